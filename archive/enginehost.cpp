@@ -1,0 +1,19 @@
+#include "archive/enginehost.h"
+
+#include <cassert>
+
+namespace {
+enginehost* currenthost = nullptr;
+}
+
+void installhost(enginehost& newhost) { currenthost = &newhost; }
+
+enginehost& host() {
+  assert(currenthost != nullptr && "no engine host installed");
+  return *currenthost;
+}
+
+int hostpercent(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return 0;
+  return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+}
