@@ -1,0 +1,265 @@
+// Console texts of every call point. Numbers the original program printed
+// with "%d" or "%ld" are 32-bit there, so they are printed as 32-bit signed
+// values (an identity with all bits set prints -1); "%I64d" values as 64-bit.
+#include "console/consolehost.h"
+
+#include <cinttypes>
+#include <cstdarg>
+
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr const char* usagelines[] = {
+    "Creating Archive\n",
+    "usage : kavrel [flags] <archive> <file1/folder> <file2/folder> <...>\n\n",
+    "Flags\n",
+    "\t-c:  \tCompression type :\t0 Normal(default) | :1 Without Probability\n",
+    "\t-m:  \tMode type             :\t0 File(default)  \t     | :1 Stream\n",
+    "\t-d:  \tData type               :\t0 Normal(default) | :1 Text\n",
+    "\t-h1 \tExternal Header File as XML\n",
+    "\t-xmlon File structure only as xml(no file processing)\n",
+    "\t-w:  \twindow size in bytes maximum 65536(default 32768) (if type = 0)\n",
+    "\t-SEL\t selective filetype to compression type processing\n",
+    "\t-nc \t no compression(store only)\n",
+    "\t-ft:xxx \tfile specific processing\n",
+    "\t-A: \tAuthor (16 bytes)\n",
+    "\n\nExtract from Archive :\n",
+    "usage : kavrel [flags] <XML header if specified> <.ba(optional if different path)>\n",
+    "Flags\n",
+    "\t-de \t(decompression mode)if header in external XML\n",
+    "\t-d  \t(decompress)\n",
+    "\t-v  \tView Files only\n",
+    "\t-ls \tSaves to logfile (Archive.log) after viewing only option\n",
+    "\t-ft:xxx\t'type'- (max 10 chars)type refers to filetype of files to view or extract\n",
+    "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n",
+};
+
+// Values of a call, read defensively: a missing value prints as empty or 0.
+std::string textat(hostvalues values, std::size_t k) {
+  return k < values.size() && values[k].istext() ? std::string(values[k].text()) : std::string();
+}
+std::int64_t numberat(hostvalues values, std::size_t k) {
+  return k < values.size() && !values[k].istext() ? values[k].number() : 0;
+}
+std::int32_t number32at(hostvalues values, std::size_t k) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(numberat(values, k)));
+}
+
+bool printsdecodeprogress(decodername decoder, std::uint64_t bytesout) {
+  switch (decoder) {
+    case decodername::tail:
+    case decodername::streamraw:
+    case decodername::runsmodel:
+      return true;
+    case decodername::rawrun:
+      return bytesout % 1024 == 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+consolehost::consolehost(std::FILE* out, keysource keys, wordsource words)
+    : out_(out),
+      keys_(keys != nullptr ? keys : &readkey),
+      words_(words != nullptr ? words : &readword),
+      interactive_(keys == nullptr && stdinisterminal()) {}
+
+void consolehost::print(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(out_, format, arguments);
+  va_end(arguments);
+}
+
+void consolehost::flush() { std::fflush(out_); }
+
+void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total,
+                               std::uint32_t extra) {
+  switch (point) {
+    case hostpoint::storeblock:
+      if (total == 0) return;
+      print("%d %% complete\r", hostpercent(done, total));
+      break;
+    case hostpoint::compressstart:
+      lastcompresspercent_ = 0;
+      return;
+    case hostpoint::compressbyte:
+      if (total > 0) {
+        int percent = hostpercent(done, total);
+        if (percent <= lastcompresspercent_ + 1) return;
+        lastcompresspercent_ = percent;
+        print("%d %% complete\r", percent);
+      } else {
+        if (done % 8192 != 0) return;
+        print("%10d to %10d \r", static_cast<std::int32_t>(done), static_cast<std::int32_t>(extra));
+      }
+      break;
+    case hostpoint::textoutput:
+      if (extra % 4096 != 0 || total == 0) return;
+      print("%d %% complete\r", hostpercent(done, total));
+      break;
+    case hostpoint::extractstart:
+      lastdecodepercent_ = 0;
+      return;
+    case hostpoint::decodebyte: {
+      if (total == 0 || !printsdecodeprogress(static_cast<decodername>(extra), done)) return;
+      int percent = hostpercent(done, total);
+      if (percent <= lastdecodepercent_ + 5) return;
+      lastdecodepercent_ = percent;
+      print("%d %% complete\r", percent);
+      break;
+    }
+    case hostpoint::textrestore:
+      if (total == 0) return;
+      print("%" PRId32 " %% complete \r", static_cast<std::int32_t>(hostpercent(done, total)));
+      break;
+    default:
+      return;  // entrydone, rawrunbyte and others print nothing on the console
+  }
+  flush();
+}
+
+void consolehost::showstatus(hostpoint point, hostvalues values) {
+  switch (point) {
+    case hostpoint::argumentcount:
+      print("Searching... %" PRId32 " files \r", number32at(values, 0));
+      break;
+    case hostpoint::foldercount:
+      print("Searching... %" PRId32 " files\r", number32at(values, 0));
+      break;
+    case hostpoint::indexcount:
+      print("Indexing %" PRId32 " of %" PRId32 " \r", number32at(values, 0), number32at(values, 1));
+      break;
+    case hostpoint::totalsize:
+      print("%s  totalsize %" PRId64 " \n", textat(values, 0).c_str(), numberat(values, 1));
+      break;
+    case hostpoint::entrystart:
+    case hostpoint::xmlentry:
+      print("%s\\%s\n", textat(values, 0).c_str(), textat(values, 1).c_str());
+      break;
+    case hostpoint::merge:
+      print("Merging Archive...                      \r");
+      break;
+    case hostpoint::mergeblock:
+      print("Merging   %" PRId32 "  of  %" PRId32 " bytes\r", number32at(values, 0),
+            number32at(values, 1));
+      break;
+    case hostpoint::entryread:
+      print("Processsing %s \n", textat(values, 0).c_str());
+      break;
+    case hostpoint::entrytarget:
+      print("Extracted\t: %s\n", textat(values, 0).c_str());
+      break;
+    case hostpoint::xmlentrytarget:
+      print("%s   %" PRId32 " bytes\n", textat(values, 0).c_str(), number32at(values, 1));
+      break;
+    default:
+      return;
+  }
+  flush();
+}
+
+void consolehost::showmessage(hostpoint point, hostvalues values) {
+  std::string first = textat(values, 0);
+  const char* text = first.c_str();
+  switch (point) {
+    case hostpoint::indexerror: print("File [ %s ] error while indexing \n", text); break;
+    case hostpoint::tempopenerror: print("Unable to open output temp file ($atom.tmp)\n"); break;
+    case hostpoint::outputopenerror: print("Error writing output file %s \n", text); break;
+    case hostpoint::inputopenerror: print("Error reading input file %s \n", text); break;
+    case hostpoint::blockcheck:
+      if (values.size() >= 7 + 64) {
+        print("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
+              number32at(values, 2), number32at(values, 3), number32at(values, 4),
+              number32at(values, 5), number32at(values, 6));
+        for (std::size_t k = 7; k < 7 + 64; ++k) print("%d\t", number32at(values, k));
+      } else {
+        print("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
+              number32at(values, 2), number32at(values, 3), number32at(values, 4));
+      }
+      break;
+    case hostpoint::mergeerror: print("Output File not opened\n"); break;
+    case hostpoint::xmlopenerror:
+      print("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str());
+      break;
+    case hostpoint::cwderror: print("_getcwd error"); break;
+    case hostpoint::usage:
+      for (const char* line : usagelines) print("%s", line);
+      break;
+    case hostpoint::archiveopenerror: print("Error reading from %s \n", text); break;
+    case hostpoint::headeropenerror: print("Unable to open %s\r\n", text); break;
+    case hostpoint::badarchive: print("Invalid Archive Format"); break;
+    case hostpoint::badxmlheader: print("Invalid Archive XML Header Format \n"); break;
+    case hostpoint::badname:
+    case hostpoint::nopassphrase: print("Invalid Passphrase\n"); break;
+    case hostpoint::writeerror: print("Unable to write %s\n", text); break;
+    case hostpoint::decodeallocouter: print("Memory Allocation Error [x_outer]\n"); break;
+    case hostpoint::decodeallocwindow: print("Memory Allocation Error [x_main]\n"); break;
+    case hostpoint::corruptstream: print("Damaged compressed data in %s\n", text); break;
+    case hostpoint::unsafeentry:
+      print("Refused unsafe entry path [ %s%s ]\n", text, textat(values, 1).c_str());
+      break;
+    case hostpoint::filetoolarge: print("File [ %s ] is 4 GB or larger and is skipped\n", text); break;
+    case hostpoint::datatoolarge: print("Archive data would pass 4 GB; archive not written\n"); break;
+    case hostpoint::wrongpassphrase: print("Wrong passphrase for %s; file skipped\n", text); break;
+    case hostpoint::noarchivename: print("No archive named after %s\n", text); break;
+    case hostpoint::badheadername:
+      print("Header name %s is too short to give the data file name\n", text);
+      break;
+    case hostpoint::compressalloc: print("Memory Allocation Error [compressor]\n"); break;
+    case hostpoint::smallwindow:
+      print("Window of %" PRId32 " bytes is too small (at least 64)\n", number32at(values, 0));
+      break;
+    case hostpoint::emptypassphrase: print("Empty passphrase given with -p:\n"); break;
+    case hostpoint::tablefull: print("Too many files: [ %s ] skipped\n", text); break;
+    case hostpoint::truncatedarchive: print("Archive %s is truncated or damaged\n", text); break;
+    case hostpoint::readerror: print("Unable to restore %s completely\n", text); break;
+    case hostpoint::nametoolong: print("Name or path of [ %s ] too long; skipped\n", text); break;
+    default:
+      return;
+  }
+  flush();
+}
+
+overwriteanswer consolehost::askoverwrite(std::string_view target, extractroad road) {
+  std::string path(target);
+  if (road == extractroad::archive)
+    print("File %s already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no 4.no-to-all ]\n",
+          path.c_str());
+  else
+    print("File %s already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n",
+          path.c_str());
+  flush();
+  switch (keys_()) {
+    case '1': return overwriteanswer::Yes;
+    case '2': return overwriteanswer::YestoAll;
+    case '3': return overwriteanswer::No;
+    case '4': return overwriteanswer::NotoAll;
+    // Input that has ended can give no consent: nothing more is overwritten.
+    case nokey: return overwriteanswer::NotoAll;
+    default: return overwriteanswer::noanswer;
+  }
+}
+
+std::string consolehost::askpassphrase(passphrasekind kind, std::string_view entryname) {
+  if (kind == passphrasekind::filepassphrase)
+    print("File %s is passphrase protected.\nEnter Passphrase (max 12 chars) :",
+          std::string(entryname).c_str());
+  else
+    print("Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
+  flush();
+  std::string answer = words_(passphraselimit);
+  // The typed word is not echoed, so the line end after it is not either.
+  if (interactive_) print("\n");
+  flush();
+  return answer;
+}
+
+void consolehost::waitkey(hostpoint point) {
+  if (point == hostpoint::archiveinfo) print("...\r");
+  flush();
+  (void)keys_();
+}

@@ -1,0 +1,138 @@
+// POSIX file services behind platform/files.h.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+filestatus fromstatx(const struct statx& info, const std::string& name) {
+  filestatus status;
+  status.isregular = S_ISREG(info.stx_mode);
+  status.isfolder = S_ISDIR(info.stx_mode);
+  status.size = info.stx_size;
+  status.attributes[0] = (info.stx_mode & S_IWUSR) ? '-' : 'R';
+  status.attributes[1] = (!name.empty() && name[0] == '.') ? 'H' : '-';
+  status.attributes[2] = '-';
+  status.attributes[3] = 'A';
+  status.modified = info.stx_mtime.tv_sec;
+  status.accessed = info.stx_atime.tv_sec;
+  status.created = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+  return status;
+}
+
+std::string lastcomponent(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::optional<struct statx> statxat(int folder, const char* path, int flags) {
+  struct statx info {};
+  if (statx(folder, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return std::nullopt;
+  return info;
+}
+
+std::string casefolded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+}  // namespace
+
+std::optional<filestatus> statusof(const std::string& path) {
+  auto info = statxat(AT_FDCWD, path.c_str(), 0);
+  if (!info) return std::nullopt;
+  return fromstatx(*info, lastcomponent(path));
+}
+
+bool listfolder(const std::string& folder, std::vector<folderitem>& items) {
+  items.clear();
+  int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  DIR* listing = fdopendir(descriptor);
+  if (listing == nullptr) {
+    close(descriptor);
+    return false;
+  }
+  errno = 0;
+  while (dirent* item = readdir(listing)) {
+    std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    auto info = statxat(descriptor, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (!info) continue;
+    if (!S_ISREG(info->stx_mode) && !S_ISDIR(info->stx_mode)) continue;
+    items.push_back({name, fromstatx(*info, name)});
+  }
+  bool complete = errno == 0;
+  closedir(listing);
+  std::sort(items.begin(), items.end(), [](const folderitem& a, const folderitem& b) {
+    std::string fa = casefolded(a.name), fb = casefolded(b.name);
+    if (fa != fb) return fa < fb;
+    return a.name < b.name;
+  });
+  return complete;
+}
+
+std::string currentfolder() {
+  std::unique_ptr<char, decltype(&free)> folder(getcwd(nullptr, 0), &free);
+  return folder ? std::string(folder.get()) : std::string();
+}
+
+bool changefolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+std::string joinpath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool pathexists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool islink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool makefolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  struct stat info {};
+  return errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::FILE* opentarget(const std::string& path) {
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+std::FILE* openinput(const std::string& path) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  // The non-blocking flag only kept the open itself from waiting on a FIFO.
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+bool removefile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -1,0 +1,61 @@
+// File status, folder listings and folder changes. Only regular files and
+// folders are reported; symbolic links met inside a folder are neither
+// followed nor listed, so a search never leaves the tree it was given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct filestatus {
+  bool isregular = false;
+  bool isfolder = false;
+  std::uint64_t size = 0;
+  // 'R' when the owner cannot write, 'H' for a name starting with '.',
+  // 'S' never, 'A' always; '-' where a letter is not set.
+  char attributes[4] = {'-', '-', '-', 'A'};
+  std::int64_t created = 0;   // birth time where the file system keeps it, else modification time
+  std::int64_t modified = 0;
+  std::int64_t accessed = 0;
+};
+
+// Status of `path`, following a symbolic link; nothing when it does not exist.
+std::optional<filestatus> statusof(const std::string& path);
+
+struct folderitem {
+  std::string name;
+  filestatus status;
+};
+
+// The regular files and folders directly inside `folder` (without "." and
+// ".."), sorted by their case-folded names, then bytewise. False when the
+// folder cannot be listed.
+bool listfolder(const std::string& folder, std::vector<folderitem>& items);
+
+// The current folder as an absolute path; empty when it cannot be read.
+std::string currentfolder();
+bool changefolder(const std::string& folder);
+
+// `folder` joined with `name` by one '/'.
+std::string joinpath(const std::string& folder, const std::string& name);
+
+// True when `path` names anything, a dangling symbolic link included.
+bool pathexists(const std::string& path);
+bool islink(const std::string& path);
+
+// Creates one folder; an existing folder (not a link to one) is no error.
+bool makefolder(const std::string& path);
+
+// Opens `path` for binary writing, creating or truncating it, without
+// following a symbolic link at its last component. Null on failure.
+std::FILE* opentarget(const std::string& path);
+
+// Opens `path` for binary reading when it is a regular file.
+std::FILE* openinput(const std::string& path);
+
+bool removefile(const std::string& path);
+
+// The stream buffer size every data file gets.
+inline constexpr std::size_t streambuffersize = 65536;
