@@ -1,0 +1,311 @@
+// The text coder through its two entry points: hand-derived streams, round
+// trips, the state that outlives a coding, progress calls, damaged streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/processvalues.h"
+#include "engine/textcoder.h"
+#include "support/recordinghost.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bytes tobytes(std::string_view text) { return bytes(text.begin(), text.end()); }
+
+std::FILE* filewith(const bytes& content) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+bytes contentof(std::FILE* file) {
+  std::rewind(file);
+  bytes content;
+  for (int c; (c = std::fgetc(file)) != EOF;) content.push_back(static_cast<unsigned char>(c));
+  return content;
+}
+
+bytes encode(const bytes& input) {
+  std::FILE* in = filewith(input);
+  std::FILE* out = std::tmpfile();
+  std::uint32_t written = textencode(in, out);
+  bytes stream = contentof(out);
+  EXPECT_EQ(written, stream.size());
+  std::fclose(in);
+  std::fclose(out);
+  return stream;
+}
+
+struct decoded {
+  status result;
+  bytes output;
+  long inputposition;  // where the decoder left its input
+};
+
+decoded decode(const bytes& stream, std::uint32_t size) {
+  std::FILE* in = filewith(stream);
+  std::FILE* out = std::tmpfile();
+  status result = textdecode(in, out, size);
+  decoded answer{result, contentof(out), std::ftell(in)};
+  std::fclose(in);
+  std::fclose(out);
+  return answer;
+}
+
+bytes randombytes(std::size_t size, unsigned seed, int alphabet = 256) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> pick(0, alphabet - 1);
+  bytes content(size);
+  for (unsigned char& byte : content) byte = static_cast<unsigned char>(pick(generator));
+  return content;
+}
+
+bytes corpusfile(const std::string& name) {
+  std::ifstream file(std::string(KAVREL_CORPUS_DIR) + "/" + name, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class TextCoder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installhost(recorder);
+    resettextstate();
+    packsize = 0;
+  }
+
+  // Encodes, decodes and checks the restored bytes and the result.
+  void expectroundtrip(const bytes& input, const std::string& label) {
+    bytes stream = encode(input);
+    decoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
+    EXPECT_EQ(restored.result, status::ok) << label;
+    EXPECT_TRUE(restored.output == input) << label << ": " << input.size() << " bytes";
+  }
+
+  recordinghost recorder;
+};
+
+TEST(TextPositionModel, TotalsWeighNearPositionsMost) {
+  EXPECT_EQ(positiontotals[0], 28568u);
+  EXPECT_EQ(positiontotals[4096], 0u);
+  EXPECT_EQ(positiontotals[0] - positiontotals[1], 49u);        // p = 0
+  EXPECT_EQ(positiontotals[4095] - positiontotals[4096], 2u);   // p = 4095
+  std::uint32_t lastweight = 49;
+  for (int p = 0; p < 4096; ++p) {
+    std::uint32_t weight = positiontotals[p] - positiontotals[p + 1];
+    ASSERT_LE(weight, lastweight) << p;
+    ASSERT_GE(weight, 2u) << p;
+    lastweight = weight;
+  }
+}
+
+// Streams worked out bit by bit from the coder's rules, starting from a
+// fresh process (ring position 4036 holds 0).
+TEST_F(TextCoder, KnownStreamsFromAFreshState) {
+  struct knownstream {
+    const char* label;
+    std::string input;
+    bytes stream;
+  };
+  const knownstream cases[] = {
+      // one literal 0 (eight 1 bits), then end bits "01" and padding
+      {"empty", "", {0xFF, 0x40}},
+      // literal 'A' "1100101", end bits "01"
+      {"one byte", "A", {0xCA, 0x80}},
+      // ten spaces match the initial fill at distance 1: length symbol
+      // "0010100", position 0 "1100100111", end bits "10"
+      {"spaces", std::string(10, ' '), {0x29, 0x93, 0xC0}},
+  };
+  for (const knownstream& known : cases) {
+    resettextstate();
+    EXPECT_EQ(encode(tobytes(known.input)), known.stream) << known.label;
+    resettextstate();
+    decoded restored = decode(known.stream, static_cast<std::uint32_t>(known.input.size()));
+    EXPECT_EQ(restored.result, status::ok) << known.label;
+    EXPECT_EQ(restored.output, tobytes(known.input)) << known.label;
+  }
+}
+
+TEST_F(TextCoder, EmptyInputCodesTheByteAnEarlierCodingLeftInTheRing) {
+  EXPECT_EQ(encode(tobytes("A")), (bytes{0xCA, 0x80}));
+  EXPECT_EQ(encode({}), (bytes{0xCA, 0x80}));
+
+  // The decoder shares the ring: what it restored is what an empty input codes next.
+  for (const char* text : {"B", "z", "hello"}) {
+    resettextstate();
+    bytes expected = encode(tobytes(std::string(1, text[0])));
+    resettextstate();
+    bytes stream = encode(tobytes(text));
+    resettextstate();
+    ASSERT_EQ(decode(stream, static_cast<std::uint32_t>(std::strlen(text))).output, tobytes(text));
+    EXPECT_EQ(encode({}), expected) << text;
+  }
+}
+
+TEST_F(TextCoder, DecoderToldZeroReadsAndWritesNothing) {
+  decoded restored = decode({0x12, 0x34, 0x56}, 0);
+  EXPECT_EQ(restored.result, status::ok);
+  EXPECT_TRUE(restored.output.empty());
+  EXPECT_EQ(restored.inputposition, 0);
+}
+
+TEST_F(TextCoder, SameInputFromAFreshStateGivesTheSameBytes) {
+  for (const bytes& input : {tobytes("ab"), corpusfile("grammar.lsp"), randombytes(3000, 7, 4)}) {
+    resettextstate();
+    bytes first = encode(input);
+    resettextstate();
+    EXPECT_EQ(encode(input), first);
+  }
+}
+
+TEST_F(TextCoder, RoundTripsEveryCorpusFile) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    bytes input = corpusfile(entry.path().filename().string());
+    expectroundtrip(input, entry.path().filename().string());
+    ++files;
+  }
+  EXPECT_GE(files, 11);
+}
+
+TEST_F(TextCoder, RoundTripsRandomAndEqualBytesOfManySizes) {
+  std::vector<std::size_t> sizes = {0,    1,    2,    3,    4,    59,   60,   61,   62,  63,
+                                    119,  120,  121,  4035, 4036, 4037, 4095, 4096, 4097, 4155,
+                                    4156, 4157, 4999, 5000};
+  for (std::size_t size = 5; size < 5000; size += 173) sizes.push_back(size);
+  for (std::size_t size : sizes) {
+    std::string label = std::to_string(size);
+    expectroundtrip(randombytes(size, static_cast<unsigned>(size)), "random " + label);
+    expectroundtrip(randombytes(size, static_cast<unsigned>(size), 3), "three letters " + label);
+    expectroundtrip(bytes(size, 'x'), "equal " + label);
+    expectroundtrip(bytes(size, ' '), "spaces " + label);
+    expectroundtrip(bytes(size, 0), "zeros " + label);
+  }
+}
+
+TEST_F(TextCoder, RoundTripsAcrossRingWrapAndCountHalving) {
+  // Repeats at distances near the ring size, so matches reach back across the wrap.
+  bytes far = randombytes(4000, 11);
+  bytes farinput = far;
+  farinput.insert(farinput.end(), far.begin(), far.end());
+  farinput.insert(farinput.end(), far.begin() + 1000, far.end());
+  expectroundtrip(farinput, "repeats near the ring size");
+
+  // Mostly literals: the symbol total reaches 32767 several times.
+  expectroundtrip(randombytes(120000, 5), "120000 random bytes");
+  // Short matches of one length: one length symbol more than 32767 times.
+  bytes triples;
+  std::mt19937 generator(3);
+  while (triples.size() < 200000) {
+    unsigned char a = static_cast<unsigned char>(generator() % 16);
+    for (int i = 0; i < 3; ++i) triples.push_back(a);
+  }
+  expectroundtrip(triples, "runs of three");
+  // Equal bytes: the longest-match symbol alone passes the limit.
+  expectroundtrip(bytes(2100000, 'e'), "2100000 equal bytes");
+}
+
+TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast) {
+  for (const bytes& input : {tobytes(""), tobytes("x"), corpusfile("fields.c"), randombytes(777, 1)}) {
+    bytes stream = encode(input);
+    for (unsigned seed : {1u, 2u, 3u}) {
+      bytes followed = stream;
+      bytes after = randombytes(16, seed);
+      followed.insert(followed.end(), after.begin(), after.end());
+      decoded restored = decode(followed, static_cast<std::uint32_t>(input.size()));
+      EXPECT_EQ(restored.result, status::ok);
+      EXPECT_TRUE(restored.output == input);
+      if (!input.empty()) {
+        EXPECT_LE(restored.inputposition, static_cast<long>(stream.size()) + 2);
+      }
+    }
+  }
+}
+
+TEST_F(TextCoder, DamagedStreamsRestoreExactlyTheRecordedSize) {
+  bytes input = corpusfile("xargs.1");
+  bytes stream = encode(input);
+  const auto size = static_cast<std::uint32_t>(input.size());
+  for (std::size_t cut = 0; cut < stream.size(); cut += 37) {
+    decoded restored = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size);
+    EXPECT_EQ(restored.output.size(), input.size()) << "cut at " << cut;
+    EXPECT_NE(restored.result, status::ioerror);
+  }
+  EXPECT_EQ(decode(bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), size).result,
+            status::corrupt);
+  for (std::size_t bit = 0; bit < stream.size() * 8; bit += 101) {
+    bytes flipped = stream;
+    flipped[bit / 8] ^= static_cast<unsigned char>(0x80 >> (bit % 8));
+    EXPECT_EQ(decode(flipped, size).output.size(), input.size()) << "bit " << bit;
+  }
+  // Garbage of every kind, and sizes far beyond what it codes.
+  for (unsigned seed = 0; seed < 20; ++seed)
+    EXPECT_EQ(decode(randombytes(64, seed), 20000).output.size(), 20000u) << seed;
+  EXPECT_EQ(decode({}, 5000).output.size(), 5000u);
+}
+
+TEST_F(TextCoder, MatchCopyStopsAtTheRecordedSize) {
+  // Sixty spaces code as one match of 60; told 10 bytes the decoder writes 10.
+  bytes stream = encode(bytes(60, ' '));
+  decoded restored = decode(stream, 10);
+  EXPECT_EQ(restored.output, bytes(10, ' '));
+  EXPECT_EQ(restored.result, status::ok);
+}
+
+TEST_F(TextCoder, EncoderReportsEveryThousandTwentyFourOutputBytes) {
+  recorder.recordprogress = true;
+  bytes input = randombytes(10000, 9);
+  packsize = static_cast<std::uint32_t>(input.size());
+  bytes stream = encode(input);
+  std::vector<recordedcall> calls = recorder.calls;
+  ASSERT_EQ(calls.size(), stream.size() / 1024);
+  std::uint64_t lastposition = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].point, hostpoint::textoutput);
+    EXPECT_EQ(calls[i].extra, (i + 1) * 1024);
+    EXPECT_EQ(calls[i].total, input.size());
+    EXPECT_GE(calls[i].done, lastposition);
+    EXPECT_LE(calls[i].done, input.size());
+    lastposition = calls[i].done;
+  }
+
+  // With the size unknown the coder still reports, with a total of 0.
+  recorder.calls.clear();
+  packsize = 0;
+  encode(input);
+  ASSERT_EQ(recorder.calls.size(), stream.size() / 1024);
+  EXPECT_EQ(recorder.calls[0].total, 0u);
+}
+
+TEST_F(TextCoder, DecoderReportsOnlyWhenTheCountLandsOnAMultipleOf4096) {
+  recorder.recordprogress = true;
+  bytes literals = randombytes(9000, 4);  // one byte per symbol: lands on 4096 and 8192
+  bytes stream = encode(literals);
+  recorder.calls.clear();
+  ASSERT_TRUE(decode(stream, 9000).output == literals);
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls[0].point, hostpoint::textrestore);
+  EXPECT_EQ(recorder.calls[0].done, 4096u);
+  EXPECT_EQ(recorder.calls[0].total, 9000u);
+  EXPECT_EQ(recorder.calls[1].done, 8192u);
+
+  // Equal bytes go in matches of 60 after the first: 1 + 60k never lands on 4096.
+  bytes equal(9000, 'q');
+  stream = encode(equal);
+  recorder.calls.clear();
+  ASSERT_TRUE(decode(stream, 9000).output == equal);
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
+}  // namespace
