@@ -1,0 +1,162 @@
+// The binary archive: a 59-byte header, one entry record per file, then the
+// data section. Integers are big-endian, written and read a byte at a time.
+// The writer merges "$atom.hdf" with the data in "$atom.tmp"; readfromfile
+// reads the header and the records back. Extraction of the data is the road's.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archiveoptions.h"
+#include "archive/filetable.h"
+#include "engine/status.h"
+
+inline constexpr std::uint32_t archivemagic = 0xACEAFACE;
+inline constexpr std::uint32_t archiveheadersize = 59;
+// Bytes of a record beyond its name and path, without passrecord, flags and window.
+inline constexpr std::uint32_t entryrecordfixed = 78;
+// The merge copies in blocks of 64 KiB, and of 1 MiB with a report per block
+// from this much data on.
+inline constexpr std::uint64_t largemergesize = 52428800;
+inline constexpr std::size_t mergeblocksmall = 65536;
+inline constexpr std::size_t mergeblocklarge = 1048576;
+
+inline constexpr const char* datatempname = "$atom.tmp";
+inline constexpr const char* headertempname = "$atom.hdf";
+
+struct archiveheader {
+  std::uint32_t magic = archivemagic;
+  std::uint32_t headersize = 0;  // header plus all records: the offset of the data section
+  authorbytes author{};
+  std::uint8_t mode = 0;        // compress setting at creation
+  std::uint8_t protection = 0;  // protectnone, protectfiles, protectnames
+  std::uint32_t files = 0;
+  std::uint32_t folders = 0;
+  std::uint8_t extradds = 0;
+  std::uint64_t originalsize = 0;    // sum of the sizes of all entries
+  std::uint64_t compressedsize = 0;  // length of the data section
+  std::uint64_t eoapointer = 0;      // length of the data section
+  // Only as read: the archive path as given ("-d") or the XML header's TF.
+  std::string targetfilename;
+};
+
+// The create run's header, filled by the create road and written by the header writers.
+extern archiveheader createheader;
+// The header of the archive being read, filled by either reader.
+extern archiveheader openheader;
+
+// Where a header writer puts its files. `folder` holds "$atom.tmp" and
+// "$atom.hdf" ("" for the current folder); the archive (or XML header) is
+// `name` inside `folder`, or `name` itself when it is absolute.
+struct archiveplace {
+  std::string folder;
+  std::string name;
+
+  std::string infolder(std::string_view file) const;  // folder + "/" + file
+  std::string archivepath() const;                    // where the archive file lies
+};
+
+// Gives the stored form of an entry's folder ("\" or "\sub\"; '/' is turned
+// into '\' by the writers). Without one, `fileentry::path` is taken as stored.
+using storedpathfn = std::function<std::string(const fileentry& entry)>;
+
+// Whether an entry can be written with `storedpath` as its stored path: a
+// name of 1 to 255 bytes, a type of at most 23, a stored path of at most 259,
+// none holding a zero byte. The create road skips (with `nametoolong`) a file
+// that cannot fit; the writers refuse the whole header rather than write a
+// record their readers refuse.
+bool entryfits(const fileentry& entry, std::string_view storedpath);
+
+// The stored paths of all entries ('/' turned into '\'), or nothing after
+// showing `nametoolong` with the name of the first entry that does not fit.
+std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> entries,
+                                                    const storedpathfn& storedpath);
+
+// The stored form of one entry, plain (scrambling is the writer's). The
+// entry's path must already be its stored form. The flags byte is flags & 7,
+// with windowfollows when the window is at most 65536; a window of 65536 is
+// stored as 0, which the reader takes back as 65536.
+std::vector<std::uint8_t> entryrecord(const fileentry& entry);
+std::uint32_t entryrecordlength(const fileentry& entry);
+
+// Writes `header` and a record per entry into folder/"$atom.hdf" (records
+// scrambled with `namekey` under protectnames), then the archive: the header
+// with its headersize, then the whole of folder/"$atom.tmp" (64 KiB blocks,
+// 1 MiB blocks with a `mergeblock` report from 50 MiB on). Each entry's path
+// is replaced by its stored form (`storedpath`), and header.headersize is set.
+// On success removes both temporary files. Reports through the host and
+// returns: open failures `mergeerror`, a failed write or read
+// `outputopenerror` (file name), an entry whose name or stored path does not
+// fit a record `nametoolong` (name) before anything is written. On failure it
+// removes "$atom.hdf" and any partial archive; "$atom.tmp" stays for the
+// caller to remove.
+status writearchiveheader(archiveheader& header, std::span<fileentry> entries,
+                          const archiveplace& place, std::uint8_t namekey,
+                          const storedpathfn& storedpath = {});
+
+// Bytes of the data section an entry needs at its filepointer: a stored
+// entry's bytes; a compressed one's passrecord (protection 1 or 2) and, when
+// the data is its own (identity files + 2), its packed stream. The readers
+// refuse an entry whose data does not lie inside the data file.
+std::uint64_t entrydatalength(const fileentry& entry, std::uint32_t files);
+
+// What a reader gives its road. The reader has shown the message already.
+enum class [[nodiscard]] readresult {
+  ok,
+  invalid,          // "Invalid Archive Format" / "Invalid Archive XML Header Format \n": stop
+  wrongpassphrase,  // "Invalid Passphrase\n": a name length over 259; end the program
+};
+
+// Reads a binary archive's header and records from a stream the caller opened
+// "rb" and positioned at the start of the archive. Every read is checked: a
+// truncated or corrupt header or record, or an entry whose data lies outside
+// the file, gives "Invalid Archive Format" (`badarchive`); nothing is read
+// from outside the file or stored past a field's bound.
+class readfromfile {
+ public:
+  explicit readfromfile(std::FILE* archive);
+  virtual ~readfromfile() = default;
+  readfromfile(const readfromfile&) = delete;
+  readfromfile& operator=(const readfromfile&) = delete;
+
+  // Reads the header into openheader (targetfilename left as it was).
+  // openheader is unchanged unless the result is ok.
+  readresult readheader();
+
+  // Reads the next record into currententry, with filepointer made absolute
+  // and a stored window of 0 (window following) taken as 65536. Under
+  // protectnames every byte is unscrambled with the names key: the one given
+  // to usenamekey, else namekey(archiveoptions.passphrase) at the call. The
+  // stream must stand where the previous call left it (a road that seeks to
+  // an entry's data puts it back). After the last record the stream is at the
+  // data section.
+  readresult readentry();
+
+  void usenamekey(std::uint8_t key) { namekey_ = key; }
+
+ private:
+  bool readbyte(std::uint8_t& byte);
+  bool readplain(std::uint8_t& byte);
+  bool readu16(std::uint32_t& value);
+  bool readu32(std::uint32_t& value);
+  bool readu64(std::uint64_t& value);
+  bool readtext(std::size_t length, std::string& text);
+  readresult invalid();
+
+  std::FILE* archive_;
+  std::uint64_t archivestart_ = 0;  // stream offset of the header
+  std::uint64_t archiveend_ = 0;    // stream offset of the end of the file
+  std::uint64_t headerleft_ = 0;    // bytes of the header not yet read
+  std::uint32_t entriesread_ = 0;
+  std::uint8_t protection_ = 0;
+  std::uint8_t activekey_ = 0;
+  std::uint32_t headersize_ = 0;
+  std::uint32_t files_ = 0;
+  std::optional<std::uint8_t> namekey_;
+};

@@ -1,0 +1,164 @@
+// Writes the binary archive: header and records into "$atom.hdf", then the
+// archive as that header (with its size patched in) followed by the data
+// section from "$atom.tmp". Every open, write and close is checked.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archiveformat.h"
+#include "archive/enginehost.h"
+#include "archive/passphrase.h"
+
+namespace {
+
+constexpr std::size_t streambuffersize = 65536;
+
+struct fileclose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using fileptr = std::unique_ptr<std::FILE, fileclose>;
+
+fileptr openfile(const std::string& path, const char* mode) {
+  fileptr file(std::fopen(path.c_str(), mode));
+  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, streambuffersize);
+  return file;
+}
+
+// Closes a file that was written, reporting whether everything reached it.
+bool closewritten(fileptr& file) {
+  bool ok = std::ferror(file.get()) == 0;
+  ok = std::fclose(file.release()) == 0 && ok;
+  return ok;
+}
+
+bool writebytes(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
+  return std::fwrite(bytes, 1, count, file) == count;
+}
+
+std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t headersize) {
+  std::vector<std::uint8_t> out;
+  out.reserve(archiveheadersize);
+  auto put = [&out](std::uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  put(archivemagic, 4);
+  put(headersize, 4);
+  out.insert(out.end(), header.author.begin(), header.author.end());
+  put(header.mode, 1);
+  put(header.protection, 1);
+  put(header.files, 4);
+  put(header.folders, 4);
+  put(header.extradds, 1);
+  put(header.originalsize, 8);
+  put(header.compressedsize, 8);
+  put(header.eoapointer, 8);
+  return out;
+}
+
+// Step one: the header with a zero size and the records, scrambled under
+// protectnames. Gives the header size, or nothing after reporting.
+std::optional<std::uint32_t> writeheadertemp(const std::string& path, const archiveheader& header,
+                                             std::span<const fileentry> entries, std::uint8_t namekey) {
+  fileptr file = openfile(path, "wb");
+  if (!file) {
+    host().showmessage(hostpoint::mergeerror);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes = headerbytes(header, 0);
+  bool ok = writebytes(file.get(), bytes.data(), bytes.size());
+  std::uint64_t headersize = archiveheadersize;
+  for (const fileentry& entry : entries) {
+    if (!ok) break;
+    std::vector<std::uint8_t> record = entryrecord(entry);
+    for (std::uint8_t& byte : record) byte = scramblebyte(byte, header.protection, namekey);
+    ok = writebytes(file.get(), record.data(), record.size());
+    headersize += record.size();
+  }
+  ok = closewritten(file) && ok && headersize <= 0xFFFFFFFFu;
+  if (!ok) {
+    host().showmessage(hostpoint::outputopenerror, {path});
+    std::remove(path.c_str());
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(headersize);
+}
+
+// Copies `count` bytes, `blocksize` at a time; reports each large block.
+bool copyblocks(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector<std::uint8_t>& buffer,
+                bool reportblocks) {
+  std::uint64_t copied = 0;
+  while (copied < count) {
+    std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - copied));
+    if (std::fread(buffer.data(), 1, block, from) != block) return false;
+    if (!writebytes(to, buffer.data(), block)) return false;
+    if (reportblocks) host().showstatus(hostpoint::mergeblock, {copied, count});
+    copied += block;
+  }
+  return true;
+}
+
+}  // namespace
+
+status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
+                          std::uint8_t namekey, const storedpathfn& storedpath) {
+  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
+  if (!paths) return status::corrupt;
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].path = std::move((*paths)[i]);
+
+  const std::string hdfpath = place.infolder(headertempname);
+  const std::string tmppath = place.infolder(datatempname);
+  const std::string archivepath = place.archivepath();
+
+  std::optional<std::uint32_t> headersize = writeheadertemp(hdfpath, header, entries, namekey);
+  if (!headersize) return status::ioerror;
+  header.headersize = *headersize;
+
+  auto fail = [&](hostpoint point, std::initializer_list<hostvalue> values) {
+    host().showmessage(point, values);
+    std::remove(hdfpath.c_str());
+    std::remove(archivepath.c_str());
+    return status::ioerror;
+  };
+
+  fileptr hdf = openfile(hdfpath, "rb");
+  fileptr archive = hdf ? openfile(archivepath, "wb") : nullptr;
+  if (!hdf || !archive) {
+    archive.reset();
+    return fail(hostpoint::mergeerror, {});
+  }
+  // The header as written, with its size in bytes 4 to 7.
+  std::vector<std::uint8_t> buffer(*headersize);
+  bool ok = std::fread(buffer.data(), 1, buffer.size(), hdf.get()) == buffer.size();
+  for (int k = 0; k < 4; ++k) buffer[4 + k] = static_cast<std::uint8_t>(*headersize >> (24 - 8 * k));
+  ok = ok && writebytes(archive.get(), buffer.data(), buffer.size());
+  hdf.reset();
+  std::remove(hdfpath.c_str());
+  if (!ok) {
+    archive.reset();
+    return fail(hostpoint::outputopenerror, {archivepath});
+  }
+
+  fileptr data = openfile(tmppath, "rb");
+  std::int64_t datasize = -1;
+  if (data && std::fseek(data.get(), 0, SEEK_END) == 0) {
+    datasize = std::ftell(data.get());
+    if (std::fseek(data.get(), 0, SEEK_SET) != 0) datasize = -1;
+  }
+  if (!data || datasize < 0) {
+    archive.reset();
+    return fail(hostpoint::mergeerror, {});
+  }
+  host().showstatus(hostpoint::merge, {});
+  const std::uint64_t size = static_cast<std::uint64_t>(datasize);
+  const bool large = size >= largemergesize;
+  buffer.assign(large ? mergeblocklarge : mergeblocksmall, 0);
+  ok = copyblocks(data.get(), archive.get(), size, buffer, large);
+  ok = std::ferror(data.get()) == 0 && ok;
+  data.reset();
+  if (!closewritten(archive) || !ok) return fail(hostpoint::outputopenerror, {archivepath});
+  std::remove(tmppath.c_str());
+  return status::ok;
+}

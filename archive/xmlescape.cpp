@@ -1,0 +1,64 @@
+// Escaping of the XML header's texts, and its undoing.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "archive/xmlheader.h"
+
+namespace {
+
+struct xmlentity {
+  char plain;
+  std::string_view escaped;
+};
+
+constexpr std::array<xmlentity, 5> entities{{
+    {'&', "&amp;"},
+    {'"', "&quot;"},
+    {'\'', "&apos;"},
+    {'<', "&lt;"},
+    {'>', "&gt;"},
+}};
+
+}  // namespace
+
+std::string xmlescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80) {
+      out += '$';
+      continue;
+    }
+    std::string_view replacement;
+    for (const xmlentity& entity : entities)
+      if (entity.plain == c) replacement = entity.escaped;
+    if (replacement.empty())
+      out += c;
+    else
+      out += replacement;
+  }
+  return out;
+}
+
+std::string xmlunescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    std::string_view rest = text.substr(i);
+    for (const xmlentity& entity : entities) {
+      if (rest.starts_with(entity.escaped)) {
+        out += entity.plain;
+        i += entity.escaped.size() - 1;
+        break;
+      }
+    }
+    // An '&' that begins no escape is dropped; what follows it is kept.
+  }
+  return out;
+}

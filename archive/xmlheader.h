@@ -1,0 +1,89 @@
+// The XML header: the archive header as a text file beside a bare data file
+// (or alone with "-xmlon"), one element per line, every line ending in CR LF,
+// read back by line position. The writer escapes each text once; the reader
+// keeps entry texts escaped (the "-de" road undoes it) and checks every tag.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive/archiveformat.h"
+#include "archive/filetable.h"
+#include "engine/status.h"
+
+inline constexpr std::string_view xmlheadersuffix = ".xml";
+
+// & " ' < > become &amp; &quot; &apos; &lt; &gt;; every byte below 0x20 or
+// from 0x80 up becomes '$' (0x7F stays); every other byte stays.
+std::string xmlescape(std::string_view text);
+
+// Undoes xmlescape's five escapes; an '&' that begins none of them is
+// dropped and the characters after it are kept. ('$' stays '$'.)
+std::string xmlunescape(std::string_view text);
+
+// The calendar text of a time, in local time: 24 characters in the C
+// library's standard form with the day zero-padded ("Thu Jan 01 00:00:00
+// 1970"), then its line feed. A time without one gives
+// "??? ??? ?? ??:??:?? ????\n".
+std::string calendartext(std::int64_t time);
+
+// Writes the XML header `place.archivepath()` + ".xml": header values from
+// `header`, then an FM block per entry (the archive's name as `TF`). Each
+// entry's path is replaced by its stored form (`storedpath`, as
+// writearchiveheader). With `xmlonly` shows each entry's absolute folder and
+// name (`xmlentry`: folder, name, i, files) before its block. Reports through
+// the host and returns: the file cannot be created `xmlopenerror` (header
+// file name, archive name); a failed write `outputopenerror` (header file
+// name), the partial header removed; an entry whose name, type or stored path
+// does not fit a record `nametoolong` (name), before anything is written.
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
+                      const archiveplace& place, bool xmlonly,
+                      const storedpathfn& storedpath = {});
+
+// Reads an XML header from a stream the caller opened "rb". Lines of any
+// length are read whole, CR and LF stripped. Every line's tag and value are
+// checked before the value is taken; a missing line, a wrong tag, a value
+// that is not a number where one belongs, or a text beyond its field gives
+// "Invalid Archive XML Header Format \n" (`badxmlheader`) and `invalid`.
+class readfromxml {
+ public:
+  // With `datasize` (the length of the data file), an entry whose data lies
+  // outside it is refused too; without it (listing) sizes go unchecked.
+  explicit readfromxml(std::FILE* header, std::optional<std::uint64_t> datasize = {});
+  virtual ~readfromxml() = default;
+  readfromxml(const readfromxml&) = delete;
+  readfromxml& operator=(const readfromxml&) = delete;
+
+  // Lines 1 to 15 and "<files>" into openheader: targetfilename and author
+  // unescaped, the numbers as stored. openheader is unchanged unless ok.
+  readresult readheader();
+
+  // One FM block into currententry (cleared first). filename, filetype and
+  // path stay escaped; their unescaped forms fit their bounds. Times and
+  // passrecord are not stored in the header and stay zero.
+  readresult readentry();
+
+  // The closing "</files>" and "</ARMA>" lines.
+  readresult readclosing();
+
+ private:
+  bool readline();
+  bool readelement(std::string_view tag, std::string& value);
+  // A decimal value within low..high, stored into a field of its own type.
+  template <typename field>
+  bool readnumber(std::string_view tag, std::int64_t low, std::int64_t high, field& value);
+  bool readdigit(std::string_view tag, std::uint8_t& value);
+  bool readtext(std::string_view tag, std::size_t limit, std::string& value);
+  bool expectline(std::string_view text);
+  readresult invalid();
+
+  std::FILE* header_;
+  std::optional<std::uint64_t> datasize_;
+  std::string line_;
+  std::uint32_t files_ = 0;
+  std::uint32_t entriesread_ = 0;
+};

@@ -1,0 +1,140 @@
+// Reads the XML header back by line position, checking each line's tag and
+// value before taking it.
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "archive/enginehost.h"
+#include "archive/passphrase.h"
+#include "archive/xmlheader.h"
+
+namespace {
+constexpr std::int64_t int32low = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t uint32high = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t int64high = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t prologuelines = 4;
+}  // namespace
+
+readfromxml::readfromxml(std::FILE* header, std::optional<std::uint64_t> datasize)
+    : header_(header), datasize_(datasize) {}
+
+readresult readfromxml::invalid() {
+  host().showmessage(hostpoint::badxmlheader);
+  return readresult::invalid;
+}
+
+// The next line whole, without its CR LF (or the lone LF of a calendar text).
+bool readfromxml::readline() {
+  line_.clear();
+  int c = 0;
+  while ((c = std::fgetc(header_)) != EOF && c != '\n') line_ += static_cast<char>(c);
+  if (c == EOF && line_.empty()) return false;
+  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  return true;
+}
+
+bool readfromxml::expectline(std::string_view text) { return readline() && line_ == text; }
+
+// A line "<tag>value</tag>": gives the value.
+bool readfromxml::readelement(std::string_view tag, std::string& value) {
+  if (!readline()) return false;
+  std::string_view line = line_;
+  std::size_t taglength = tag.size() + 2;
+  if (line.size() < 2 * taglength + 1 || line[0] != '<' || line.substr(1, tag.size()) != tag ||
+      line[taglength - 1] != '>')
+    return false;
+  std::string_view end = line.substr(line.size() - taglength - 1);
+  if (end.substr(0, 2) != "</" || end.substr(2, tag.size()) != tag || end.back() != '>') return false;
+  value.assign(line.substr(taglength, line.size() - 2 * taglength - 1));
+  return true;
+}
+
+template <typename field>
+bool readfromxml::readnumber(std::string_view tag, std::int64_t low, std::int64_t high, field& value) {
+  std::string text;
+  if (!readelement(tag, text) || text.empty()) return false;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  std::int64_t number = 0;
+  auto [end, error] = std::from_chars(first, last, number);
+  if (error != std::errc() || end != last || number < low || number > high) return false;
+  // A 32-bit field read as signed ("-1") keeps its bits.
+  value = static_cast<field>(number);
+  return true;
+}
+
+bool readfromxml::readdigit(std::string_view tag, std::uint8_t& value) {
+  std::string text;
+  if (!readelement(tag, text) || text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
+  value = static_cast<std::uint8_t>(text[0] - '0');
+  return true;
+}
+
+// An escaped text whose plain form fits `limit` bytes.
+bool readfromxml::readtext(std::string_view tag, std::size_t limit, std::string& value) {
+  return readelement(tag, value) && xmlunescape(value).size() <= limit;
+}
+
+readresult readfromxml::readheader() {
+  for (std::size_t k = 0; k < prologuelines; ++k)
+    if (!readline()) return invalid();
+  if (!readline() || !line_.starts_with("<ARMA>")) return invalid();
+
+  archiveheader header;
+  std::string text;
+  bool ok = readelement("TF", text);
+  header.targetfilename = xmlunescape(text);
+  ok = ok && readtext("Au", authorsize, text);
+  setauthor(header.author, xmlunescape(text));
+  ok = ok && readdigit("Se", header.protection) && readnumber("Fc", int32low, uint32high, header.files) &&
+       readnumber("Foc", int32low, uint32high, header.folders) &&
+       readnumber("Os", 0, int64high, header.originalsize) &&
+       readnumber("Cs", 0, int64high, header.compressedsize) && readnumber("Ea", 0, 255, header.extradds) &&
+       readnumber("Pe", 0, int64high, header.eoapointer) && readdigit("At", header.mode) &&
+       expectline("<files>");
+  if (!ok) return invalid();
+  openheader = std::move(header);
+  files_ = openheader.files;
+  entriesread_ = 0;
+  return readresult::ok;
+}
+
+readresult readfromxml::readentry() {
+  if (entriesread_ >= files_) return invalid();
+  currententry = fileentry{};
+  fileentry& entry = currententry;
+  entry.identity = 0;
+  entry.attributes.fill('\0');
+
+  std::string attributes;
+  bool ok = expectline("<FM>") && readtext("Fn", namelimit, entry.filename) &&
+            readtext("Ty", typelimit, entry.filetype) && readnumber("Fs", int32low, uint32high, entry.filesize) &&
+            readtext("Rp", pathlimit, entry.path) && readelement("Ar", attributes) && attributes.size() == 4;
+  // The three calendar texts are not read back: their start line, then the end tag.
+  for (std::string_view tag : {"Cdt", "Mdt", "Adt"})
+    ok = ok && readline() && line_.starts_with("<" + std::string(tag) + ">") &&
+         expectline("</" + std::string(tag) + ">");
+  ok = ok && readnumber("FP", 0, int64high, entry.filepointer) &&
+       readnumber("Ct", int32low, uint32high, entry.identity) && readnumber("Md", 0, 255, entry.mode);
+  if (ok && entry.mode == 1)
+    ok = readnumber("Co", 0, 255, entry.flags) && readnumber("Cw", 0, windowlimit, entry.window);
+  ok = ok && readnumber("Cm", int32low, uint32high, entry.compressedsize) && readdigit("Pr", entry.protection) &&
+       expectline("</FM>");
+  if (!ok) return invalid();
+  // A name or path holding a zero byte would reach the road cut short.
+  for (const std::string* text : {&entry.filename, &entry.filetype, &entry.path})
+    if (text->find('\0') != std::string::npos) return invalid();
+  std::copy(attributes.begin(), attributes.end(), entry.attributes.begin());
+
+  if (datasize_) {
+    std::uint64_t datalength = entrydatalength(entry, files_);
+    if (entry.filepointer > *datasize_ || datalength > *datasize_ - entry.filepointer) return invalid();
+  }
+  ++entriesread_;
+  return readresult::ok;
+}
+
+readresult readfromxml::readclosing() {
+  if (!expectline("</files>") || !expectline("</ARMA>")) return invalid();
+  return readresult::ok;
+}

@@ -1,0 +1,151 @@
+// Writes the XML header: one element per line, every line ending in CR LF,
+// the calendar texts bringing their own line feed.
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "archive/enginehost.h"
+#include "archive/xmlheader.h"
+
+namespace {
+
+constexpr std::string_view lineend = "\r\n";
+constexpr std::string_view unknowntime = "??? ??? ?? ??:??:?? ????\n";
+
+constexpr std::string_view prologue[] = {
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+    "<!DOCTYPE KAVRELARCHIVE SYSTEM \"http://kavrel.example/kavrel/archivemaster.dtd\">",
+    "<?xml-stylesheet type=\"text/xsl\" href=\"http://kavrel.example/kavrel/kavrel.xsl\"?>",
+    "<!-- KAVREL archive and compressor v1.01 -->",
+    "<ARMA>",
+};
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+// 32-bit fields print as 32-bit signed: an identity of all ones is "-1".
+std::string decimal32(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+
+// The header's lines, written through the stream's buffer.
+class xmltext {
+ public:
+  explicit xmltext(std::FILE* file) : file_(file) {}
+  void line(std::string_view text) {
+    put(text);
+    put(lineend);
+  }
+  void element(std::string_view tag, std::string_view value) {
+    starttag(tag);
+    put(value);
+    endtag(tag);
+  }
+  // A calendar text ends in its own line feed, so the end tag stands on the next line.
+  void timeelement(std::string_view tag, std::int64_t time) {
+    starttag(tag);
+    put(calendartext(time));
+    endtag(tag);
+  }
+
+ private:
+  void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), file_); }
+  void starttag(std::string_view tag) {
+    put("<");
+    put(tag);
+    put(">");
+  }
+  void endtag(std::string_view tag) {
+    put("</");
+    put(tag);
+    put(">");
+    put(lineend);
+  }
+
+  std::FILE* file_;
+};
+
+void writeentry(xmltext& xml, const fileentry& entry) {
+  xml.line("<FM>");
+  xml.element("Fn", xmlescape(entry.filename));
+  xml.element("Ty", xmlescape(entry.filetype));
+  xml.element("Fs", decimal32(entry.filesize));
+  xml.element("Rp", xmlescape(entry.path));
+  xml.element("Ar", std::string_view(entry.attributes.data(), entry.attributes.size()));
+  xml.timeelement("Cdt", entry.created);
+  xml.timeelement("Mdt", entry.modified);
+  xml.timeelement("Adt", entry.accessed);
+  xml.element("FP", decimal(static_cast<std::int64_t>(entry.filepointer)));
+  xml.element("Ct", decimal32(entry.identity));
+  xml.element("Md", decimal(entry.mode));
+  if (entry.mode == 1) {
+    xml.element("Co", decimal(entry.flags));
+    xml.element("Cw", decimal32(entry.window));
+  }
+  xml.element("Cm", decimal32(entry.mode == 1 ? entry.compressedsize : entry.filesize));
+  xml.element("Pr", decimal(entry.protection));
+  xml.line("</FM>");
+}
+
+}  // namespace
+
+std::string calendartext(std::int64_t time) {
+  static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t value = static_cast<std::time_t>(time);
+  const std::tm* local = std::localtime(&value);
+  if (local == nullptr || local->tm_wday < 0 || local->tm_wday > 6 || local->tm_mon < 0 || local->tm_mon > 11 ||
+      local->tm_year + 1900 < 0 || local->tm_year + 1900 > 9999)
+    return std::string(unknowntime);
+  char text[32];
+  int length = std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d\n", weekdays[local->tm_wday],
+                             months[local->tm_mon], local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
+                             local->tm_year + 1900);
+  if (length != 25) return std::string(unknowntime);
+  return std::string(text, 25);
+}
+
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
+                      bool xmlonly, const storedpathfn& storedpath) {
+  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
+  if (!paths) return status::corrupt;
+
+  const std::string headerpath = place.archivepath() + std::string(xmlheadersuffix);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(headerpath.c_str(), "wb"), std::fclose);
+  if (!file) {
+    host().showmessage(hostpoint::xmlopenerror, {headerpath, place.name});
+    return status::ioerror;
+  }
+
+  std::setvbuf(file.get(), nullptr, _IOFBF, 65536);
+  xmltext xml(file.get());
+  for (std::string_view line : prologue) xml.line(line);
+  xml.element("TF", xmlescape(place.name));
+  xml.element("Au", xmlescape(authortext(header.author)));
+  xml.element("Se", decimal(header.protection));
+  xml.element("Fc", decimal32(header.files));
+  xml.element("Foc", decimal32(header.folders));
+  xml.element("Os", decimal(static_cast<std::int64_t>(header.originalsize)));
+  xml.element("Cs", decimal(static_cast<std::int64_t>(header.compressedsize)));
+  xml.element("Ea", decimal(header.extradds));
+  xml.element("Pe", decimal(static_cast<std::int64_t>(header.eoapointer)));
+  xml.element("At", decimal(header.mode));
+  xml.line("<files>");
+  const auto files = static_cast<std::uint32_t>(entries.size());
+  for (std::uint32_t i = 0; i < files; ++i) {
+    fileentry& entry = entries[i];
+    if (xmlonly) host().showstatus(hostpoint::xmlentry, {entry.path, entry.filename, i, files});
+    entry.path = std::move((*paths)[i]);
+    writeentry(xml, entry);
+  }
+  xml.line("</files>");
+  xml.line("</ARMA>");
+
+  bool ok = std::ferror(file.get()) == 0;
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (!ok) {
+    host().showmessage(hostpoint::outputopenerror, {headerpath});
+    std::remove(headerpath.c_str());
+    return status::ioerror;
+  }
+  return status::ok;
+}
