@@ -6,6 +6,9 @@
 #include <cinttypes>
 #include <cstdarg>
 
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/filetable.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -262,4 +265,34 @@ void consolehost::waitkey(hostpoint point) {
   if (point == hostpoint::archiveinfo) print("...\r");
   flush();
   (void)keys_();
+}
+
+void consolehost::showarchiveinfo(const archiveheader& header) {
+  std::string author(authortext(header.author));
+  print("Kavrel Archive Information\n\n");
+  print("Author                  :\t%s\n", author.c_str());
+  print("Target File Name        :\t%s\n", header.targetfilename.c_str());
+  print("Files                   :\t%" PRId32 "\n", static_cast<std::int32_t>(header.files));
+  print("Folders                 :\t%" PRId32 "\n", static_cast<std::int32_t>(header.folders));
+  print("Is Archive Protected    :\t%d\n", header.protection);
+  print("Mode Store|Compress     :\t%d\n", header.mode);
+  print("Original Filesize       :\t%" PRId64 "\n", static_cast<std::int64_t>(header.originalsize));
+  print("Compressed Filesize     :\t%" PRId64 "\n", static_cast<std::int64_t>(header.compressedsize));
+  print("Header Size             :\t%" PRId32 "\n", static_cast<std::int32_t>(header.headersize));
+  print("Extradds                :\t%d\n", header.extradds);
+  print("EOA pointer             :\t%" PRId64 "\n\n", static_cast<std::int64_t>(header.eoapointer));
+  flush();
+}
+
+void consolehost::showentry(const fileentry& entry) {
+  print("Filename        : %s\n", entry.filename.c_str());
+  print("Path            : %s\n", entry.path.c_str());
+  print("Type            : %s\n", entry.filetype.c_str());
+  print("Size            : %" PRId32 "\n", static_cast<std::int32_t>(entry.filesize));
+  print("Protected       : %d\n", entry.protection);
+  print("Compressed size : %" PRId32 "\n", static_cast<std::int32_t>(entry.compressedsize));
+  print("Mode            : %d\n", entry.mode);
+  print("Identity        : %" PRId32 "\n", static_cast<std::int32_t>(entry.identity));
+  print("File Pointer    : %" PRId64 "\n\n", static_cast<std::int64_t>(entry.filepointer));
+  flush();
 }

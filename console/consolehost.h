@@ -43,6 +43,3 @@ class consolehost : public enginehost {
   int lastcompresspercent_ = 0;
   int lastdecodepercent_ = 0;
 };
-
-// The passphrase a prompt keeps at most.
-inline constexpr std::size_t passphraselimit = 12;

@@ -88,6 +88,11 @@ std::string currentfolder() {
   return folder ? std::string(folder.get()) : std::string();
 }
 
+std::string resolvedpath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
 bool changefolder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
 
 std::string joinpath(const std::string& folder, const std::string& name) {

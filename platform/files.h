@@ -38,6 +38,10 @@ bool listfolder(const std::string& folder, std::vector<folderitem>& items);
 std::string currentfolder();
 bool changefolder(const std::string& folder);
 
+// The absolute path of an existing `path` with every link, "." and ".."
+// resolved; empty when it cannot be resolved.
+std::string resolvedpath(const std::string& path);
+
 // `folder` joined with `name` by one '/'.
 std::string joinpath(const std::string& folder, const std::string& name);
 

@@ -1,0 +1,292 @@
+// The console texts of the call points, printed exactly as kavrelc shows them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+
+#include "archive/archiveformat.h"
+#include "archive/filetable.h"
+#include "console/consolehost.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+std::deque<int> queuedkeys;
+std::deque<std::string> queuedwords;
+int nextkey() {
+  if (queuedkeys.empty()) return nokey;
+  int key = queuedkeys.front();
+  queuedkeys.pop_front();
+  return key;
+}
+std::string nextword(std::size_t maxkeep) {
+  if (queuedwords.empty()) return {};
+  std::string word = queuedwords.front().substr(0, maxkeep);
+  queuedwords.pop_front();
+  return word;
+}
+
+// A console host printing into memory.
+class capturedhost {
+ public:
+  capturedhost() : file_(open_memstream(&buffer_, &size_)), host_(file_, &nextkey, &nextword) {
+    queuedkeys.clear();
+    queuedwords.clear();
+  }
+  ~capturedhost() {
+    std::fclose(file_);
+    free(buffer_);
+  }
+  consolehost& host() { return host_; }
+  // Everything printed since the last call.
+  std::string take() {
+    std::fflush(file_);
+    std::string text(buffer_, size_);
+    std::string fresh = text.substr(taken_);
+    taken_ = text.size();
+    return fresh;
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t taken_ = 0;
+  std::FILE* file_;
+  consolehost host_;
+};
+
+}  // namespace
+
+TEST(consolehost, statusLines) {
+  capturedhost console;
+  consolehost& host = console.host();
+  struct statuscase {
+    hostpoint point;
+    std::vector<hostvalue> values;
+    const char* text;
+  };
+  const statuscase cases[] = {
+      {hostpoint::argumentcount, {3}, "Searching... 3 files \r"},
+      {hostpoint::foldercount, {4}, "Searching... 4 files\r"},
+      {hostpoint::indexcount, {0, 7}, "Indexing 0 of 7 \r"},
+      {hostpoint::totalsize, {"arc.kvz", std::int64_t{5000000000}}, "arc.kvz  totalsize 5000000000 \n"},
+      {hostpoint::entrystart, {"/tmp/x", "a.txt", 10, 0, 2}, "/tmp/x\\a.txt\n"},
+      {hostpoint::xmlentry, {"/tmp/x", "b", 1, 2}, "/tmp/x\\b\n"},
+      {hostpoint::merge, {}, "Merging Archive...                      \r"},
+      {hostpoint::mergeblock, {1048576, 60000000}, "Merging   1048576  of  60000000 bytes\r"},
+      {hostpoint::entryread, {"a&amp;b"}, "Processsing a&amp;b \n"},
+      {hostpoint::entrytarget, {"a.txt", 10, 0, 1}, "Extracted\t: a.txt\n"},
+      {hostpoint::xmlentrytarget, {"a.txt", 10, 0, 1}, "a.txt   10 bytes\n"},
+      // A 32-bit size prints as the original program's 32-bit long.
+      {hostpoint::xmlentrytarget, {"big", std::uint32_t{0xFFFFFFFF}, 0, 1}, "big   -1 bytes\n"},
+  };
+  for (const statuscase& c : cases) {
+    host.showstatus(c.point, hostvalues(c.values));
+    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
+  }
+}
+
+TEST(consolehost, messages) {
+  capturedhost console;
+  consolehost& host = console.host();
+  struct messagecase {
+    hostpoint point;
+    std::vector<hostvalue> values;
+    const char* text;
+  };
+  const messagecase cases[] = {
+      {hostpoint::indexerror, {"f"}, "File [ f ] error while indexing \n"},
+      {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)\n"},
+      {hostpoint::outputopenerror, {"x.ba"}, "Error writing output file x.ba \n"},
+      {hostpoint::inputopenerror, {"a"}, "Error reading input file a \n"},
+      {hostpoint::blockcheck, {1, 2, 3, 4, 5}, "error at 1 2 3 4 5\n"},
+      {hostpoint::mergeerror, {}, "Output File not opened\n"},
+      {hostpoint::xmlopenerror, {"a.xml", "a"}, "Unable to create header file - [a.xml] a \n"},
+      {hostpoint::cwderror, {}, "_getcwd error"},
+      {hostpoint::archiveopenerror, {"a.kvz"}, "Error reading from a.kvz \n"},
+      {hostpoint::headeropenerror, {"a.xml"}, "Unable to open a.xml\r\n"},
+      {hostpoint::badarchive, {}, "Invalid Archive Format"},
+      {hostpoint::badxmlheader, {}, "Invalid Archive XML Header Format \n"},
+      {hostpoint::badname, {}, "Invalid Passphrase\n"},
+      {hostpoint::nopassphrase, {}, "Invalid Passphrase\n"},
+      {hostpoint::writeerror, {"t"}, "Unable to write t\n"},
+      {hostpoint::decodeallocouter, {}, "Memory Allocation Error [x_outer]\n"},
+      {hostpoint::decodeallocwindow, {}, "Memory Allocation Error [x_main]\n"},
+  };
+  for (const messagecase& c : cases) {
+    host.showmessage(c.point, hostvalues(c.values));
+    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
+  }
+}
+
+TEST(consolehost, blockCheckInNormalModePrintsTheBlockBytes) {
+  capturedhost console;
+  std::vector<hostvalue> values{1, 2, 3, 4, 5, 6, 7};
+  std::string expected = "error at 1  2  3  4  5  6  7\n";
+  for (int k = 0; k < 64; ++k) {
+    values.emplace_back(k);
+    expected += std::to_string(k) + "\t";
+  }
+  console.host().showmessage(hostpoint::blockcheck, hostvalues(values));
+  EXPECT_EQ(console.take(), expected);
+}
+
+TEST(consolehost, usageTextHasItsTwentyTwoLines) {
+  capturedhost console;
+  console.host().showmessage(hostpoint::usage);
+  std::string text = console.take();
+  EXPECT_EQ(text.rfind("Creating Archive\nusage : kavrel [flags] <archive> <file1/folder>", 0), 0u);
+  EXPECT_NE(text.find("\t-w:  \twindow size in bytes maximum 65536(default 32768) (if type = 0)\n"),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with(
+      "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n"));
+}
+
+TEST(consolehost, storeAndTextProgress) {
+  capturedhost console;
+  consolehost& host = console.host();
+  host.showprogress(hostpoint::storeblock, 0, 200000);
+  EXPECT_EQ(console.take(), "0 % complete\r");
+  host.showprogress(hostpoint::storeblock, 131072, 200000);
+  EXPECT_EQ(console.take(), "65 % complete\r");
+  host.showprogress(hostpoint::storeblock, 0, 0);  // an empty file shows no percentage
+  host.showprogress(hostpoint::textoutput, 100, 1000, 1024);
+  EXPECT_EQ(console.take(), "");
+  host.showprogress(hostpoint::textoutput, 500, 1000, 4096);
+  EXPECT_EQ(console.take(), "50 % complete\r");
+  host.showprogress(hostpoint::textrestore, 4096, 8192);
+  EXPECT_EQ(console.take(), "50 % complete \r");
+  host.showprogress(hostpoint::entrydone, 1, 2);
+  host.showprogress(hostpoint::rawrunbyte, 1, 2);
+  EXPECT_EQ(console.take(), "");
+}
+
+TEST(consolehost, compressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
+  capturedhost console;
+  consolehost& host = console.host();
+  host.showprogress(hostpoint::compressstart, 0, 0);
+  std::string printed;
+  for (std::uint64_t in = 1; in <= 100; ++in) {
+    host.showprogress(hostpoint::compressbyte, in, 100, 0);
+    printed += console.take();
+  }
+  EXPECT_EQ(printed.rfind("2 % complete\r4 % complete\r", 0), 0u);
+  // Percentages are truncated from double precision (57/100 shows as 56),
+  // and 100 is not more than 1 above 99.
+  EXPECT_NE(printed.find("54 % complete\r56 % complete\r59 % complete\r"), std::string::npos);
+  EXPECT_TRUE(printed.ends_with("97 % complete\r99 % complete\r"));
+  host.showprogress(hostpoint::compressstart, 0, 0);
+  host.showprogress(hostpoint::compressbyte, 3, 100, 0);
+  EXPECT_EQ(console.take(), "3 % complete\r");
+
+  // Unknown size: a count line every 8192 input bytes.
+  host.showprogress(hostpoint::compressbyte, 8191, 0, 10);
+  EXPECT_EQ(console.take(), "");
+  host.showprogress(hostpoint::compressbyte, 8192, 0, 4000);
+  EXPECT_EQ(console.take(), "      8192 to       4000 \r");
+}
+
+TEST(consolehost, decodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
+  capturedhost console;
+  consolehost& host = console.host();
+  auto decode = [&](std::uint64_t out, std::uint64_t total, decodername who) {
+    host.showprogress(hostpoint::decodebyte, out, total, static_cast<std::uint32_t>(who));
+    return console.take();
+  };
+  host.showprogress(hostpoint::extractstart, 0, 0);
+  EXPECT_EQ(decode(5, 100, decodername::runsmodel), "");
+  EXPECT_EQ(decode(6, 100, decodername::runsmodel), "6 % complete\r");
+  EXPECT_EQ(decode(11, 100, decodername::tail), "");
+  EXPECT_EQ(decode(12, 100, decodername::streamraw), "12 % complete\r");
+  EXPECT_EQ(decode(50, 100, decodername::matchesmodel), "");
+  EXPECT_EQ(decode(60, 100, decodername::alphabetmodel), "");
+  EXPECT_EQ(decode(1000, 1024 * 100, decodername::rawrun), "");
+  EXPECT_EQ(decode(20480, 1024 * 100, decodername::rawrun), "20 % complete\r");
+  EXPECT_EQ(decode(3, 0, decodername::tail), "");  // Stream entries have no total
+  host.showprogress(hostpoint::extractstart, 0, 0);
+  EXPECT_EQ(decode(6, 100, decodername::tail), "6 % complete\r");
+}
+
+TEST(consolehost, overwriteQuestionMapsKeysAndEndOfInputRefuses) {
+  capturedhost console;
+  consolehost& host = console.host();
+  queuedkeys = {'1', '2', '3', '4', 'x'};
+  EXPECT_EQ(host.askoverwrite("/t/a", extractroad::archive), overwriteanswer::Yes);
+  EXPECT_EQ(console.take(),
+            "File /t/a already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no "
+            "4.no-to-all ]\n");
+  EXPECT_EQ(host.askoverwrite("/t/a", extractroad::xmlheader), overwriteanswer::YestoAll);
+  EXPECT_EQ(console.take(),
+            "File /t/a already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n");
+  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::No);
+  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::NotoAll);
+  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::noanswer);
+  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::NotoAll);
+}
+
+TEST(consolehost, passphrasePromptsKeepTwelveCharacters) {
+  capturedhost console;
+  consolehost& host = console.host();
+  queuedwords = {"abcdefghijklmnop", "names"};
+  EXPECT_EQ(host.askpassphrase(passphrasekind::filepassphrase, "a.txt"), "abcdefghijkl");
+  EXPECT_EQ(console.take(), "File a.txt is passphrase protected.\nEnter Passphrase (max 12 chars) :");
+  EXPECT_EQ(host.askpassphrase(passphrasekind::namespassphrase, ""), "names");
+  EXPECT_EQ(console.take(), "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
+}
+
+TEST(consolehost, waitKeyAfterInformationBlockPrintsDots) {
+  capturedhost console;
+  console.host().waitkey(hostpoint::archiveinfo);
+  EXPECT_EQ(console.take(), "...\r");
+  console.host().waitkey(hostpoint::summary);
+  EXPECT_EQ(console.take(), "");
+}
+
+TEST(consolehost, informationAndEntryBlocks) {
+  capturedhost console;
+  archiveheader header;
+  setauthor(archiveoptions, "Kavrel BETA");
+  header.author = archiveoptions.author;
+  header.targetfilename = "arc.kvz";
+  header.files = 2;
+  header.folders = 1;
+  header.protection = 1;
+  header.mode = 1;
+  header.originalsize = 15;
+  header.compressedsize = 12;
+  header.headersize = 230;
+  header.eoapointer = 12;
+  console.host().showarchiveinfo(header);
+  EXPECT_EQ(console.take(),
+            "Kavrel Archive Information\n\n"
+            "Author                  :\tKavrel BETA\n"
+            "Target File Name        :\tarc.kvz\n"
+            "Files                   :\t2\n"
+            "Folders                 :\t1\n"
+            "Is Archive Protected    :\t1\n"
+            "Mode Store|Compress     :\t1\n"
+            "Original Filesize       :\t15\n"
+            "Compressed Filesize     :\t12\n"
+            "Header Size             :\t230\n"
+            "Extradds                :\t0\n"
+            "EOA pointer             :\t12\n\n");
+
+  fileentry entry;
+  entry.filename = "a.txt";
+  entry.path = "\\sub\\";
+  entry.filetype = "txt";
+  entry.filesize = 10;
+  entry.identity = 0xFFFFFFFF;
+  entry.filepointer = 59;
+  console.host().showentry(entry);
+  EXPECT_EQ(console.take(),
+            "Filename        : a.txt\n"
+            "Path            : \\sub\\\n"
+            "Type            : txt\n"
+            "Size            : 10\n"
+            "Protected       : 0\n"
+            "Compressed size : 0\n"
+            "Mode            : 0\n"
+            "Identity        : -1\n"
+            "File Pointer    : 59\n\n");
+}
