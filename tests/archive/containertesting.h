@@ -1,0 +1,101 @@
+// Shared pieces of the container tests: a scratch folder, a recording host
+// installed per test, and a test-side writer of hand-made archive bytes, so
+// reader tests do not depend on the writer being right.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/filetable.h"
+#include "support/recordinghost.h"
+
+using bytes = std::vector<std::uint8_t>;
+
+// A test with its own empty folder and a recording host; the process-wide
+// settings and records start from their defaults.
+class containertest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installhost(recorder);
+    archiveoptions = archivesettings{};
+    openheader = archiveheader{};
+    createheader = archiveheader{};
+    currententry = fileentry{};
+    filetable.clear();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-container-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::string at(std::string_view name) const { return (folder / name).string(); }
+  void writefile(std::string_view name, const bytes& content) const {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  }
+  void writefile(std::string_view name, std::string_view content) const {
+    writefile(name, bytes(content.begin(), content.end()));
+  }
+  bytes readfile(std::string_view name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool exists(std::string_view name) const { return std::filesystem::exists(folder / name); }
+  archiveplace place(std::string name = "test.kvz") const { return archiveplace{folder.string(), name}; }
+
+  recordinghost recorder;
+  std::filesystem::path folder;
+};
+
+// Appends big-endian fields and texts, as an archive writer of our own would.
+class bytewriter {
+ public:
+  bytewriter& u8(std::uint64_t value) { return big(value, 1); }
+  bytewriter& u16(std::uint64_t value) { return big(value, 2); }
+  bytewriter& u32(std::uint64_t value) { return big(value, 4); }
+  bytewriter& u64(std::uint64_t value) { return big(value, 8); }
+  bytewriter& text(std::string_view value) {
+    out.insert(out.end(), value.begin(), value.end());
+    return *this;
+  }
+  bytewriter& padded(std::string_view value, std::size_t size) {
+    text(value);
+    out.insert(out.end(), size - value.size(), 0);
+    return *this;
+  }
+  bytewriter& raw(const bytes& value) {
+    out.insert(out.end(), value.begin(), value.end());
+    return *this;
+  }
+  bytes out;
+
+ private:
+  bytewriter& big(std::uint64_t value, int size) {
+    for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+    return *this;
+  }
+};
+
+// A whole file opened for reading, closed at the end of the test.
+struct openedfile {
+  explicit openedfile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
+  ~openedfile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  openedfile(const openedfile&) = delete;
+  openedfile& operator=(const openedfile&) = delete;
+  std::FILE* file;
+};
