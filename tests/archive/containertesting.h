@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +41,26 @@ class containertest : public ::testing::Test {
 
   std::string at(std::string_view name) const { return (folder / name).string(); }
   void writefile(std::string_view name, const bytes& content) const {
-    std::ofstream(folder / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    std::FILE* file = std::fopen(at(name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    if (!content.empty()) {
+      ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
+    }
+    ASSERT_EQ(std::fclose(file), 0);
   }
   void writefile(std::string_view name, std::string_view content) const {
     writefile(name, bytes(content.begin(), content.end()));
   }
   bytes readfile(std::string_view name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    auto size = std::filesystem::file_size(folder / name, error);
+    if (error) return {};
+    bytes content(size);
+    std::FILE* file = std::fopen(at(name).c_str(), "rb");
+    if (file == nullptr) return {};
+    if (!content.empty()) content.resize(std::fread(content.data(), 1, content.size(), file));
+    std::fclose(file);
+    return content;
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(folder / name); }
   archiveplace place(std::string name = "test.kvz") const { return archiveplace{folder.string(), name}; }
