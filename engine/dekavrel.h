@@ -1,0 +1,117 @@
+// The decompressor: restores one file from its packed stream by count. The
+// driver reads the framing (textflag, block and run headers, raw runs, Stream
+// raw blocks, the tail) and keeps the window and counts that every method
+// decoder shares; each method's decoder stands in the method's own file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "archive/enginehost.h"
+#include "engine/bitstream.h"
+#include "engine/progressgate.h"
+#include "engine/slidingwindow.h"
+#include "engine/status.h"
+
+class dekavrel;
+
+// The method decoders as the driver calls them; each restores one block
+// (runsmodel also its run continuation). A test may point
+// `dekavrel::methods` at a table of its own.
+struct dekavrelmethods {
+  status (*runsmodel)(dekavrel&);
+  status (*matchesmodel)(dekavrel&);
+  status (*alphabetmodel)(dekavrel&);
+  status (*fivebitradix)(dekavrel&);
+  status (*tenbitradix)(dekavrel&);
+  status (*gridprobe)(dekavrel&);
+};
+extern const dekavrelmethods dekavrelproductmethods;
+
+class dekavrel {
+ public:
+  virtual ~dekavrel() = default;
+
+  // Prepares one entry; reads unpackprotected, unpackkey and unpacksize.
+  // windowsize 0 means 16384; a larger window than the compressor can use
+  // is taken as the compressor took it (65536). An allocation failure is
+  // shown here (decodeallocouter, decodeallocwindow) and decompress then
+  // returns status::nomemory without reading anything.
+  void init(std::FILE* input, std::FILE* output, bool streammode, bool noprobability,
+            bool textmode, std::uint32_t windowsize, std::uint32_t originalsize);
+  // Restores the entry, never writing more than originalsize bytes whatever
+  // the stream holds, then releases the buffers. Returns ok; corrupt after
+  // showing corruptstream with entryname (a code the compressor never
+  // writes, a run past the original size, a stream that ends early);
+  // nomemory (already shown by init); ioerror when writing the output or
+  // reading the input failed (not shown: the caller names the file).
+  status decompress();
+
+  std::string_view entryname;  // shown with corruptstream
+
+  // ---- State shared with the method decoders ----
+  const dekavrelmethods* methods = &dekavrelproductmethods;
+
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+  bool textmode = false, streammode = false, noprobability = false;
+  std::uint32_t windowsize = 0;
+  std::uint32_t originalsize = 0;
+  std::uint32_t bytesout = 0;
+  std::uint32_t blocknumber = 0;  // blocks restored, raw ones included
+  std::uint32_t submodel = 0;     // the 2 bits read by modelled
+  std::uint32_t variant2blocks = 0;
+  std::uint8_t block[64] = {};
+  std::uint32_t windowcounts[256] = {};
+  std::uint32_t huffmancounts[256] = {};
+  std::unique_ptr<std::uint8_t[]> treebits;  // 1024 bytes
+  std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
+
+  bool haswindow() const { return !noprobability && !streammode; }
+  std::uint8_t* window() { return windowbuffer.at(); }
+
+  // The next n bits (n <= 32), most significant first, XORed with the key.
+  std::uint32_t getbits(std::uint32_t n) { return in.get(n); }
+
+  // The method decoder protocol. startblock before reading a block's code:
+  // counts the block and takes the Huffman snapshot. restorebyte for each of
+  // its 64 bytes in order (k = 0..63). finishblock after the 64th: window
+  // counts. The driver moves the window afterwards.
+  void startblock();
+  void restorebyte(std::uint32_t k, std::uint8_t value, decodername name);
+  void finishblock();
+  // A byte of a run continuation: output only. Returns false (and writes
+  // nothing) when it would pass the original size.
+  bool restorecontinuationbyte(std::uint8_t value);
+  std::uint32_t remaining() const { return originalsize - bytesout; }
+
+  // ---- The driver's steps ----
+  status decodeblock();
+  status getrawrun(std::uint32_t g);
+  status modelled();
+
+  // ---- Method decoders (one file each) ----
+  status runsmodel();
+  status matchesmodel();
+  status alphabetmodel();
+  status fivebitradix();
+  status tenbitradix();
+  status gridprobe();
+
+ private:
+  status decodeall();
+  status decodenormal();
+  status decodestream();
+  status dispatch(std::uint32_t method);
+  status rawblock(std::uint32_t firstbit);
+  void restoretail();
+  void progress(std::uint32_t done, decodername name);
+  void releasebuffers();
+
+  bitinput in;
+  progressgate percentgate;
+  slidingbuffer<std::uint8_t> windowbuffer;
+  bool allocationfailed = false;
+};

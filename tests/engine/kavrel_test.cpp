@@ -1,0 +1,381 @@
+// Known answers for the compressor's framing, built bit by bit on the test
+// side: raw runs and their headers, afterffcode, tails and padding, Stream
+// raw blocks, block headers around coded blocks, the key and the window.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "codertesting.h"
+#include "testmethods.h"
+
+namespace {
+
+class CompressorFraming : public codertest {};
+
+bytes xored(bytes data, std::uint8_t key) {
+  for (std::uint8_t& byte : data) byte ^= key;
+  return data;
+}
+
+bytes concat(std::initializer_list<bytes> parts) {
+  bytes all;
+  for (const bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+bytes constantblock(std::uint8_t value) { return bytes(64, value); }
+
+TEST_F(CompressorFraming, EmptyInputGivesAnEmptyStreamInBlockCoding) {
+  for (codingflags flags : {c1, m1, c1m1}) {
+    EXPECT_TRUE(compressed({}, flags).empty()) << flags.name();
+    EXPECT_TRUE(compressed({}, flags, {.protect = true, .key = 0x77}).empty()) << flags.name();
+  }
+}
+
+TEST_F(CompressorFraming, EmptyInputWithoutFlagsIsTextCoded) {
+  bytes stream = compressed({}, noflags);
+  ASSERT_FALSE(stream.empty());
+  EXPECT_EQ(stream[0], 1);
+  stream = compressed({}, noflags, {.protect = true, .key = 0x5A});
+  ASSERT_FALSE(stream.empty());
+  EXPECT_EQ(stream[0], 0x5B);
+}
+
+TEST_F(CompressorFraming, ShortInputsArePlainBytes) {
+  for (codingflags flags : {c1, m1, c1m1}) {
+    for (std::size_t size : {1u, 2u, 31u, 63u}) {
+      bytes data = randombytes(size, static_cast<std::uint32_t>(size));
+      EXPECT_EQ(compressed(data, flags), data) << flags.name() << size;
+      EXPECT_EQ(compressed(data, flags, {.protect = true, .key = 0xC3}), xored(data, 0xC3))
+          << flags.name() << size;
+    }
+  }
+}
+
+TEST_F(CompressorFraming, OneUncodedBlockWithoutProbabilityIsARunOfOne) {
+  bytes data = randombytes(64, 1, 0xFF);
+  bytes expected = testbits().put("11").putbytes(data).pack();
+  ASSERT_EQ(expected.size(), 65u);
+  EXPECT_EQ(compressed(data, c1), expected);
+  EXPECT_EQ(compressed(data, c1, {.protect = true, .key = 0x3C}), testbits().put("11").putbytes(data).pack(0x3C));
+}
+
+TEST_F(CompressorFraming, StreamRawBlockKeepsOrPrefixesItsFirstBit) {
+  bytes high = randombytes(64, 2);
+  high[0] = 0x80;
+  EXPECT_EQ(compressed(high, m1), high);
+  EXPECT_EQ(compressed(high, c1m1), high);
+
+  bytes low = high;
+  low[0] = 0x7F;
+  bytes expected = testbits().put("0").putbytes(low).pack();
+  ASSERT_EQ(expected.size(), 65u);
+  EXPECT_EQ(compressed(low, m1), expected);
+
+  bytes withtail = concat({low, randombytes(36, 3)});
+  EXPECT_EQ(compressed(withtail, m1), testbits().put("0").putbytes(withtail).pack());
+}
+
+// g - 1 blocks with no method: the run closes at the end, g counting the empty
+// last read.
+struct runcase {
+  std::uint32_t blocks;
+  const char* header;
+};
+
+const runcase runcases[] = {
+    {1, "11"},
+    {2, "10 00"},
+    {5, "10 11"},
+    {6, "00 00000"},
+    {29, "00 10111"},
+    {30, "00 11000 1"},
+    {31, "00 11000 00"},
+    {32, "00 11000 01 00000"},
+    {63, "00 11000 01 11111"},
+    {64, "00 11001 000000"},
+    {127, "00 11001 111111"},
+    {128, "00 11010 000000000"},
+    {639, "00 11010 111111111"},
+    {640, "00 11011 000000000000"},
+    {4735, "00 11011 111111111111"},
+    {4736, "00 11100 11111111111111111111111111111111"},
+    {4737, "00 11100 00000000000000000000000000000000"},
+};
+
+TEST_F(CompressorFraming, RunHeaderAtEveryClassBoundary) {
+  for (const runcase& run : runcases) {
+    bytes data = randombytes(std::size_t{run.blocks} * 64, run.blocks, 0xFF);
+    bytes expected = testbits().put(run.header).putbytes(data).pack();
+    bytes stream = compressed(data, c1);
+    EXPECT_EQ(stream, expected) << run.blocks << " blocks";
+    decoded back = decompressed(stream, c1, static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ(back.result, status::ok) << run.blocks;
+    EXPECT_TRUE(back.data == data) << run.blocks;
+  }
+}
+
+TEST_F(CompressorFraming, RunWithATailCountsTheShortBlock) {
+  bytes data = randombytes(64 * 2 + 10, 4, 0xFF);
+  EXPECT_EQ(compressed(data, c1), testbits().put("10 00").putbytes(data).pack());
+}
+
+TEST_F(CompressorFraming, BytesAfterFFTakeSevenEightOrNineBits) {
+  // Each pair: a byte after 0xFF and its code.
+  bytes block = {0xFF, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 31, 0xFF, 32, 0xFF, 191, 0xFF, 192, 0xFF, 0};
+  block.resize(64, 0x55);
+  testbits expected;
+  expected.put("11");
+  expected.put(0xFF, 8).put("0010000");                        // 0x10: 7 bits
+  expected.put(0xFF, 8);                                       // after 0x10: 8 bits
+  expected.put("111 111111").put("111 111111");                // 0xFF 0xFF: 9 bits each
+  expected.put("111 111111").put("0011111");                   // ... then 31
+  expected.put(0xFF, 8).put("01000000");                       // 32: 8 bits of 64
+  expected.put(0xFF, 8).put("11011111");                       // 191: 223
+  expected.put(0xFF, 8).put("111 000000");                     // 192: 448
+  expected.put(0xFF, 8).put("0000000");                        // 0
+  for (std::size_t i = 15; i < 64; ++i) expected.put(block[i], 8);
+  EXPECT_EQ(compressed(block, c1), expected.pack());
+}
+
+TEST_F(CompressorFraming, BlockAfterARunCarriesOnlyItsMethodBits) {
+  bytes first = randombytes(64, 5, 0xFF);
+  bytes data = concat({first, constantblock(0x41)});
+  bytes expected = testbits().put("11").putbytes(first).put("00").put("11").put(0x41, 8).pack();
+  EXPECT_EQ(compressed(data, c1, {}, nullptr, &testmethods::compressors), expected);
+}
+
+TEST_F(CompressorFraming, BlockAfterACodedBlockCarriesTheFullHeader) {
+  bytes data = concat({constantblock(0x41), constantblock(0x42), bytes{7, 8}});
+  bytes expected =
+      testbits().put("01 00 11").put(0x41, 8).put("01 00 11").put(0x42, 8).putbytes({7, 8}).pack();
+  EXPECT_EQ(compressed(data, c1, {}, nullptr, &testmethods::compressors), expected);
+}
+
+TEST_F(CompressorFraming, RunAfterFFThatEndedACodedBlockStartsWithEightBits) {
+  bytes second = randombytes(64, 6, 0xFF);
+  second[0] = 0x10;
+  bytes data = concat({constantblock(0xFF), second});
+  bytes expected = testbits().put("01 00 11").put(0xFF, 8).put("11").putbytes(second).pack();
+  EXPECT_EQ(compressed(data, c1, {}, nullptr, &testmethods::compressors), expected);
+}
+
+TEST_F(CompressorFraming, BlockMethodsAreTriedOnlyWhileFewerThanSixBlocksPend) {
+  bytes low = randombytes(64, 7);
+  low[0] = 3;
+  bytes pending5 = randombytes(5 * 64, 8, 0xFF);
+  for (std::size_t i = 0; i < pending5.size(); i += 64) pending5[i] |= 0x80;
+  // Five pending: the grid slot codes the sixth block, after only its method bits.
+  testbits coded;
+  coded.put("10 11").putbytes(pending5).put("11");
+  for (std::uint32_t i = 5; i < 512; ++i) coded.put((low[i / 8] >> (7 - i % 8)) & 1, 1);
+  EXPECT_EQ(compressed(concat({pending5, low}), c1, {}, nullptr, &testmethods::compressors), coded.pack());
+
+  // Six pending: only modelled is tried, so the block joins the run.
+  bytes pending6 = concat({pending5, randombytes(64, 9, 0xFF)});
+  pending6[5 * 64] |= 0x80;
+  bytes data = concat({pending6, low});
+  bytes expected = testbits().put("00 00001").putbytes(data).pack();
+  EXPECT_EQ(compressed(data, c1, {}, nullptr, &testmethods::compressors), expected);
+}
+
+TEST_F(CompressorFraming, StreamHeadersOfCodedBlocks) {
+  bytes low = randombytes(64, 10);
+  low[0] = 2;
+  testbits expected;
+  expected.put("01000 11").put(0x99, 8).put("0111");
+  for (std::uint32_t i = 5; i < 512; ++i) expected.put((low[i / 8] >> (7 - i % 8)) & 1, 1);
+  bytes data = concat({constantblock(0x99), low});
+  EXPECT_EQ(compressed(data, m1, {}, nullptr, &testmethods::compressors), expected.pack());
+}
+
+TEST_F(CompressorFraming, ProtectionXorsTheTextflagAndEveryBlockByte) {
+  bytes binary = randombytes(5000, 11);
+  bytes plain = compressed(binary, noflags);
+  ASSERT_EQ(plain[0], 0) << "random bytes are not text-like";
+  bytes keyed = compressed(binary, noflags, {.protect = true, .key = 0xA7});
+  EXPECT_EQ(keyed, xored(plain, 0xA7));
+
+  bytes text(64, 'a');
+  EXPECT_EQ(compressed(text, noflags, {.protect = true, .key = 0xA7})[0], 0xA6);
+
+  bytes mixed = concat({constantblock(9), randombytes(100, 12)});
+  bytes plainmixed = compressed(mixed, c1, {}, nullptr, &testmethods::compressors);
+  EXPECT_EQ(compressed(mixed, c1, {.protect = true, .key = 0x1F}, nullptr, &testmethods::compressors),
+            xored(plainmixed, 0x1F));
+}
+
+TEST_F(CompressorFraming, ThreePercentOfRareBytesIsNotText) {
+  // 24 values once and 232 values three or four times: 24 of 800 bytes is
+  // 3 % in single precision, one more common byte makes it text-like.
+  bytes data;
+  for (int v = 0; v < 24; ++v) data.push_back(static_cast<std::uint8_t>(v));
+  for (int v = 24; v < 256; ++v) data.insert(data.end(), v < 24 + 80 ? 4 : 3, static_cast<std::uint8_t>(v));
+  ASSERT_EQ(data.size(), 800u);
+  EXPECT_EQ(compressed(data, noflags)[0], 0);
+  data.push_back(200);
+  EXPECT_EQ(compressed(data, noflags)[0], 1);
+}
+
+TEST_F(CompressorFraming, ReadingStopsAtPacksize) {
+  bytes data = randombytes(100, 13, 0xFF);
+  bytes kept(data.begin(), data.begin() + 70);
+  EXPECT_EQ(compressed(data, c1, {.size = 70}), testbits().put("11").putbytes(kept).pack());
+}
+
+TEST_F(CompressorFraming, WindowBelowSixtyFourIsRefusedBeforeWriting) {
+  kavrel compressor;
+  std::FILE* input = filewith(bytes(10, 1));
+  std::FILE* output = std::tmpfile();
+  packwindow = 63;
+  EXPECT_EQ(compressor.init(input, output, false, false, false), 2);
+  EXPECT_EQ(compressor.init(input, output, false, false, true), 0);  // no window used
+  compressor.compress();
+  packwindow = 64;
+  EXPECT_EQ(compressor.init(input, output, false, false, false), 0);
+  packwindow = 16384;
+  std::fclose(input);
+  std::fclose(output);
+}
+
+// windowcounts after b full blocks: 1 + the input bytes among the last W of
+// the zero fill followed by the blocks.
+std::vector<std::uint32_t> expectedcounts(const bytes& data, std::uint32_t window) {
+  std::size_t full = data.size() / 64 * 64;
+  std::vector<std::uint32_t> counts(256, 1);
+  std::size_t from = full > window ? full - window : 0;
+  for (std::size_t i = from; i < full; ++i) ++counts[data[i]];
+  return counts;
+}
+
+// Bytes the pre-scan finds binary: every value about equally often.
+bytes binarybytes(std::size_t size, std::uint32_t seed) {
+  bytes data = randombytes(size, seed);
+  for (std::size_t i = 0; i < size; i += 2) data[i] = static_cast<std::uint8_t>(i / 2);
+  return data;
+}
+
+// The counts that modelled sees at each block, recorded by a runs-model slot
+// that codes nothing.
+std::vector<std::vector<std::uint32_t>> countsseen;
+
+const kavrelmethods countrecorder = [] {
+  kavrelmethods methods = kavrelproductmethods;
+  methods.runsmodel = [](kavrel& coder, std::uint32_t mode) {
+    if (mode == 0) countsseen.emplace_back(coder.windowcounts, coder.windowcounts + 256);
+    return notapplicable;
+  };
+  return methods;
+}();
+
+TEST_F(CompressorFraming, WindowCountsHoldTheHistoryAtEveryBlock) {
+  for (std::uint32_t window : {64u, 100u, 16384u}) {
+    bytes data = binarybytes(64 * 300 + 17, window);
+    countsseen.clear();
+    kavrel compressor;
+    bytes stream = compressed(data, noflags, {.window = window}, &compressor, &countrecorder);
+    ASSERT_EQ(stream[0], 0);
+    ASSERT_EQ(countsseen.size(), 300u);
+    for (std::size_t b = 1; b <= 300; ++b) {
+      bytes before(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(64 * (b - 1)));
+      ASSERT_EQ(countsseen[b - 1], expectedcounts(before, window)) << "window " << window << " block " << b;
+    }
+    bytes full(data.begin(), data.begin() + 64 * 300);
+    std::vector<std::uint32_t> counted(compressor.windowcounts, compressor.windowcounts + 256);
+    EXPECT_EQ(counted, expectedcounts(full, window));
+
+    dekavrel decompressor;
+    decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()),
+                                {.window = window}, &decompressor);
+    EXPECT_EQ(back.result, status::ok);
+    EXPECT_TRUE(back.data == data);
+    std::vector<std::uint32_t> restored(decompressor.windowcounts, decompressor.windowcounts + 256);
+    EXPECT_EQ(restored, counted) << "window " << window;
+  }
+}
+
+TEST_F(CompressorFraming, SecondBlockUncountsOnlyBytesThatCameFromTheInput) {
+  // W = 100: after block 2 the bytes of block 1 at window[36..63] leave; the
+  // 36 zero-fill bytes in front of them are never taken out.
+  bytes data = binarybytes(1024, 3);
+  countsseen.clear();
+  compressed(data, noflags, {.window = 100}, nullptr, &countrecorder);
+  ASSERT_GE(countsseen.size(), 4u);
+  std::vector<std::uint32_t> third = countsseen[2];
+  std::vector<std::uint32_t> expected(256, 1);
+  for (std::size_t i = 28; i < 128; ++i) ++expected[data[i]];  // the last 100 input bytes
+  EXPECT_EQ(third, expected);
+  EXPECT_EQ(std::accumulate(third.begin(), third.end(), 0u), 256u + 100u);
+}
+
+TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
+  kavrelmethods wrong = testmethods::compressors;
+  wrong.alphabetmodel = [](kavrel& coder, std::uint32_t mode) -> std::uint32_t {
+    if (!testmethods::isconstant(coder) || mode > 1) return notapplicable;
+    if (mode == 0) return 10;
+    coder.scratchbits.put(0b11, 2);
+    coder.scratchbits.put(coder.block[0], 8);
+    coder.scratchbits.put(1, 1);
+    return 11;
+  };
+  bytes stream = compressed(constantblock(0x20), c1, {}, nullptr, &wrong);
+  EXPECT_EQ(stream, testbits().put("01 00 11").put(0x20, 8).put("1").pack());
+  ASSERT_EQ(recorder.messages(hostpoint::blockcheck), 1);
+  const recordedcall* message = nullptr;
+  for (const recordedcall& call : recorder.calls)
+    if (call.operation == "message") message = &call;
+  ASSERT_EQ(message->numbers.size(), 7u + 64u);
+  EXPECT_EQ(std::vector<std::int64_t>(message->numbers.begin(), message->numbers.begin() + 7),
+            (std::vector<std::int64_t>{1, 0, 10, 11, 2, 0, 0}));
+  EXPECT_EQ(message->numbers[7], 0x20);
+  EXPECT_EQ(recorder.calls.back().operation, "waitkey");
+}
+
+TEST_F(CompressorFraming, FiveBitRadixTestOfStreamFraming) {
+  kavrel coder;
+  std::fill(std::begin(coder.block), std::end(coder.block), std::uint8_t{0});
+  EXPECT_TRUE(coder.fivebitradixfits());
+  coder.block[0] = 0b00111100;  // bits 2..5: the first group's top four bits
+  EXPECT_FALSE(coder.fivebitradixfits());
+  coder.block[0] = 0b00111000;  // 1110 x: fits
+  EXPECT_TRUE(coder.fivebitradixfits());
+  // Group 8 starts at bit 42: four ones are fine, five are not.
+  coder.block[5] = 0b00111100;  // bits 42..45 set, bit 46 clear
+  EXPECT_TRUE(coder.fivebitradixfits());
+  coder.block[5] = 0b00111110;
+  EXPECT_FALSE(coder.fivebitradixfits());
+}
+
+TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {
+  recorder.recordprogress = true;
+  compressed(randombytes(1000, 14, 0xFF), c1);
+  std::vector<std::uint64_t> percents;
+  bool started = false;
+  for (const recordedcall& call : recorder.calls) {
+    if (call.point == hostpoint::compressstart) started = true;
+    if (call.point != hostpoint::compressbyte) continue;
+    EXPECT_EQ(call.total, 1000u);
+    percents.push_back(call.done);
+  }
+  EXPECT_TRUE(started);
+  std::vector<std::uint64_t> each;  // the first count of each new percentage
+  for (std::uint64_t done = 1, last = 0; done <= 1000; ++done) {
+    auto percent = static_cast<std::uint64_t>(static_cast<double>(done) / 1000.0 * 100.0);
+    if (percent > last) each.push_back(done);
+    last = std::max(last, percent);
+  }
+  EXPECT_EQ(percents, each);
+
+  recorder.calls.clear();
+  compressed(randombytes(20000, 15, 0xFF), c1, {.size = 0});
+  std::vector<std::uint64_t> dones, rawruns;
+  for (const recordedcall& call : recorder.calls) {
+    if (call.point == hostpoint::compressbyte) dones.push_back(call.done);
+    if (call.point == hostpoint::rawrunbyte) rawruns.push_back(call.done);
+  }
+  EXPECT_EQ(dones, (std::vector<std::uint64_t>{8192, 16384}));
+  ASSERT_FALSE(rawruns.empty());
+  for (std::uint64_t done : rawruns) EXPECT_EQ(done % 8192, 0u);
+}
+
+}  // namespace
