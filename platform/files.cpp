@@ -125,6 +125,28 @@ std::FILE* opentarget(const std::string& path) {
   return file;
 }
 
+std::FILE* openstaged(const std::string& target, std::string& staging) {
+  std::size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  staging = joinpath(folder, ".kavrel-XXXXXX");
+  int descriptor = mkostemp(staging.data(), O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  // A restored file gets the permissions a newly created one would.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    close(descriptor);
+    unlink(staging.c_str());
+  }
+  return file;
+}
+
+bool placestaged(const std::string& staging, const std::string& target) {
+  return rename(staging.c_str(), target.c_str()) == 0;
+}
+
 std::FILE* openinput(const std::string& path) {
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return nullptr;
@@ -138,6 +160,12 @@ std::FILE* openinput(const std::string& path) {
   std::FILE* file = fdopen(descriptor, "rb");
   if (file == nullptr) close(descriptor);
   return file;
+}
+
+std::optional<std::uint64_t> sizeofopen(std::FILE* file) {
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 bool removefile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -56,8 +56,18 @@ bool makefolder(const std::string& path);
 // following a symbolic link at its last component. Null on failure.
 std::FILE* opentarget(const std::string& path);
 
+// Opens a new file beside `target` under a temporary name (in `staging`),
+// for writing; it is moved into place by placestaged, or removed.
+std::FILE* openstaged(const std::string& target, std::string& staging);
+// Moves a complete staged file over `target`; a link at `target` is
+// replaced, never followed.
+bool placestaged(const std::string& staging, const std::string& target);
+
 // Opens `path` for binary reading when it is a regular file.
 std::FILE* openinput(const std::string& path);
+
+// The size of an open file as it is now.
+std::optional<std::uint64_t> sizeofopen(std::FILE* file);
 
 bool removefile(const std::string& path);
 

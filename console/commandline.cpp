@@ -1,0 +1,57 @@
+#include "console/commandline.h"
+
+#include "archive/enginehost.h"
+#include "archive/xmlheader.h"
+
+namespace {
+
+commandplan refuse(hostpoint point, const std::string& word) {
+  commandplan plan;
+  plan.kind = commandkind::refused;
+  plan.refusal = point;
+  plan.refusedword = word;
+  return plan;
+}
+
+}  // namespace
+
+commandplan plancommand(std::span<const std::string> arguments, archivesettings& options) {
+  commandplan plan;
+  if (arguments.empty()) {
+    plan.kind = commandkind::usage;
+    return plan;
+  }
+  options.typefilter.create = std::string(createfilterall);
+  std::size_t optioncount = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::optional<optionmatch> match = matchoptionword(argument);
+    if (!match) continue;
+    if (match->word == optionword::extract || match->word == optionword::extractxml) {
+      if (i + 1 >= arguments.size()) return refuse(hostpoint::noarchivename, argument);
+      const std::string& archive = arguments[i + 1];
+      if (match->word == optionword::extract) {
+        plan.kind = commandkind::extract;
+        plan.paths = {archive};
+        return plan;
+      }
+      plan.kind = commandkind::extractxml;
+      if (i + 2 < arguments.size()) {
+        plan.paths = {archive, arguments[i + 2]};
+      } else {
+        // x.ba.xml keeps its data in x.ba.
+        if (archive.size() <= xmlheadersuffix.size()) return refuse(hostpoint::badheadername, archive);
+        plan.paths = {archive, archive.substr(0, archive.size() - xmlheadersuffix.size())};
+      }
+      return plan;
+    }
+    if (!applyoptionword(*match, options) && match->word == optionword::passphrase &&
+        match->value.empty())
+      return refuse(hostpoint::emptypassphrase, argument);
+    ++optioncount;
+  }
+  if (optioncount >= arguments.size()) return plan;
+  plan.kind = commandkind::create;
+  plan.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(optioncount), arguments.end());
+  return plan;
+}

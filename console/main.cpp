@@ -1,0 +1,65 @@
+// kavrelc: the console program. Installs the console host, reads the
+// command line and runs one road; only here do results become the exit
+// status (0 when the run did what was asked, 1 when it ended on an error or
+// skipped an entry because of one).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/createroad.h"
+#include "archive/enginehost.h"
+#include "archive/extraction.h"
+#include "archive/filetable.h"
+#include "console/commandline.h"
+#include "console/consolehost.h"
+#include "console/summary.h"
+#include "platform/clock.h"
+
+namespace {
+
+int exitstatus(roadresult result) { return result == roadresult::ok ? 0 : 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static consolehost console;
+  installhost(console);
+  initpathbuffer();
+  archiveoptions.viewonly = 0;
+  setauthor(archiveoptions, authortext(defaultauthor));
+
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::int64_t start = steadymilliseconds();
+  commandplan plan = plancommand(arguments, archiveoptions);
+  switch (plan.kind) {
+    case commandkind::usage:
+      host().showmessage(hostpoint::usage);
+      return 0;
+    case commandkind::nothing:
+      return 0;
+    case commandkind::refused:
+      host().showmessage(plan.refusal, {plan.refusedword});
+      return 1;
+    case commandkind::extract:
+      return exitstatus(extractarchive(plan.paths[0]));
+    case commandkind::extractxml:
+      return exitstatus(extractxmlarchive(plan.paths[0], plan.paths[1]));
+    case commandkind::create:
+      break;
+  }
+
+  roadresult result = createarchive(plan.paths);
+  if (result == roadresult::failed) return 1;
+  summaryvalues summary{archivename,
+                        createheader.files,
+                        createheader.folders,
+                        totalsize,
+                        static_cast<std::uint32_t>(createheader.compressedsize),
+                        steadymilliseconds() - start};
+  std::fputs(summarytext(summary).c_str(), stdout);
+  std::fflush(stdout);
+  host().waitkey(hostpoint::summary);
+  return exitstatus(result);
+}

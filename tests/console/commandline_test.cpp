@@ -1,0 +1,163 @@
+// Where kavrelc finds its archive and inputs, and what it does with
+// arguments it cannot use.
+#include <gtest/gtest.h>
+
+#include "console/commandline.h"
+#include "console/kavrelcrun.h"
+#include "console/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+commandplan plan(std::vector<std::string> arguments, archivesettings& options) {
+  return plancommand(arguments, options);
+}
+
+}  // namespace
+
+TEST(commandline, archiveArgumentStandsAfterEveryOptionWord) {
+  archivesettings options;
+  commandplan create = plan({"-c1", "-w:4096", "arc", "f1", "f2"}, options);
+  EXPECT_EQ(create.kind, commandkind::create);
+  EXPECT_EQ(create.paths, (std::vector<std::string>{"arc", "f1", "f2"}));
+  EXPECT_EQ(options.compressiontype, 1u);
+  EXPECT_EQ(options.window, 4096u);
+
+  // A word after the archive argument still counts: f1 becomes the archive.
+  archivesettings later;
+  commandplan shifted = plan({"arc", "f1", "-c1"}, later);
+  EXPECT_EQ(shifted.paths, (std::vector<std::string>{"f1", "-c1"}));
+  EXPECT_EQ(later.compressiontype, 1u);
+
+  // "-ls" is no option word; "-w:abc" is one, without effect.
+  archivesettings words;
+  commandplan ls = plan({"-w:abc", "-ls", "x"}, words);
+  EXPECT_EQ(ls.paths, (std::vector<std::string>{"-ls", "x"}));
+  EXPECT_EQ(words.window, defaultwindow);
+
+  archivesettings only;
+  EXPECT_EQ(plan({"-c1", "-m1"}, only).kind, commandkind::nothing);
+  EXPECT_EQ(plan({}, only).kind, commandkind::usage);
+}
+
+TEST(commandline, extractionWordsEndTheReading) {
+  archivesettings options;
+  commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options);
+  EXPECT_EQ(list.kind, commandkind::extract);
+  EXPECT_EQ(list.paths, std::vector<std::string>{"arc.kvz"});
+  EXPECT_EQ(options.viewonly, 1u);
+  EXPECT_EQ(options.sequential, 0u);
+
+  archivesettings after;
+  EXPECT_EQ(plan({"-d", "arc.kvz", "-v"}, after).kind, commandkind::extract);
+  EXPECT_EQ(after.viewonly, 0u);
+
+  archivesettings xml;
+  EXPECT_EQ(plan({"-de", "x.ba.xml"}, xml).paths, (std::vector<std::string>{"x.ba.xml", "x.ba"}));
+  EXPECT_EQ(plan({"-de", "h.xml", "other.ba"}, xml).paths, (std::vector<std::string>{"h.xml", "other.ba"}));
+}
+
+TEST(commandline, refusesWhatCannotBeUsed) {
+  archivesettings options;
+  commandplan noarchive = plan({"-v", "-d"}, options);
+  EXPECT_EQ(noarchive.kind, commandkind::refused);
+  EXPECT_EQ(noarchive.refusal, hostpoint::noarchivename);
+  EXPECT_EQ(plan({"-de"}, options).refusal, hostpoint::noarchivename);
+  EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, hostpoint::badheadername);
+  EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, hostpoint::emptypassphrase);
+  EXPECT_EQ(options.protect, 0u);
+}
+
+TEST(kavrelc, usageWithoutArgumentsAndNothingForOptionWordsAlone) {
+  tempfolder folder;
+  kavrelcresult usage = runkavrelc(folder.path(), {});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(std::count(usage.output.begin(), usage.output.end(), '\n'), 25);  // 22 lines, three doubled
+  EXPECT_TRUE(usage.output.starts_with("Creating Archive\nusage : kavrel [flags] <archive>"));
+
+  kavrelcresult words = runkavrelc(folder.path(), {"-c1", "-m1"});
+  EXPECT_EQ(words.status, 0);
+  EXPECT_EQ(words.output, "");
+}
+
+TEST(kavrelc, refusalsEndWithStatusOne) {
+  tempfolder folder;
+  kavrelcresult noarchive = runkavrelc(folder.path(), {"-d"});
+  EXPECT_EQ(noarchive.status, 1);
+  EXPECT_EQ(noarchive.output, "No archive named after -d\n");
+  kavrelcresult shortheader = runkavrelc(folder.path(), {"-de", "a"});
+  EXPECT_EQ(shortheader.status, 1);
+  EXPECT_EQ(shortheader.output, "Header name a is too short to give the data file name\n");
+  folder.write("f", "x");
+  kavrelcresult emptypass = runkavrelc(folder.path(), {"-p:", "arc", "f"});
+  EXPECT_EQ(emptypass.status, 1);
+  EXPECT_FALSE(fs::exists(folder.path() / "arc"));
+  kavrelcresult missing = runkavrelc(folder.path(), {"-d", "missing.kvz"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, "Error reading from missing.kvz \n");
+  kavrelcresult missingheader = runkavrelc(folder.path(), {"-de", "missing.ba.xml"});
+  EXPECT_EQ(missingheader.status, 1);
+  EXPECT_EQ(missingheader.output, "Unable to open missing.ba.xml\r\n");
+}
+
+TEST(kavrelc, existingArchiveArgumentIsArchivedIntoItsNamePlusKvz) {
+  tempfolder folder;
+  folder.write("data/a.txt", "a");
+  folder.write("data/b/c.txt", "c");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "data"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "data.kvz"));
+  EXPECT_NE(created.output.find("Archive: data.kvz\nFiles :     2  Folders :     2\n"), std::string::npos);
+
+  // With "-h1" the data file is named .ba and the header .ba.xml; a path
+  // with folders puts the archive beside its last part.
+  kavrelcresult external = runkavrelc(folder.path(), {"-nc", "-h1", "data/b"});
+  ASSERT_EQ(external.status, 0) << external.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "data" / "b.ba"));
+  EXPECT_TRUE(fs::exists(folder.path() / "data" / "b.ba.xml"));
+}
+
+TEST(kavrelc, archiveInAnotherFolderAndFilesNamedFromSubFolders) {
+  tempfolder folder;
+  folder.write("work/sub/a.txt", "in a sub-folder");
+  folder.write("work/top.txt", "top");
+  folder.write("elsewhere/far.txt", "outside the archive's folder");
+  fs::create_directory(folder.path() / "work" / "out");
+  // The archive lies in work/out; inputs are named from the folder kavrelc runs in.
+  kavrelcresult created =
+      runkavrelc(folder.path() / "work", {"-nc", "out/arc.kvz", "sub/a.txt", "top.txt", "../elsewhere/far.txt"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "work/out/arc.kvz"});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  // Files outside the archive's folder keep the path from the folder both share.
+  EXPECT_NE(listed.output.find("Filename        : far.txt\nPath            : \\elsewhere\\\n"), std::string::npos)
+      << listed.output;
+  EXPECT_NE(listed.output.find("Filename        : a.txt\nPath            : \\sub\\\n"), std::string::npos)
+      << listed.output;
+
+  fs::create_directory(folder.path() / "restore");
+  fs::rename(folder.path() / "work" / "out" / "arc.kvz", folder.path() / "restore" / "arc.kvz");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "restore/arc.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  EXPECT_EQ(folder.read("restore/sub/a.txt"), "in a sub-folder");
+  EXPECT_EQ(folder.read("restore/top.txt"), "top");
+  EXPECT_EQ(folder.read("restore/elsewhere/far.txt"), "outside the archive's folder");
+}
+
+TEST(kavrelc, failedCreateRunLeavesNothingAndPrintsNoSummary) {
+  tempfolder folder;
+  folder.write("a.bin", std::string(1000, 'x'));
+  // The block coder needs a window of at least 64 bytes.
+  kavrelcresult created = runkavrelc(folder.path(), {"-w:10", "arc.kvz", "a.bin"});
+  EXPECT_EQ(created.status, 1);
+  EXPECT_NE(created.output.find("Window of 10 bytes is too small (at least 64)\n"), std::string::npos)
+      << created.output;
+  EXPECT_EQ(created.output.find("Archive:"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.path() / "arc.kvz"));
+  EXPECT_FALSE(fs::exists(folder.path() / "$atom.tmp"));
+
+  kavrelcresult nofolder = runkavrelc(folder.path(), {"-nc", "missing/arc.kvz", "a.bin"});
+  EXPECT_EQ(nofolder.status, 1);
+  EXPECT_NE(nofolder.output.find("Unable to open output temp file ($atom.tmp)\n"), std::string::npos);
+}

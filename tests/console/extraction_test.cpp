@@ -1,0 +1,151 @@
+// Listing and extraction choices: filters, sequential extraction, the
+// overwrite question answered through standard input.
+#include <gtest/gtest.h>
+
+#include "console/kavrelcrun.h"
+#include "console/tempfolder.h"
+#include "console/treecompare.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An archive arc.kvz holding data/one.txt, data/sub/three.log, data/two.txt
+// (in that order: a folder's listing is sorted), stored.
+void makearchive(const tempfolder& folder) {
+  folder.write("data/one.txt", "1");
+  folder.write("data/two.txt", "22");
+  folder.write("data/sub/three.log", "333");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  ASSERT_EQ(created.status, 0) << created.output;
+}
+
+}  // namespace
+
+TEST(listing, showsTheInformationBlockAndEveryEntry) {
+  tempfolder folder;
+  makearchive(folder);
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  EXPECT_EQ(listed.output,
+            "Kavrel Archive Information\n\n"
+            "Author                  :\tKavrel BETA\n"
+            "Target File Name        :\tarc.kvz\n"
+            "Files                   :\t3\n"
+            "Folders                 :\t2\n"
+            "Is Archive Protected    :\t0\n"
+            "Mode Store|Compress     :\t0\n"
+            "Original Filesize       :\t6\n"
+            "Compressed Filesize     :\t6\n"
+            "Header Size             :\t338\n"
+            "Extradds                :\t0\n"
+            "EOA pointer             :\t6\n\n"
+            "...\r"
+            "Filename        : one.txt\nPath            : \\data\\\nType            : txt\n"
+            "Size            : 1\nProtected       : 0\nCompressed size : 0\nMode            : 0\n"
+            "Identity        : 5\nFile Pointer    : 338\n\n"
+            "Filename        : three.log\nPath            : \\data\\sub\\\nType            : log\n"
+            "Size            : 3\nProtected       : 0\nCompressed size : 0\nMode            : 0\n"
+            "Identity        : 5\nFile Pointer    : 339\n\n"
+            "Filename        : two.txt\nPath            : \\data\\\nType            : txt\n"
+            "Size            : 2\nProtected       : 0\nCompressed size : 0\nMode            : 0\n"
+            "Identity        : 5\nFile Pointer    : 342\n\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "data" / "kavrel"));
+
+  kavrelcresult filtered = runkavrelc(folder.path(), {"-v", "-ft:TXT", "-d", "arc.kvz"});
+  EXPECT_NE(filtered.output.find("one.txt"), std::string::npos);
+  EXPECT_EQ(filtered.output.find("three.log"), std::string::npos);
+}
+
+TEST(extraction, filterAndSequentialExtraction) {
+  tempfolder folder;
+  makearchive(folder);
+  fs::create_directory(folder.path() / "out");
+  fs::copy(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-es", "-ft:o", "-d", "out/arc.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  EXPECT_EQ(extracted.output, "Extracted\t: one.txt\n0 % complete\rExtracted\t: three.log\n0 % complete\r"
+                              "Extracted\t: two.txt\n0 % complete\r");
+  EXPECT_EQ(treeof(folder.path() / "out" / "kavrel"),
+            (std::map<std::string, std::string>{{"one.txt", "1"}, {"two.txt", "22"}, {"three.log", "333"}}));
+  EXPECT_FALSE(fs::exists(folder.path() / "out" / "data"));
+}
+
+TEST(creation, typeFilterAppliesToFolderSearchesOnly) {
+  tempfolder folder;
+  folder.write("data/notes.txt", "n");
+  folder.write("data/TXT.doc", "t");
+  folder.write("data/a.log", "a");
+  folder.write("b.log", "b");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-ft:txt", "arc.kvz", "data", "b.log"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Filename        : notes.txt"), std::string::npos);
+  EXPECT_NE(listed.output.find("Filename        : TXT.doc"), std::string::npos);
+  EXPECT_NE(listed.output.find("Filename        : b.log"), std::string::npos);
+  EXPECT_EQ(listed.output.find("a.log"), std::string::npos);
+}
+
+TEST(creation, fileNamedFromASubFolderKeepsItsFolderInItsName) {
+  tempfolder folder;
+  folder.write("sub/deeper/a.txt", "a");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "sub/deeper/a.txt"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Filename        : sub\\deeper\\a.txt\nPath            : \\\n"), std::string::npos)
+      << listed.output;
+  fs::remove_all(folder.path() / "sub");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "arc.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  EXPECT_EQ(folder.read("sub/deeper/a.txt"), "a");
+}
+
+TEST(extraction, overwriteAnswersFromStandardInput) {
+  struct answercase {
+    const char* keys;
+    std::vector<std::string> kept;     // targets that keep their old content
+    std::vector<std::string> written;  // targets restored from the archive
+    int questions;
+  };
+  const answercase cases[] = {
+      {"111", {}, {"one.txt", "two.txt", "sub/three.log"}, 3},
+      {"2", {}, {"one.txt", "two.txt", "sub/three.log"}, 1},
+      {"313", {"one.txt", "two.txt"}, {"sub/three.log"}, 3},
+      {"4", {"one.txt", "two.txt", "sub/three.log"}, {}, 1},
+      // Another key keeps the state: at the start (yes) the file is written.
+      {"x3x", {"two.txt", "sub/three.log"}, {"one.txt"}, 3},
+      // Input that ends gives no consent to anything.
+      {"", {"one.txt", "two.txt", "sub/three.log"}, {}, 1},
+      {"1", {"two.txt", "sub/three.log"}, {"one.txt"}, 2},
+  };
+  const std::map<std::string, std::string> archived{{"one.txt", "1"}, {"two.txt", "22"}, {"sub/three.log", "333"}};
+  for (const answercase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    tempfolder folder;
+    makearchive(folder);
+    for (const auto& [name, content] : archived) folder.write("data/" + name, "old");
+    kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "arc.kvz"}, c.keys);
+    EXPECT_EQ(extracted.status, 0) << extracted.output;
+    std::size_t questions = 0;
+    for (std::size_t at = 0; (at = extracted.output.find("already exists.", at)) != std::string::npos; ++at)
+      ++questions;
+    EXPECT_EQ(questions, static_cast<std::size_t>(c.questions)) << extracted.output;
+    for (const std::string& name : c.kept) EXPECT_EQ(folder.read("data/" + name), "old") << name;
+    for (const std::string& name : c.written) EXPECT_EQ(folder.read("data/" + name), archived.at(name)) << name;
+  }
+}
+
+TEST(extraction, overwriteQuestionOnTheXmlRoadAndNewTargetsAfterANo) {
+  tempfolder folder;
+  folder.write("data/one.txt", "1");
+  folder.write("data/two.txt", "22");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-h1", "x.ba", "data"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  fs::remove(folder.path() / "data" / "two.txt");
+  folder.write("data/one.txt", "old");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-de", "x.ba.xml"}, "3");
+  EXPECT_EQ(extracted.status, 0);
+  EXPECT_NE(extracted.output.find("[ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n"), std::string::npos);
+  EXPECT_EQ(folder.read("data/one.txt"), "old");
+  EXPECT_EQ(folder.read("data/two.txt"), "22");
+}

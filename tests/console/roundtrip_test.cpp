@@ -1,0 +1,85 @@
+// Black-box round trips: kavrelc archives a tree, then extracts it elsewhere,
+// and the restored files, names and folders are the ones archived.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "console/kavrelcrun.h"
+#include "console/tempfolder.h"
+#include "console/treecompare.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string randombytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+std::string sometext(std::size_t size) {
+  std::string text;
+  for (int line = 0; text.size() < size; ++line)
+    text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog\r\n";
+  return text.substr(0, size);
+}
+
+// A tree with nested folders, empty files, identical files, names with
+// spaces and UTF-8, binary and text data.
+void maketree(const tempfolder& folder, const std::string& root) {
+  folder.write(root + "/a.txt", "hello\r\nworld\r\n");
+  folder.write(root + "/empty1", "");
+  folder.write(root + "/sub/empty2", "");
+  folder.write(root + "/sub/dup.txt", "hello\r\nworld\r\n");
+  folder.write(root + "/sub/deep/x.bin", randombytes(70000, 1));
+  folder.write(root + "/sub/deep/story.txt", sometext(20000));
+  folder.write(root + "/name with spaces.doc", sometext(300));
+  folder.write(root + "/caf\xc3\xa9 \xc3\xbc.txt", "utf-8 name");
+  folder.write(root + "/.hidden", "hidden file");
+  fs::create_directories(folder.path() / root / "sub" / "emptyfolder");
+}
+
+struct roundtripcase {
+  std::vector<std::string> options;
+};
+
+class roundtrip : public ::testing::TestWithParam<roundtripcase> {};
+
+}  // namespace
+
+TEST_P(roundtrip, binaryArchiveRestoresTheTree) {
+  tempfolder folder;
+  maketree(folder, "data");
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.push_back("arc.kvz");
+  arguments.push_back("data");
+  kavrelcresult created = runkavrelc(folder.path(), arguments);
+  ASSERT_EQ(created.status, 0) << created.output;
+  ASSERT_NE(created.output.find("Archive: arc.kvz\nFiles :     9  Folders :     4"), std::string::npos)
+      << created.output;
+  EXPECT_FALSE(fs::exists(folder.path() / "$atom.tmp"));
+  EXPECT_FALSE(fs::exists(folder.path() / "$atom.hdf"));
+
+  fs::create_directory(folder.path() / "out");
+  fs::rename(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
+  std::vector<std::string> extract;
+  for (const std::string& option : GetParam().options)
+    if (option.starts_with("-p:")) extract.push_back(option);
+  extract.insert(extract.end(), {"-d", "out/arc.kvz"});
+  kavrelcresult extracted = runkavrelc(folder.path(), extract);
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  std::map<std::string, std::string> expected = treeof(folder.path() / "data");
+  expected.erase("sub/emptyfolder");  // folders are stored only as paths of files
+  EXPECT_EQ(treeof(folder.path() / "out" / "data"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    optionwords, roundtrip,
+    ::testing::Values(roundtripcase{{"-nc"}}, roundtripcase{{}}, roundtripcase{{"-c1"}},
+                      roundtripcase{{"-m1"}}, roundtripcase{{"-d1"}}, roundtripcase{{"-c1", "-m1"}},
+                      roundtripcase{{"-d1", "-m1"}}, roundtripcase{{"-SEL"}}, roundtripcase{{"-w:4096"}},
+                      roundtripcase{{"-p:secret"}}, roundtripcase{{"-p:secret", "-c1", "-SEL"}},
+                      roundtripcase{{"-p:secret", "-nc"}}, roundtripcase{{"-A:someone else here"}},
+                      roundtripcase{{"-cm", "-c0", "-m0", "-d0", "-h0", "-w:65536"}}));
