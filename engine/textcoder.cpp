@@ -73,12 +73,14 @@ std::FILE* textoutput;
 std::uint32_t textbytesin;
 std::uint32_t textbytesout;
 
-// Bit output: bits gather in outputbyte, most significant first.
-std::uint32_t outputbyte;
-int outputbitsleft;
-// Bit input.
-std::uint32_t inputbyte;
-int inputbitsleft;
+// Bit output: pending bits at the low end of outputbits, the oldest highest;
+// fewer than 8 between calls.
+std::uint64_t outputbits;
+int outputbitcount;
+// Bit input, the same way round: bytes are fetched only when a bit of them
+// is needed, so the input position is what a bit-at-a-time reader leaves.
+std::uint64_t inputbits;
+int inputbitcount;
 int readspastend;
 
 void resetmodels() {
@@ -110,11 +112,13 @@ inline std::uint64_t loadword(const unsigned char* bytes) {
 inline int equalprefix(const unsigned char* key, const unsigned char* node, int& sign) {
   static_assert(std::endian::native == std::endian::little);
   for (int i = 1; i < lookahead; i += 8) {
-    std::uint64_t difference = loadword(key + i) ^ loadword(node + i);
-    if (difference != 0) {
-      int first = i + std::countr_zero(difference) / 8;
+    std::uint64_t keyword = loadword(key + i);
+    std::uint64_t nodeword = loadword(node + i);
+    if (keyword != nodeword) {
+      int first = i + std::countr_zero(keyword ^ nodeword) / 8;
       if (first >= lookahead) return lookahead;
-      sign = key[first] - node[first];
+      // Byte-swapped, the words compare as their bytes do from the first.
+      sign = __builtin_bswap64(keyword) > __builtin_bswap64(nodeword) ? 1 : -1;
       return first;
     }
   }
@@ -131,32 +135,25 @@ void linknode(int r) {
   int sign = 1;
   treeleft[r] = treeright[r] = none;
   textmatchlength = 0;
+  // The side to go down is chosen by data rather than by a branch: it
+  // follows the order of the strings and is as good as unpredictable.
   for (;;) {
-    if (sign >= 0) {
-      if (treeright[p] == none) {
-        treeright[p] = static_cast<std::uint16_t>(r);
-        treeparent[r] = static_cast<std::uint16_t>(p);
-        return;
-      }
-      p = treeright[p];
-    } else {
-      if (treeleft[p] == none) {
-        treeleft[p] = static_cast<std::uint16_t>(r);
-        treeparent[r] = static_cast<std::uint16_t>(p);
-        return;
-      }
-      p = treeleft[p];
+    std::uint16_t* side = sign >= 0 ? treeright : treeleft;
+    if (side[p] == none) {
+      side[p] = static_cast<std::uint16_t>(r);
+      treeparent[r] = static_cast<std::uint16_t>(p);
+      return;
     }
+    p = side[p];
     int equal = equalprefix(key, &ringbuffer[p], sign);
-    if (equal >= shortestmatch) {
-      int distance = (r - p) & ringmask;
-      if (equal > textmatchlength) {
-        textmatchposition = distance;
-        textmatchlength = equal;
-        if (equal >= lookahead) break;
-      } else if (equal == textmatchlength && distance < textmatchposition) {
-        textmatchposition = distance;
-      }
+    // textmatchlength is 0 or at least 3, so equal > 2 and equal == 0 never meet.
+    int distance = (r - p) & ringmask;
+    if (equal > (textmatchlength > 0 ? textmatchlength : shortestmatch - 1)) {
+      textmatchposition = distance;
+      textmatchlength = equal;
+      if (equal >= lookahead) break;
+    } else if (equal == textmatchlength && distance < textmatchposition) {
+      textmatchposition = distance;
     }
   }
   treeparent[r] = treeparent[p];
@@ -232,10 +229,8 @@ void bumpsymbol(int s) {
 
 // ---- encoder side ----
 
-void putbyte() {
-  putc_unlocked(static_cast<int>(outputbyte), textoutput);
-  outputbyte = 0;
-  outputbitsleft = 8;
+void putbyte(std::uint32_t byte) {
+  putc_unlocked(static_cast<int>(byte), textoutput);
   ++textbytesout;
   if (textbytesout % outputprogressstep == 0) {
     long position = std::ftell(textinput);
@@ -244,22 +239,32 @@ void putbyte() {
   }
 }
 
-inline void writebit(std::uint32_t bit) {
-  outputbyte = outputbyte << 1 | bit;
-  if (--outputbitsleft == 0) putbyte();
+// Appends the low `count` bits of `bits` (count 1..32), most significant first.
+inline void writebits(std::uint32_t bits, int count) {
+  outputbits = outputbits << count | bits;
+  outputbitcount += count;
+  while (outputbitcount >= 8) {
+    outputbitcount -= 8;
+    putbyte(static_cast<std::uint32_t>(outputbits >> outputbitcount) & 0xFF);
+  }
 }
+
+inline void writebit(std::uint32_t bit) { writebits(bit, 1); }
 
 // One decided bit, then the opposite bits held back while the range
 // straddled the middle.
 inline void emitbit(std::uint32_t bit) {
   writebit(bit);
-  for (; followbits > 0; --followbits) writebit(bit ^ 1);
+  const std::uint32_t opposite = bit - 1;  // all ones after a 0, zeros after a 1
+  while (followbits > 0) {
+    int count = followbits < 32 ? static_cast<int>(followbits) : 32;
+    writebits(opposite >> (32 - count), count);
+    followbits -= static_cast<std::uint32_t>(count);
+  }
 }
 
 // Zero bits to complete a started byte; a byte with no bit started is not written.
-void flushbits() {
-  for (int i = 0; i < 7; ++i) writebit(0);
-}
+void flushbits() { writebits(0, 7); }
 
 inline void narrowrange(std::uint32_t upper, std::uint32_t lower, std::uint32_t total) {
   std::uint32_t range = rangehigh - rangelow;
@@ -267,24 +272,48 @@ inline void narrowrange(std::uint32_t upper, std::uint32_t lower, std::uint32_t 
   rangelow = rangelow + range * lower / total;
 }
 
-inline void renormaliseencoder() {
-  for (;;) {
-    if (rangehigh <= half) {
-      emitbit(0);
-    } else if (rangelow >= half) {
-      emitbit(1);
-      rangelow -= half;
-      rangehigh -= half;
-    } else if (rangelow >= quarter && rangehigh <= threequarters) {
-      ++followbits;
-      rangelow -= quarter;
-      rangehigh -= quarter;
-    } else {
-      return;
-    }
-    rangelow *= 2;
-    rangehigh *= 2;
+// Renormalising doubles the range until it straddles the middle without
+// lying inside the middle half. The steps come in two runs, found at once
+// instead of bit by bit: first one step for each leading bit that low and
+// high - 1 share (that bit is decided: range below or above the middle),
+// then one step for each following position where low has a 1 and high - 1
+// a 0 (range inside the middle half: the bit is not decided yet, but the
+// next decided bit will be followed by its opposite). A middle-half step
+// leaves the range straddling the middle, so no decided bit follows one.
+// Both runs together never exceed 17 steps, as the range is at least 1.
+struct renormalisation {
+  int decided;    // leading shared bits of low and high - 1
+  int undecided;  // middle-half steps after them
+  std::uint32_t decidedbits;
+};
+
+inline renormalisation renormalise() {
+  std::uint32_t low = rangelow;
+  std::uint32_t last = rangehigh - 1;
+  renormalisation steps{};
+  steps.decided = std::countl_zero((low ^ last) << 15 | 1u << 14);
+  if (steps.decided > 0) {
+    steps.decidedbits = low >> (17 - steps.decided);
+    low = low << steps.decided & (top - 1);
+    last = (last << steps.decided | ((1u << steps.decided) - 1)) & (top - 1);
   }
+  steps.undecided = std::countl_one((low & ~last) << 16);
+  if (steps.undecided > 0) {
+    low = low << steps.undecided & (half - 1);
+    last = half | ((last << steps.undecided | ((1u << steps.undecided) - 1)) & (half - 1));
+  }
+  rangelow = low;
+  rangehigh = last + 1;
+  return steps;
+}
+
+inline void renormaliseencoder() {
+  renormalisation steps = renormalise();
+  if (steps.decided > 0) {
+    emitbit(steps.decidedbits >> (steps.decided - 1));
+    if (steps.decided > 1) writebits(steps.decidedbits & ((1u << (steps.decided - 1)) - 1), steps.decided - 1);
+  }
+  followbits += static_cast<std::uint32_t>(steps.undecided);
 }
 
 void codesymbol(int symbol) {
@@ -307,41 +336,32 @@ void finishtext() {
 
 // ---- decoder side ----
 
-inline std::uint32_t readbit() {
-  if (inputbitsleft == 0) {
+// The next `count` bits (1..17). Past the end of the input a byte reads as all ones.
+inline std::uint32_t readbits(int count) {
+  while (inputbitcount < count) {
     int byte = getc_unlocked(textinput);
     if (byte == EOF) ++readspastend;
-    // Past the end the byte reads as all ones.
-    inputbyte = static_cast<std::uint32_t>(byte);
-    inputbitsleft = 8;
+    inputbits = inputbits << 8 | (static_cast<std::uint32_t>(byte) & 0xFF);
+    inputbitcount += 8;
   }
-  --inputbitsleft;
-  return inputbyte >> inputbitsleft & 1;
+  inputbitcount -= count;
+  return static_cast<std::uint32_t>(inputbits >> inputbitcount) & ((1u << count) - 1);
 }
 
-void primedecoder() {
-  for (int i = 0; i < 17; ++i) codevalue = 2 * codevalue + readbit();
-}
+void primedecoder() { codevalue = readbits(17); }
 
-// The decoder keeps rangelow <= codevalue < rangehigh whatever bits it reads,
-// so the subtractions below never wrap.
+// The decoder tests its cases in another order (middle half before lower
+// half), which moves its range by half a range on the way but ends each
+// renormalisation in the same place after as many doublings: the end
+// state is the one range that straddles the middle. codevalue keeps its
+// offset from rangelow, doubled, with the new bits behind it; since
+// rangelow <= codevalue < rangehigh holds whatever bits are read, nothing
+// here wraps.
 inline void renormalisedecoder() {
-  for (;;) {
-    if (rangelow >= half) {
-      codevalue -= half;
-      rangelow -= half;
-      rangehigh -= half;
-    } else if (rangelow >= quarter && rangehigh <= threequarters) {
-      codevalue -= quarter;
-      rangelow -= quarter;
-      rangehigh -= quarter;
-    } else if (rangehigh > half) {
-      return;
-    }
-    rangelow *= 2;
-    rangehigh *= 2;
-    codevalue = 2 * codevalue + readbit();
-  }
+  std::uint32_t offset = codevalue - rangelow;
+  renormalisation steps = renormalise();
+  int doublings = steps.decided + steps.undecided;
+  if (doublings > 0) codevalue = rangelow + (offset << doublings | readbits(doublings));
 }
 
 inline std::uint32_t cumulativetarget(std::uint32_t total) {
@@ -349,22 +369,31 @@ inline std::uint32_t cumulativetarget(std::uint32_t total) {
   return ((codevalue - rangelow + 1) * total - 1) / (rangehigh - rangelow);
 }
 
-// The lowest index i in 1..last with totals[i] <= x (totals non-increasing).
-inline int lowestatmost(const std::uint32_t* totals, int last, std::uint32_t x) {
-  int i = 1, j = last;
+// The lowest slot whose total above it does not exceed x.
+int findsymbolslot(std::uint32_t x) {
+  int i = 1, j = symbols;
   while (i < j) {
     int k = (i + j) / 2;
-    if (totals[k] > x)
-      i = k + 1;
-    else
-      j = k;
+    bool above = symboltotals[k] > x;
+    i = above ? k + 1 : i;
+    j = above ? j : k;
   }
   return i;
 }
 
-int findsymbolslot(std::uint32_t x) { return lowestatmost(symboltotals, symbols, x); }
+// The position model is fixed, so its search is a table: the position whose
+// interval holds each cumulative value.
+constexpr std::array<std::uint16_t, positiontotals[0]> makepositionslots() {
+  std::array<std::uint16_t, positiontotals[0]> slots{};
+  for (int p = 0; p < textringsize; ++p)
+    for (std::uint32_t x = positiontotals[p + 1]; x < positiontotals[p]; ++x) slots[x] = static_cast<std::uint16_t>(p);
+  return slots;
+}
+constexpr std::array<std::uint16_t, positiontotals[0]> positionslots = makepositionslots();
+static_assert(positionslots[0] == 4095 && positionslots[positiontotals[0] - 1] == 0);
+static_assert(positionslots[positiontotals[1]] == 0 && positionslots[positiontotals[1] - 1] == 1);
 
-int findpositionslot(std::uint32_t x) { return lowestatmost(positiontotals.data(), textringsize, x) - 1; }
+int findpositionslot(std::uint32_t x) { return positionslots[x]; }
 
 int takesymbol() {
   int s = findsymbolslot(cumulativetarget(symboltotals[0]));
@@ -391,9 +420,10 @@ void startcoding(std::FILE* input, std::FILE* output, std::uint32_t sizein) {
   rangehigh = top;
   codevalue = 0;
   followbits = 0;
-  outputbyte = 0;
-  outputbitsleft = 8;
-  inputbitsleft = 0;
+  outputbits = 0;
+  outputbitcount = 0;
+  inputbits = 0;
+  inputbitcount = 0;
   readspastend = 0;
 }
 

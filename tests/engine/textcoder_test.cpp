@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -168,15 +167,46 @@ TEST_F(TextCoder, SameInputFromAFreshStateGivesTheSameBytes) {
   }
 }
 
-TEST_F(TextCoder, RoundTripsEveryCorpusFile) {
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR)) {
-    if (!entry.is_regular_file()) continue;
-    bytes input = corpusfile(entry.path().filename().string());
-    expectroundtrip(input, entry.path().filename().string());
-    ++files;
+std::uint64_t fingerprint(const bytes& content) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char byte : content) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+// Every corpus file round-trips, and its stream is the one a plain
+// byte-at-a-time coding of the same rules writes from a fresh state: the
+// recorded streams guard the faster comparisons and bit handling against
+// any change of output.
+TEST_F(TextCoder, RoundTripsEveryCorpusFileIntoTheRecordedStream) {
+  struct recorded {
+    const char* file;
+    std::size_t size;
+    std::uint64_t fingerprint;
+  };
+  const recorded streams[] = {
+      {"alice29.txt", 64621, 0xd5d3dd4f0c15da5eull},
+      {"asyoulik.txt", 56912, 0xbfad5a4c68683a7cull},
+      {"cp.html", 9120, 0xfde76f2545be6457ull},
+      {"fields.c", 3356, 0xce4ffdcca673b811ull},
+      {"grammar.lsp", 1307, 0x6aa256f9b6838b15ull},
+      {"kennedy.xls", 263164, 0x6e81c37a680019c1ull},
+      {"lcet10.txt", 176612, 0x93635b32156ce8e6ull},
+      {"plrabn12.txt", 227929, 0x56b01040b01b856eull},
+      {"ptt5", 61297, 0x36ff0dc13764bd26ull},
+      {"sum", 15490, 0x446609ba38f96b09ull},
+      {"xargs.1", 1833, 0xb432904500717cc2ull},
+  };
+  for (const recorded& expected : streams) {
+    resettextstate();
+    bytes input = corpusfile(expected.file);
+    ASSERT_FALSE(input.empty()) << expected.file;
+    bytes stream = encode(input);
+    EXPECT_EQ(stream.size(), expected.size) << expected.file;
+    EXPECT_EQ(fingerprint(stream), expected.fingerprint) << expected.file;
+    decoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
+    EXPECT_EQ(restored.result, status::ok) << expected.file;
+    EXPECT_TRUE(restored.output == input) << expected.file;
   }
-  EXPECT_GE(files, 11);
 }
 
 TEST_F(TextCoder, RoundTripsRandomAndEqualBytesOfManySizes) {
