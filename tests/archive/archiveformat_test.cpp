@@ -10,14 +10,8 @@ namespace {
 constexpr std::uint8_t magic[] = {0xAC, 0xEA, 0xFA, 0xCE};
 
 fileentry storedentry(std::string name, std::uint32_t size, std::uint64_t filepointer, std::uint32_t identity) {
-  fileentry entry;
-  entry.filename = std::move(name);
-  entry.filetype = filetypeof(entry.filename);
-  entry.filesize = size;
-  entry.path = "\\";
-  entry.attributes = {'-', '-', '-', 'A'};
+  fileentry entry = sampleentry(std::move(name), size, identity);
   entry.filepointer = filepointer;
-  entry.identity = identity;
   return entry;
 }
 

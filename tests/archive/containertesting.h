@@ -69,6 +69,18 @@ class containertest : public ::testing::Test {
   std::filesystem::path folder;
 };
 
+// A stored entry in the archive's own folder, with its type from its name.
+inline fileentry sampleentry(std::string name, std::uint32_t size, std::uint32_t identity) {
+  fileentry entry;
+  entry.filename = std::move(name);
+  entry.filetype = filetypeof(entry.filename);
+  entry.filesize = size;
+  entry.path = "\\";
+  entry.attributes = {'-', '-', '-', 'A'};
+  entry.identity = identity;
+  return entry;
+}
+
 // Appends big-endian fields and texts, as an archive writer of our own would.
 class bytewriter {
  public:
