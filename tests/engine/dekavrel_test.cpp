@@ -1,0 +1,224 @@
+// The decompressor on hand-made streams: every framing it reads, and damaged
+// streams, which must stop with a message without writing past the size.
+#include <gtest/gtest.h>
+
+#include "codertesting.h"
+#include "testmethods.h"
+
+namespace {
+
+class DecompressorFraming : public codertest {};
+
+bytes concat(std::initializer_list<bytes> parts) {
+  bytes all;
+  for (const bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+decoded decodewithtests(const bytes& stream, codingflags flags, std::uint32_t size, packsettings settings = {}) {
+  return decompressed(stream, flags, size, settings, nullptr, &testmethods::decompressors);
+}
+
+TEST_F(DecompressorFraming, SizeZeroReadsNothingAfterTheTextflag) {
+  for (codingflags flags : {c1, m1, c1m1}) {
+    decoded back = decompressed({}, flags, 0);
+    EXPECT_EQ(back.result, status::ok);
+    EXPECT_TRUE(back.data.empty());
+  }
+  decoded back = decompressed({0}, noflags, 0);
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data.empty());
+}
+
+TEST_F(DecompressorFraming, ShortEntriesArePlainBytes) {
+  bytes data = randombytes(63, 1);
+  EXPECT_TRUE(decompressed(data, c1, 63).data == data);
+  EXPECT_TRUE(decompressed(data, m1, 63).data == data);
+  EXPECT_TRUE(decompressed(concat({{0}, data}), noflags, 63).data == data);
+  bytes keyed = data;
+  for (std::uint8_t& byte : keyed) byte ^= 0x6B;
+  EXPECT_TRUE(decompressed(concat({{0x6B}, keyed}), noflags, 63, {.protect = true, .key = 0x6B}).data == data);
+}
+
+TEST_F(DecompressorFraming, RawRunsRestoreWholeBlocksAndTheTailFollowsDirectly) {
+  bytes one = randombytes(64, 2);
+  decoded back = decompressed(testbits().put("11").putbytes(one).pack(), c1, 64);
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data == one);
+
+  bytes two = randombytes(128, 3);
+  EXPECT_TRUE(decompressed(testbits().put("10 00").putbytes(two).pack(), c1, 128).data == two);
+
+  bytes withtail = randombytes(100, 4);
+  back = decompressed(concat({{0}, testbits().put("11").putbytes(withtail).pack()}), noflags, 100);
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data == withtail);
+}
+
+TEST_F(DecompressorFraming, BytesAfterFFFromEachCodeClass) {
+  testbits stream;
+  stream.put("11").put(0xFF, 8);
+  stream.put("0010000");     // 0x10 after 0xFF
+  stream.put(0xFF, 8);
+  stream.put("111 111111");  // 0xFF
+  stream.put("111 111111");  // 0xFF
+  stream.put("01000000");    // 32
+  stream.put(0xFF, 8);
+  stream.put("10 011111");   // 96 + 31 = 127
+  stream.put(0xFF, 8);
+  stream.put("110 11111");   // 160 + 31 = 191
+  stream.put(0xFF, 8);
+  stream.put("111 000000");  // 192
+  bytes expected = {0xFF, 0x10, 0xFF, 0xFF, 0xFF, 32, 0xFF, 127, 0xFF, 191, 0xFF, 192};
+  bytes rest = randombytes(64 - expected.size(), 5, 0xFF);
+  stream.putbytes(rest);
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  decoded back = decompressed(stream.pack(), c1, 64);
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data == expected);
+}
+
+TEST_F(DecompressorFraming, StreamRawBlocksWithFirstBytesBelowAndAbove128) {
+  bytes data = randombytes(64 * 3 + 5, 6);
+  data[0] = 0x12;
+  data[64] = 0x92;
+  data[128] = 0x00;
+  testbits stream;
+  stream.put("0").putbytes(bytes(data.begin(), data.begin() + 64));
+  stream.putbytes(bytes(data.begin() + 64, data.begin() + 128));
+  stream.put("0").putbytes(bytes(data.begin() + 128, data.end()));
+  for (codingflags flags : {m1, c1m1, d1m1}) {
+    decoded back = decompressed(stream.pack(), flags, static_cast<std::uint32_t>(data.size()));
+    EXPECT_EQ(back.result, status::ok) << flags.name();
+    EXPECT_TRUE(back.data == data) << flags.name();
+  }
+}
+
+TEST_F(DecompressorFraming, CodedBlocksAfterRunsAndAfterCodedBlocks) {
+  bytes first = randombytes(64, 7);
+  testbits stream;
+  stream.put("11").putbytes(first).put("00 11").put(0x41, 8);  // method bits only after a run
+  stream.put("01 00 11").put(0x42, 8);
+  stream.putbytes({1, 2, 3});
+  bytes expected = concat({first, bytes(64, 0x41), bytes(64, 0x42), bytes{1, 2, 3}});
+  for (codingflags flags : {noflags, c1}) {
+    bytes packed = stream.pack();
+    if (flags.name() == "none") packed.insert(packed.begin(), 0);
+    decoded back = decodewithtests(packed, flags, static_cast<std::uint32_t>(expected.size()));
+    EXPECT_EQ(back.result, status::ok) << flags.name();
+    EXPECT_TRUE(back.data == expected) << flags.name();
+  }
+}
+
+TEST_F(DecompressorFraming, ProtectedEntryXorsTextflagAndBlockBytes) {
+  bytes data = randombytes(70, 8, 0xFF);
+  bytes stream = concat({{0}, testbits().put("11").putbytes(data).pack()});
+  for (std::uint8_t& byte : stream) byte ^= 0xE1;
+  decoded back = decompressed(stream, noflags, 70, {.protect = true, .key = 0xE1});
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data == data);
+}
+
+// ---- Damaged streams ----
+
+struct damagecase {
+  const char* name;
+  codingflags flags;
+  bytes stream;
+  std::uint32_t size;
+};
+
+std::vector<damagecase> damagecases() {
+  bytes block = randombytes(64, 9);
+  return {
+      {"runheader value 29", c1, testbits().put("00 11101").putbytes(block).pack(), 640},
+      {"runheader value 30", c1, testbits().put("00 11110").putbytes(block).pack(), 640},
+      {"runheader value 31", c1, testbits().put("00 11111").putbytes(block).pack(), 640},
+      {"Stream code 01001", m1, testbits().put("01001").putbytes(block).pack(), 64},
+      {"run past the size", c1, testbits().put("10 11").putbytes(block).pack(), 200},
+      {"run of 4738 blocks", c1, testbits().put("00 11100").put(0, 32).pack(), 1000000},
+      {"run of no blocks", c1, testbits().put("00 11100").put(0xFFFFED7Fu, 32).pack(), 1000},
+      {"run that wraps to g = 0", c1, testbits().put("00 11100").put(0xFFFFED7Eu, 32).pack(), 1000},
+      {"truncated run", c1, testbits().put("11").putbytes(bytes(block.begin(), block.begin() + 30)).pack(), 64},
+      {"truncated tail", c1, bytes(block.begin(), block.begin() + 20), 40},
+      {"truncated Stream block", m1, bytes(block.begin(), block.begin() + 40), 64},
+      {"missing textflag", noflags, {}, 10},
+      {"matches without a window", c1, testbits().put("01 00 10").put(0, 32).pack(), 64},
+      {"method not built", c1, testbits().put("01 01").putbytes(block).pack(), 64},
+  };
+}
+
+TEST_F(DecompressorFraming, DamagedStreamsStopWithAMessage) {
+  for (const damagecase& damage : damagecases()) {
+    recorder.calls.clear();
+    dekavrel decoder;
+    decoder.entryname = "damaged.bin";
+    decoded back = decompressed(damage.stream, damage.flags, damage.size, {}, &decoder);
+    EXPECT_EQ(back.result, status::corrupt) << damage.name;
+    EXPECT_LE(back.data.size(), damage.size) << damage.name;
+    ASSERT_EQ(recorder.messages(hostpoint::corruptstream), 1) << damage.name;
+    EXPECT_EQ(recorder.calls.back().texts, std::vector<std::string>{"damaged.bin"}) << damage.name;
+  }
+}
+
+TEST_F(DecompressorFraming, FlippedAndCutStreamsNeverWritePastTheSize) {
+  bytes data = concat({randombytes(64 * 5, 10), bytes(64, 0x33), randombytes(64 * 3 + 9, 11)});
+  const auto size = static_cast<std::uint32_t>(data.size());
+  for (codingflags flags : {noflags, c1, m1}) {
+    bytes stream = compressed(data, flags, {}, nullptr, &testmethods::compressors);
+    ASSERT_TRUE(decodewithtests(stream, flags, size).data == data) << flags.name();
+    for (std::size_t bit = 0; bit < stream.size() * 8; bit += 7) {
+      bytes flipped = stream;
+      flipped[bit / 8] ^= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+      decoded back = decodewithtests(flipped, flags, size);
+      EXPECT_LE(back.data.size(), size);
+      if (back.result == status::ok) {
+        EXPECT_EQ(back.data.size(), size);
+      }
+    }
+    for (std::size_t cut = 0; cut < stream.size(); cut += 13) {
+      decoded back = decodewithtests(bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)),
+                                     flags, size);
+      EXPECT_EQ(back.result, status::corrupt) << flags.name() << " cut at " << cut;
+      EXPECT_LE(back.data.size(), size);
+    }
+  }
+}
+
+TEST_F(DecompressorFraming, WindowSizesAreTakenAsTheCompressorTookThem) {
+  bytes data = randombytes(64 * 40 + 3, 12);
+  data.resize(data.size() + 64, 0x44);
+  for (std::uint32_t window : {0u, 65536u, 1000000u}) {
+    packsettings settings{.window = window == 0 ? 16384u : window};
+    bytes stream = compressed(data, noflags, settings, nullptr, &testmethods::compressors);
+    dekavrel decoder;
+    decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = window},
+                                &decoder, &testmethods::decompressors);
+    EXPECT_EQ(back.result, status::ok) << window;
+    EXPECT_TRUE(back.data == data) << window;
+    EXPECT_EQ(decoder.windowsize, window == 0 ? 16384u : std::min(window, 65536u));
+  }
+}
+
+TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
+  recorder.recordprogress = true;
+  bytes data = randombytes(64 * 50 + 30, 13);
+  bytes stream = compressed(data, c1);
+  recorder.calls.clear();
+  decoded back = decompressed(stream, c1, static_cast<std::uint32_t>(data.size()));
+  ASSERT_TRUE(back.data == data);
+  std::vector<std::uint64_t> rawruns, tails;
+  for (const recordedcall& call : recorder.calls) {
+    if (call.point != hostpoint::decodebyte) continue;
+    EXPECT_EQ(call.total, data.size());
+    (call.extra == static_cast<std::uint32_t>(decodername::rawrun) ? rawruns : tails).push_back(call.done);
+  }
+  // Raw-run bytes report the count before them: 0, 1024, 2048 and each new percent.
+  EXPECT_EQ(rawruns.front(), 0u);
+  EXPECT_TRUE(std::find(rawruns.begin(), rawruns.end(), 2048u) != rawruns.end());
+  EXPECT_TRUE(std::is_sorted(rawruns.begin(), rawruns.end()));
+  ASSERT_FALSE(tails.empty());
+  EXPECT_EQ(tails.back(), data.size());
+}
+
+}  // namespace
