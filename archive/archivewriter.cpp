@@ -116,15 +116,19 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   if (!headersize) return status::ioerror;
   header.headersize = *headersize;
 
+  // A failure removes what this call made: the header file and, once it was
+  // created here, the partial archive.
+  bool archivecreated = false;
   auto fail = [&](hostpoint point, std::initializer_list<hostvalue> values) {
     host().showmessage(point, values);
     std::remove(hdfpath.c_str());
-    std::remove(archivepath.c_str());
+    if (archivecreated) std::remove(archivepath.c_str());
     return status::ioerror;
   };
 
   fileptr hdf = openfile(hdfpath, "rb");
   fileptr archive = hdf ? openfile(archivepath, "wb") : nullptr;
+  archivecreated = archive != nullptr;
   if (!hdf || !archive) {
     archive.reset();
     return fail(hostpoint::mergeerror, {});

@@ -358,20 +358,23 @@ TEST_F(archiveformattest, MergeCopiesInSmallBlocksBelowFiftyMebibytes) {
 }
 
 TEST_F(archiveformattest, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
-  const std::size_t size = 52428800 + 5;
-  std::vector<fileentry> entries;
-  bytes data(size, 0x33);
-  data.back() = 0x44;
-  bytes archive = writearchive(entries, data);
-  ASSERT_EQ(archive.size(), 59 + size);
-  EXPECT_EQ(archive.back(), 0x44);
-  ASSERT_EQ(recorder.calls.size(), 1u + 51u);
-  EXPECT_EQ(recorder.calls[0].point, hostpoint::merge);
-  for (std::size_t block = 0; block < 51; ++block) {
-    const recordedcall& call = recorder.calls[1 + block];
-    EXPECT_EQ(call.point, hostpoint::mergeblock);
-    EXPECT_EQ(call.numbers, (std::vector<std::int64_t>{static_cast<std::int64_t>(block * 1048576),
-                                                       static_cast<std::int64_t>(size)}));
+  for (std::size_t size : {std::size_t{52428800}, std::size_t{52428800 + 5}}) {
+    recorder.calls.clear();
+    std::vector<fileentry> entries;
+    bytes data(size, 0x33);
+    data.back() = 0x44;
+    bytes archive = writearchive(entries, data);
+    ASSERT_EQ(archive.size(), 59 + size);
+    EXPECT_EQ(archive.back(), 0x44);
+    const std::size_t blocks = (size + 1048575) / 1048576;
+    ASSERT_EQ(recorder.calls.size(), 1u + blocks);
+    EXPECT_EQ(recorder.calls[0].point, hostpoint::merge);
+    for (std::size_t block = 0; block < blocks; ++block) {
+      const recordedcall& call = recorder.calls[1 + block];
+      EXPECT_EQ(call.point, hostpoint::mergeblock);
+      EXPECT_EQ(call.numbers, (std::vector<std::int64_t>{static_cast<std::int64_t>(block * 1048576),
+                                                         static_cast<std::int64_t>(size)}));
+    }
   }
 }
 
@@ -381,6 +384,18 @@ TEST_F(archiveformattest, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
   EXPECT_FALSE(exists("test.kvz"));
   EXPECT_FALSE(exists(headertempname));
+}
+
+TEST_F(archiveformattest, ArchiveThatCannotBeCreatedIsLeftAlone) {
+  // A folder stands where the archive would go.
+  std::filesystem::create_directory(folder / "test.kvz");
+  writefile(datatempname, "x");
+  std::vector<fileentry> entries;
+  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::ioerror);
+  EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "test.kvz"));
+  EXPECT_FALSE(exists(headertempname));
+  EXPECT_TRUE(exists(datatempname));
 }
 
 TEST_F(archiveformattest, UnwritableFolderReportsAndStops) {
