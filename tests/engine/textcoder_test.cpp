@@ -10,63 +10,46 @@
 #include <string>
 #include <vector>
 
-#include "engine/processvalues.h"
+#include "codertesting.h"
 #include "engine/textcoder.h"
-#include "support/recordinghost.h"
 
 namespace {
 
-using bytes = std::vector<unsigned char>;
-
 bytes tobytes(std::string_view text) { return bytes(text.begin(), text.end()); }
-
-std::FILE* filewith(const bytes& content) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file);
-  std::rewind(file);
-  return file;
-}
-
-bytes contentof(std::FILE* file) {
-  std::rewind(file);
-  bytes content;
-  for (int c; (c = std::fgetc(file)) != EOF;) content.push_back(static_cast<unsigned char>(c));
-  return content;
-}
 
 bytes encode(const bytes& input) {
   std::FILE* in = filewith(input);
   std::FILE* out = std::tmpfile();
   std::uint32_t written = textencode(in, out);
-  bytes stream = contentof(out);
+  bytes stream = contentsof(out);
   EXPECT_EQ(written, stream.size());
   std::fclose(in);
   std::fclose(out);
   return stream;
 }
 
-struct decoded {
+struct textdecoded {
   status result;
   bytes output;
   long inputposition;  // where the decoder left its input
 };
 
-decoded decode(const bytes& stream, std::uint32_t size) {
+textdecoded decode(const bytes& stream, std::uint32_t size) {
   std::FILE* in = filewith(stream);
   std::FILE* out = std::tmpfile();
   status result = textdecode(in, out, size);
-  decoded answer{result, contentof(out), std::ftell(in)};
+  textdecoded answer{result, contentsof(out), std::ftell(in)};
   std::fclose(in);
   std::fclose(out);
   return answer;
 }
 
-bytes randombytes(std::size_t size, unsigned seed, int alphabet = 256) {
+// Bytes drawn from the `alphabet` values starting at 0.
+bytes randomtext(std::size_t size, unsigned seed, int alphabet = 256) {
   std::mt19937 generator(seed);
   std::uniform_int_distribution<int> pick(0, alphabet - 1);
   bytes content(size);
-  for (unsigned char& byte : content) byte = static_cast<unsigned char>(pick(generator));
+  for (std::uint8_t& byte : content) byte = static_cast<std::uint8_t>(pick(generator));
   return content;
 }
 
@@ -86,7 +69,7 @@ class TextCoder : public ::testing::Test {
   // Encodes, decodes and checks the restored bytes and the result.
   void expectroundtrip(const bytes& input, const std::string& label) {
     bytes stream = encode(input);
-    decoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
+    textdecoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
     EXPECT_EQ(restored.result, status::ok) << label;
     EXPECT_TRUE(restored.output == input) << label << ": " << input.size() << " bytes";
   }
@@ -129,7 +112,7 @@ TEST_F(TextCoder, KnownStreamsFromAFreshState) {
     resettextstate();
     EXPECT_EQ(encode(tobytes(known.input)), known.stream) << known.label;
     resettextstate();
-    decoded restored = decode(known.stream, static_cast<std::uint32_t>(known.input.size()));
+    textdecoded restored = decode(known.stream, static_cast<std::uint32_t>(known.input.size()));
     EXPECT_EQ(restored.result, status::ok) << known.label;
     EXPECT_EQ(restored.output, tobytes(known.input)) << known.label;
   }
@@ -152,14 +135,14 @@ TEST_F(TextCoder, EmptyInputCodesTheByteAnEarlierCodingLeftInTheRing) {
 }
 
 TEST_F(TextCoder, DecoderToldZeroReadsAndWritesNothing) {
-  decoded restored = decode({0x12, 0x34, 0x56}, 0);
+  textdecoded restored = decode({0x12, 0x34, 0x56}, 0);
   EXPECT_EQ(restored.result, status::ok);
   EXPECT_TRUE(restored.output.empty());
   EXPECT_EQ(restored.inputposition, 0);
 }
 
 TEST_F(TextCoder, SameInputFromAFreshStateGivesTheSameBytes) {
-  for (const bytes& input : {tobytes("ab"), corpusfile("grammar.lsp"), randombytes(3000, 7, 4)}) {
+  for (const bytes& input : {tobytes("ab"), corpusfile("grammar.lsp"), randomtext(3000, 7, 4)}) {
     resettextstate();
     bytes first = encode(input);
     resettextstate();
@@ -203,7 +186,7 @@ TEST_F(TextCoder, RoundTripsEveryCorpusFileIntoTheRecordedStream) {
     bytes stream = encode(input);
     EXPECT_EQ(stream.size(), expected.size) << expected.file;
     EXPECT_EQ(fingerprint(stream), expected.fingerprint) << expected.file;
-    decoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
+    textdecoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
     EXPECT_EQ(restored.result, status::ok) << expected.file;
     EXPECT_TRUE(restored.output == input) << expected.file;
   }
@@ -216,8 +199,8 @@ TEST_F(TextCoder, RoundTripsRandomAndEqualBytesOfManySizes) {
   for (std::size_t size = 5; size < 5000; size += 173) sizes.push_back(size);
   for (std::size_t size : sizes) {
     std::string label = std::to_string(size);
-    expectroundtrip(randombytes(size, static_cast<unsigned>(size)), "random " + label);
-    expectroundtrip(randombytes(size, static_cast<unsigned>(size), 3), "three letters " + label);
+    expectroundtrip(randomtext(size, static_cast<unsigned>(size)), "random " + label);
+    expectroundtrip(randomtext(size, static_cast<unsigned>(size), 3), "three letters " + label);
     expectroundtrip(bytes(size, 'x'), "equal " + label);
     expectroundtrip(bytes(size, ' '), "spaces " + label);
     expectroundtrip(bytes(size, 0), "zeros " + label);
@@ -226,14 +209,14 @@ TEST_F(TextCoder, RoundTripsRandomAndEqualBytesOfManySizes) {
 
 TEST_F(TextCoder, RoundTripsAcrossRingWrapAndCountHalving) {
   // Repeats at distances near the ring size, so matches reach back across the wrap.
-  bytes far = randombytes(4000, 11);
+  bytes far = randomtext(4000, 11);
   bytes farinput = far;
   farinput.insert(farinput.end(), far.begin(), far.end());
   farinput.insert(farinput.end(), far.begin() + 1000, far.end());
   expectroundtrip(farinput, "repeats near the ring size");
 
   // Mostly literals: the symbol total reaches 32767 several times.
-  expectroundtrip(randombytes(120000, 5), "120000 random bytes");
+  expectroundtrip(randomtext(120000, 5), "120000 random bytes");
   // Short matches of one length: one length symbol more than 32767 times.
   bytes triples;
   std::mt19937 generator(3);
@@ -247,13 +230,13 @@ TEST_F(TextCoder, RoundTripsAcrossRingWrapAndCountHalving) {
 }
 
 TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast) {
-  for (const bytes& input : {tobytes(""), tobytes("x"), corpusfile("fields.c"), randombytes(777, 1)}) {
+  for (const bytes& input : {tobytes(""), tobytes("x"), corpusfile("fields.c"), randomtext(777, 1)}) {
     bytes stream = encode(input);
     for (unsigned seed : {1u, 2u, 3u}) {
       bytes followed = stream;
-      bytes after = randombytes(16, seed);
+      bytes after = randomtext(16, seed);
       followed.insert(followed.end(), after.begin(), after.end());
-      decoded restored = decode(followed, static_cast<std::uint32_t>(input.size()));
+      textdecoded restored = decode(followed, static_cast<std::uint32_t>(input.size()));
       EXPECT_EQ(restored.result, status::ok);
       EXPECT_TRUE(restored.output == input);
       if (!input.empty()) {
@@ -268,7 +251,7 @@ TEST_F(TextCoder, DamagedStreamsRestoreExactlyTheRecordedSize) {
   bytes stream = encode(input);
   const auto size = static_cast<std::uint32_t>(input.size());
   for (std::size_t cut = 0; cut < stream.size(); cut += 37) {
-    decoded restored = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size);
+    textdecoded restored = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size);
     EXPECT_EQ(restored.output.size(), input.size()) << "cut at " << cut;
     EXPECT_NE(restored.result, status::ioerror);
   }
@@ -281,21 +264,21 @@ TEST_F(TextCoder, DamagedStreamsRestoreExactlyTheRecordedSize) {
   }
   // Garbage of every kind, and sizes far beyond what it codes.
   for (unsigned seed = 0; seed < 20; ++seed)
-    EXPECT_EQ(decode(randombytes(64, seed), 20000).output.size(), 20000u) << seed;
+    EXPECT_EQ(decode(randomtext(64, seed), 20000).output.size(), 20000u) << seed;
   EXPECT_EQ(decode({}, 5000).output.size(), 5000u);
 }
 
 TEST_F(TextCoder, MatchCopyStopsAtTheRecordedSize) {
   // Sixty spaces code as one match of 60; told 10 bytes the decoder writes 10.
   bytes stream = encode(bytes(60, ' '));
-  decoded restored = decode(stream, 10);
+  textdecoded restored = decode(stream, 10);
   EXPECT_EQ(restored.output, bytes(10, ' '));
   EXPECT_EQ(restored.result, status::ok);
 }
 
 TEST_F(TextCoder, EncoderReportsEveryThousandTwentyFourOutputBytes) {
   recorder.recordprogress = true;
-  bytes input = randombytes(10000, 9);
+  bytes input = randomtext(10000, 9);
   packsize = static_cast<std::uint32_t>(input.size());
   bytes stream = encode(input);
   std::vector<recordedcall> calls = recorder.calls;
@@ -320,7 +303,7 @@ TEST_F(TextCoder, EncoderReportsEveryThousandTwentyFourOutputBytes) {
 
 TEST_F(TextCoder, DecoderReportsOnlyWhenTheCountLandsOnAMultipleOf4096) {
   recorder.recordprogress = true;
-  bytes literals = randombytes(9000, 4);  // one byte per symbol: lands on 4096 and 8192
+  bytes literals = randomtext(9000, 4);  // one byte per symbol: lands on 4096 and 8192
   bytes stream = encode(literals);
   recorder.calls.clear();
   ASSERT_TRUE(decode(stream, 9000).output == literals);
@@ -336,6 +319,80 @@ TEST_F(TextCoder, DecoderReportsOnlyWhenTheCountLandsOnAMultipleOf4096) {
   recorder.calls.clear();
   ASSERT_TRUE(decode(stream, 9000).output == equal);
   EXPECT_TRUE(recorder.calls.empty());
+}
+
+// Through the drivers: the text coder's stream stands after a textflag byte
+// of 1 when no flag is set, alone with "-d1", and protection touches only
+// the textflag byte.
+class TextCoderInDrivers : public codertest {
+ protected:
+  void SetUp() override {
+    codertest::SetUp();
+    resettextstate();
+  }
+
+  // The text coder's own stream for `data`, from a fresh state.
+  bytes textstream(const bytes& data) {
+    resettextstate();
+    packsize = static_cast<std::uint32_t>(data.size());
+    return encode(data);
+  }
+
+  // Compresses from a fresh state.
+  bytes drivercompressed(const bytes& data, codingflags flags, packsettings settings = {}) {
+    resettextstate();
+    return compressed(data, flags, settings);
+  }
+};
+
+constexpr codingflags d1{true, false, false};
+
+TEST_F(TextCoderInDrivers, StreamsAreTheTextCodersOwnBehindTheRightFlagByte) {
+  const packsettings protectedsettings{16384, true, 0x5A, -1};
+  for (const bytes& data : {bytes{}, tobytes("a"), tobytes("ab"), tobytes(std::string(300, ' ')),
+                            corpusfile("grammar.lsp"), corpusfile("alice29.txt")}) {
+    SCOPED_TRACE(data.size());
+    bytes own = textstream(data);
+
+    bytes flagged = drivercompressed(data, noflags);
+    ASSERT_FALSE(flagged.empty());
+    EXPECT_EQ(flagged[0], 1);
+    EXPECT_EQ(bytes(flagged.begin() + 1, flagged.end()), own);
+
+    EXPECT_EQ(drivercompressed(data, d1), own);
+
+    bytes keyed = drivercompressed(data, noflags, protectedsettings);
+    ASSERT_FALSE(keyed.empty());
+    EXPECT_EQ(keyed[0], 1 ^ 0x5A);
+    EXPECT_EQ(bytes(keyed.begin() + 1, keyed.end()), own);
+    EXPECT_EQ(drivercompressed(data, d1, protectedsettings), own);
+  }
+}
+
+TEST_F(TextCoderInDrivers, EntriesComeBackThroughTheDecompressor) {
+  const packsettings plain{};
+  const packsettings keyed{16384, true, 0xC3, -1};
+  for (const char* name : {"alice29.txt", "cp.html", "fields.c", "xargs.1"}) {
+    bytes data = corpusfile(name);
+    for (codingflags flags : {noflags, d1})
+      for (const packsettings& settings : {plain, keyed}) {
+        SCOPED_TRACE(std::string(name) + " " + flags.name() + (settings.protect ? " protected" : ""));
+        bytes stream = drivercompressed(data, flags, settings);
+        decoded restored = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
+        EXPECT_EQ(restored.result, status::ok);
+        EXPECT_TRUE(restored.data == data);
+      }
+  }
+  for (std::size_t size : {0u, 1u, 2u, 3u, 61u, 4097u}) {
+    bytes data = randomtext(size, static_cast<unsigned>(size), 6);
+    for (codingflags flags : {noflags, d1}) {
+      SCOPED_TRACE(std::to_string(size) + " " + flags.name());
+      bytes stream = drivercompressed(data, flags);
+      decoded restored = decompressed(stream, flags, static_cast<std::uint32_t>(size));
+      EXPECT_EQ(restored.result, status::ok);
+      EXPECT_TRUE(restored.data == data);
+    }
+  }
 }
 
 }  // namespace
