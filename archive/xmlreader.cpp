@@ -111,9 +111,13 @@ readresult readfromxml::readentry() {
             readtext("Ty", typelimit, entry.filetype) && readnumber("Fs", int32low, uint32high, entry.filesize) &&
             readtext("Rp", pathlimit, entry.path) && readelement("Ar", attributes) && attributes.size() == 4;
   // The three calendar texts are not read back: their start line, then the end tag.
-  for (std::string_view tag : {"Cdt", "Mdt", "Adt"})
-    ok = ok && readline() && line_.starts_with("<" + std::string(tag) + ">") &&
-         expectline("</" + std::string(tag) + ">");
+  for (std::string_view tag : {"Cdt", "Mdt", "Adt"}) {
+    std::string starttag(1, '<');
+    starttag.append(tag).append(1, '>');
+    std::string endtag = starttag;
+    endtag.insert(1, 1, '/');
+    ok = ok && readline() && line_.starts_with(starttag) && expectline(endtag);
+  }
   ok = ok && readnumber("FP", 0, int64high, entry.filepointer) &&
        readnumber("Ct", int32low, uint32high, entry.identity) && readnumber("Md", 0, 255, entry.mode);
   if (ok && entry.mode == 1)
