@@ -1,5 +1,5 @@
-// The benchmark's columns: the engine's text coder through in-memory streams,
-// and zlib, xz, bzip2 and zstd through their one-shot buffer calls.
+// The benchmark's columns: the engine's text coder and whole compressor
+// (with the option words' flags) through in-memory streams, and zlib, xz, bzip2 and zstd through their one-shot buffer calls.
 #include "bench/codecs.h"
 
 #include <bzlib.h>
@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/dekavrel.h"
+#include "engine/kavrel.h"
+#include "engine/processvalues.h"
 #include "engine/textcoder.h"
 
 namespace {
@@ -51,6 +54,37 @@ codec textcoder() {
             return throughstreams(packed, [originalsize](std::FILE* in, std::FILE* out) {
               if (textdecode(in, out, static_cast<std::uint32_t>(originalsize)) != status::ok)
                 fail("text decoder reported an error");
+            });
+          }};
+}
+
+struct engineflags {
+  const char* words;  // as the name of the column
+  bool textmode, streammode, noprobability;
+};
+
+// The whole engine as the create road and extraction run it for one file.
+codec enginecodec(engineflags flags) {
+  return {std::string("kavrel") + flags.words,
+          [flags](const bytes& input) {
+            packsize = static_cast<std::uint32_t>(input.size());
+            packwindow = 16384;
+            packprotected = false;
+            return throughstreams(input, [flags](std::FILE* in, std::FILE* out) {
+              kavrel compressor;
+              if (compressor.init(in, out, flags.textmode, flags.streammode, flags.noprobability) != 0)
+                fail("kavrel::init failed");
+              compressor.compress();
+            });
+          },
+          [flags](const bytes& packed, std::size_t originalsize) {
+            unpacksize = static_cast<std::uint32_t>(originalsize);
+            unpackprotected = false;
+            return throughstreams(packed, [flags, originalsize](std::FILE* in, std::FILE* out) {
+              dekavrel decompressor;
+              decompressor.init(in, out, flags.streammode, flags.noprobability, flags.textmode, 16384,
+                                static_cast<std::uint32_t>(originalsize));
+              if (decompressor.decompress() != status::ok) fail("dekavrel reported an error");
             });
           }};
 }
@@ -140,5 +174,14 @@ codec zstdcodec(int level) {
 }  // namespace
 
 std::vector<codec> benchmarkcodecs() {
-  return {textcoder(), zlibcodec(6), xzcodec(6), bzip2codec(9), zstdcodec(3), zstdcodec(19)};
+  return {textcoder(),
+          enginecodec({"", false, false, false}),
+          enginecodec({" -d1", true, false, false}),
+          enginecodec({" -m1", false, true, false}),
+          enginecodec({" -c1", false, false, true}),
+          zlibcodec(6),
+          xzcodec(6),
+          bzip2codec(9),
+          zstdcodec(3),
+          zstdcodec(19)};
 }

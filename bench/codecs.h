@@ -16,5 +16,6 @@ struct codec {
   std::function<bytes(const bytes& packed, std::size_t originalsize)> decompress;
 };
 
-// The text coder first, then the reference coders.
+// The text coder, the whole engine with the option words' flags, then the
+// reference coders.
 std::vector<codec> benchmarkcodecs();
