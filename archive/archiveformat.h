@@ -146,6 +146,7 @@ class readfromfile {
   bool readu16(std::uint32_t& value);
   bool readu32(std::uint32_t& value);
   bool readu64(std::uint64_t& value);
+  bool readchars(std::span<char> chars);
   bool readtext(std::size_t length, std::string& text);
   readresult invalid();
 

@@ -58,14 +58,18 @@ bool readfromfile::readu64(std::uint64_t& value) {
   return true;
 }
 
-bool readfromfile::readtext(std::size_t length, std::string& text) {
-  text.assign(length, '\0');
-  for (char& c : text) {
+bool readfromfile::readchars(std::span<char> chars) {
+  for (char& c : chars) {
     std::uint8_t byte = 0;
     if (!readbyte(byte)) return false;
     c = static_cast<char>(byte);
   }
   return true;
+}
+
+bool readfromfile::readtext(std::size_t length, std::string& text) {
+  text.assign(length, '\0');
+  return readchars(text);
 }
 
 readresult readfromfile::readheader() {
@@ -84,14 +88,10 @@ readresult readfromfile::readheader() {
   header.targetfilename = openheader.targetfilename;
   std::uint32_t magic = 0;
   if (!readu32(magic) || magic != archivemagic) return invalid();
-  bool ok = readu32(header.headersize);
-  for (char& c : header.author) {
-    std::uint8_t byte = 0;
-    ok = ok && readbyte(byte);
-    c = static_cast<char>(byte);
-  }
-  ok = ok && readbyte(header.mode) && readbyte(header.protection) && readu32(header.files) && readu32(header.folders) && readbyte(header.extradds) &&
-       readu64(header.originalsize) && readu64(header.compressedsize) && readu64(header.eoapointer);
+  bool ok = readu32(header.headersize) && readchars(header.author) && readbyte(header.mode) &&
+            readbyte(header.protection) && readu32(header.files) && readu32(header.folders) &&
+            readbyte(header.extradds) && readu64(header.originalsize) && readu64(header.compressedsize) &&
+            readu64(header.eoapointer);
   if (!ok) return invalid();
 
   // Every record takes at least its fixed bytes, and the records end where the
@@ -140,12 +140,8 @@ readresult readfromfile::readentry() {
   type.resize(std::min(type.find('\0'), typelimit));
   entry.filetype = std::move(type);
 
-  ok = readu32(entry.filesize) && readu16(length) && length <= pathlimit && readtext(length, entry.path);
-  for (char& c : entry.attributes) {
-    std::uint8_t byte = 0;
-    ok = ok && readbyte(byte);
-    c = static_cast<char>(byte);
-  }
+  ok = readu32(entry.filesize) && readu16(length) && length <= pathlimit && readtext(length, entry.path) &&
+       readchars(entry.attributes);
   std::uint64_t created = 0, modified = 0, accessed = 0, filepointer = 0;
   ok = ok && readu64(created) && readu64(modified) && readu64(accessed) && readbyte(entry.mode) &&
        readu32(entry.identity) && readu64(filepointer);
