@@ -3,7 +3,10 @@
 // - constant: the alphabet-model slot of `modelled`; a block of 64 equal
 //   bytes costs 10 bits, the selector "11" and the byte;
 // - leadingzero: the grid-probe slot; a block whose first byte is below 8
-//   costs 507 bits, its bits from bit 5 on.
+//   costs 507 bits, its bits from bit 5 on;
+// - constantrun: the runs-model slot; a block of 64 equal bytes with its run
+//   continuation (4 or more following equal bytes) costs "01", the byte, the
+//   continuation's length in 32 bits and `constantrunpadding` zero bits.
 #pragma once
 
 #include "engine/dekavrel.h"
@@ -33,6 +36,45 @@ inline std::uint32_t leadingzero(kavrel& coder, std::uint32_t mode) {
   return 507;
 }
 
+inline std::uint32_t constantrunpadding = 0;
+
+inline std::uint32_t constantrun(kavrel& coder, std::uint32_t mode) {
+  if (mode > 1 || !isconstant(coder)) return notapplicable;
+  const std::uint32_t length = 2 + 8 + 32 + constantrunpadding;
+  if (mode == 1) {
+    coder.scratchbits.put(0b01, 2);
+    coder.scratchbits.put(coder.block[0], 8);
+    coder.scratchbits.put(coder.readahead, 32);
+    for (std::uint32_t i = 0; i < constantrunpadding; ++i) coder.scratchbits.putbit(0);
+    return length;
+  }
+  off_t start = ftello(coder.input);
+  std::uint32_t count = 0;
+  int c;
+  while ((c = std::getc(coder.input)) == coder.block[63]) ++count;
+  if (count >= 4) {
+    coder.readahead = count;
+    if (c == EOF) coder.inputended = true;
+  } else {
+    count = 0;
+  }
+  fseeko(coder.input, start + static_cast<off_t>(count), SEEK_SET);
+  return length;
+}
+
+inline status decodeconstantrun(dekavrel& decoder) {
+  if (decoder.submodel != 1) return status::corrupt;
+  decoder.startblock();
+  auto value = static_cast<std::uint8_t>(decoder.getbits(8));
+  std::uint32_t count = decoder.getbits(32);
+  for (std::uint32_t i = 0; i < constantrunpadding; ++i) decoder.getbits(1);
+  for (std::uint32_t k = 0; k < 64; ++k) decoder.restorebyte(k, value, decodername::runsmodel);
+  decoder.finishblock();
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!decoder.restorecontinuationbyte(value)) return status::corrupt;
+  return status::ok;
+}
+
 inline status decodeconstant(dekavrel& decoder) {
   decoder.startblock();
   auto value = static_cast<std::uint8_t>(decoder.getbits(8));
@@ -58,10 +100,24 @@ inline const kavrelmethods compressors = [] {
   return methods;
 }();
 
+// The constant-run slot, alone or with the constant alphabet slot.
+inline const kavrelmethods runcompressors = [] {
+  kavrelmethods methods = kavrelproductmethods;
+  methods.runsmodel = constantrun;
+  return methods;
+}();
+
+inline const kavrelmethods runandconstantcompressors = [] {
+  kavrelmethods methods = compressors;
+  methods.runsmodel = constantrun;
+  return methods;
+}();
+
 inline const dekavrelmethods decompressors = [] {
   dekavrelmethods methods = dekavrelproductmethods;
   methods.alphabetmodel = decodeconstant;
   methods.gridprobe = decodeleadingzero;
+  methods.runsmodel = decodeconstantrun;
   return methods;
 }();
 
