@@ -63,8 +63,9 @@ class readfromxml {
   readresult readheader();
 
   // One FM block into currententry (cleared first). filename, filetype and
-  // path stay escaped; their unescaped forms fit their bounds. Times and
-  // passrecord are not stored in the header and stay zero.
+  // path stay escaped; their unescaped forms fit their bounds (a longer type
+  // is cut to 23 bytes, a longer name or path refused). Times and passrecord
+  // are not stored in the header and stay zero.
   readresult readentry();
 
   // The closing "</files>" and "</ARMA>" lines.
@@ -78,6 +79,7 @@ class readfromxml {
   bool readnumber(std::string_view tag, std::int64_t low, std::int64_t high, field& value);
   bool readdigit(std::string_view tag, std::uint8_t& value);
   bool readtext(std::string_view tag, std::size_t limit, std::string& value);
+  bool readtype(std::string& value);
   bool expectline(std::string_view text);
   readresult invalid();
 

@@ -75,6 +75,15 @@ bool readfromxml::readtext(std::string_view tag, std::size_t limit, std::string&
   return readelement(tag, value) && xmlunescape(value).size() <= limit;
 }
 
+// A type longer than its field is cut, as the binary reader cuts it; it
+// stays escaped like the other entry texts.
+bool readfromxml::readtype(std::string& value) {
+  if (!readelement("Ty", value)) return false;
+  std::string plain = xmlunescape(value);
+  if (plain.size() > typelimit) value = xmlescape(std::string_view(plain).substr(0, typelimit));
+  return true;
+}
+
 readresult readfromxml::readheader() {
   for (std::size_t k = 0; k < prologuelines; ++k)
     if (!readline()) return invalid();
@@ -107,8 +116,8 @@ readresult readfromxml::readentry() {
   entry.attributes.fill('\0');
 
   std::string attributes;
-  bool ok = expectline("<FM>") && readtext("Fn", namelimit, entry.filename) &&
-            readtext("Ty", typelimit, entry.filetype) && readnumber("Fs", int32low, uint32high, entry.filesize) &&
+  bool ok = expectline("<FM>") && readtext("Fn", namelimit, entry.filename) && readtype(entry.filetype) &&
+            readnumber("Fs", int32low, uint32high, entry.filesize) &&
             readtext("Rp", pathlimit, entry.path) && readelement("Ar", attributes) && attributes.size() == 4;
   // The three calendar texts are not read back: their start line, then the end tag.
   for (std::string_view tag : {"Cdt", "Mdt", "Adt"}) {

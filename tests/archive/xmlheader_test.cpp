@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 
 #include "archive/passphrase.h"
 #include "archive/xmlheader.h"
@@ -332,7 +333,6 @@ TEST_F(damagedxmltest, DamagedLinesAreInvalid) {
       {"five attribute letters", "<Ar>", "<Ar>---AA</Ar>\r\n"},
       {"name past 255 bytes", "<Fn>", "<Fn>" + std::string(256, 'n') + "</Fn>\r\n"},
       {"escaped name past 255 bytes", "<Fn>", "<Fn>" + std::string(200, 'n') + repeated("&amp;", 56) + "</Fn>\r\n"},
-      {"type past 23 bytes", "<Ty>", "<Ty>" + std::string(24, 't') + "</Ty>\r\n"},
       {"path past 259 bytes", "<Rp>", "<Rp>" + std::string(260, 'p') + "</Rp>\r\n"},
       {"author past 16 bytes", "<Au>", "<Au>" + std::string(17, 'a') + "</Au>\r\n"},
       {"overlong line", "<Ty>", std::string(100000, 'L') + "\r\n"},
@@ -373,6 +373,15 @@ TEST_F(damagedxmltest, ValuesAtTheirBoundsAreTaken) {
   ASSERT_EQ(readlines(content), readresult::ok);
   EXPECT_EQ(openheader.protection, 2);
   EXPECT_EQ(openheader.mode, 1);
+}
+
+TEST_F(damagedxmltest, LongTypeIsCutToTwentyThree) {
+  std::vector<std::string> content = lines();
+  content[find(content, "<Ty>")] = "<Ty>" + std::string(22, 't') + "&amp;&lt;xyz</Ty>\r\n";
+  writefile("long.xml", std::accumulate(content.begin(), content.end(), std::string()));
+  std::vector<fileentry> read;
+  ASSERT_EQ(readall("long.xml", &read), readresult::ok);
+  EXPECT_EQ(read[0].filetype, std::string(22, 't') + "&amp;");
 }
 
 TEST_F(damagedxmltest, DataOutsideTheDataFileIsRefused) {
