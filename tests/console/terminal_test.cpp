@@ -1,0 +1,81 @@
+// kavrelc on a terminal: the key wait after an information block reads one
+// key without echo and puts the terminal back afterwards, also when it is
+// interrupted by Ctrl-C.
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "console/kavrelcrun.h"
+#include "console/tempfolder.h"
+
+namespace {
+
+bool echoing(int terminal) {
+  termios settings{};
+  tcgetattr(terminal, &settings);
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
+}
+
+// Starts `kavrelc -v -d arc.kvz` on a new terminal and returns once it waits
+// for its key (the terminal no longer echoes).
+pid_t startlisting(const tempfolder& folder, int& terminal) {
+  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return child;
+  if (child == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execl(KAVREL_KAVRELC, "kavrelc", "-v", "-d", "arc.kvz", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Drain what it prints while waiting for the key read to begin.
+  char buffer[4096];
+  for (int tries = 0; tries < 5000 && echoing(terminal); ++tries) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(terminal, &ready);
+    timeval pause{0, 1000};
+    if (select(terminal + 1, &ready, nullptr, nullptr, &pause) > 0 && read(terminal, buffer, sizeof buffer) <= 0)
+      break;
+  }
+  return child;
+}
+
+}  // namespace
+
+class terminalwait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("a.txt", "a");
+    kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "a.txt"});
+    ASSERT_EQ(created.status, 0) << created.output;
+  }
+  tempfolder folder;
+};
+
+TEST_F(terminalwait, keyIsReadWithoutEchoAndTheTerminalRestored) {
+  int terminal = -1;
+  pid_t child = startlisting(folder, terminal);
+  if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_FALSE(echoing(terminal));
+  ASSERT_EQ(write(terminal, "k", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(echoing(terminal));
+  close(terminal);
+}
+
+TEST_F(terminalwait, ctrlCRestoresTheTerminal) {
+  int terminal = -1;
+  pid_t child = startlisting(folder, terminal);
+  if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_FALSE(echoing(terminal));
+  ASSERT_EQ(write(terminal, "\x03", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_TRUE(echoing(terminal));
+  close(terminal);
+}
