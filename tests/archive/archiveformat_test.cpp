@@ -524,6 +524,21 @@ TEST_F(damagedarchivetest, WrongMagicLeavesTheOpenHeaderAsItWas) {
   EXPECT_EQ(openheader.files, 77u);
 }
 
+TEST_F(damagedarchivetest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
+  const bytes archive = base();
+  std::uint32_t state = 12345;
+  for (int trial = 0; trial < 2000; ++trial) {
+    bytes damaged = archive;
+    for (int k = 0; k < 1 + trial % 3; ++k) {
+      state = state * 1103515245u + 12345u;
+      damaged[(state >> 8) % damaged.size()] = static_cast<std::uint8_t>(state >> 24);
+    }
+    readresult result = readbytes(damaged);
+    int messages = recorder.messages(hostpoint::badarchive) + recorder.messages(hostpoint::badname);
+    EXPECT_EQ(messages, result == readresult::ok ? 0 : 1) << trial;
+  }
+}
+
 TEST_F(damagedarchivetest, LongTypeIsCutToTwentyThree) {
   bytes archive = base();
   std::fill(archive.begin() + 59 + 8, archive.begin() + 59 + 8 + 24, 'T');

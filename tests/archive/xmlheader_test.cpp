@@ -375,6 +375,23 @@ TEST_F(damagedxmltest, ValuesAtTheirBoundsAreTaken) {
   EXPECT_EQ(openheader.mode, 1);
 }
 
+TEST_F(damagedxmltest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
+  std::vector<std::string> content = lines();
+  const std::string good = std::accumulate(content.begin(), content.end(), std::string());
+  std::uint32_t state = 54321;
+  for (int trial = 0; trial < 1000; ++trial) {
+    std::string damaged = good;
+    for (int k = 0; k < 1 + trial % 3; ++k) {
+      state = state * 1103515245u + 12345u;
+      damaged[(state >> 8) % damaged.size()] = static_cast<char>(state >> 24);
+    }
+    writefile("damaged.xml", damaged);
+    recorder.calls.clear();
+    readresult result = readall("damaged.xml", nullptr, 4);
+    EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), result == readresult::ok ? 0 : 1) << trial;
+  }
+}
+
 TEST_F(damagedxmltest, LongTypeIsCutToTwentyThree) {
   std::vector<std::string> content = lines();
   content[find(content, "<Ty>")] = "<Ty>" + std::string(22, 't') + "&amp;&lt;xyz</Ty>\r\n";
