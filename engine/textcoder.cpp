@@ -25,7 +25,6 @@ constexpr int firstroot = textringsize + 1;              // root of the tree of 
 constexpr std::uint32_t countlimit = 32767;
 constexpr std::uint32_t quarter = 32768;
 constexpr std::uint32_t half = 2 * quarter;
-constexpr std::uint32_t threequarters = 3 * quarter;
 constexpr std::uint32_t top = 4 * quarter;
 constexpr std::uint32_t outputprogressstep = 1024;
 constexpr std::uint32_t restoreprogressstep = 4096;
@@ -340,7 +339,7 @@ void finishtext() {
 inline std::uint32_t readbits(int count) {
   while (inputbitcount < count) {
     int byte = getc_unlocked(textinput);
-    if (byte == EOF) ++readspastend;
+    if (byte == EOF && readspastend <= readablepastend) ++readspastend;
     inputbits = inputbits << 8 | (static_cast<std::uint32_t>(byte) & 0xFF);
     inputbitcount += 8;
   }
