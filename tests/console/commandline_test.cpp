@@ -73,8 +73,29 @@ TEST(kavrelc, usageWithoutArgumentsAndNothingForOptionWordsAlone) {
   tempfolder folder;
   kavrelcresult usage = runkavrelc(folder.path(), {});
   EXPECT_EQ(usage.status, 0);
-  EXPECT_EQ(std::count(usage.output.begin(), usage.output.end(), '\n'), 25);  // 22 lines, three doubled
-  EXPECT_TRUE(usage.output.starts_with("Creating Archive\nusage : kavrel [flags] <archive>"));
+  EXPECT_EQ(usage.output,
+            "Creating Archive\n"
+            "usage : kavrel [flags] <archive> <file1/folder> <file2/folder> <...>\n\n"
+            "Flags\n"
+            "\t-c:  \tCompression type :\t0 Normal(default) | :1 Without Probability\n"
+            "\t-m:  \tMode type             :\t0 File(default)  \t     | :1 Stream\n"
+            "\t-d:  \tData type               :\t0 Normal(default) | :1 Text\n"
+            "\t-h1 \tExternal Header File as XML\n"
+            "\t-xmlon File structure only as xml(no file processing)\n"
+            "\t-w:  \twindow size in bytes maximum 65536(default 32768) (if type = 0)\n"
+            "\t-SEL\t selective filetype to compression type processing\n"
+            "\t-nc \t no compression(store only)\n"
+            "\t-ft:xxx \tfile specific processing\n"
+            "\t-A: \tAuthor (16 bytes)\n"
+            "\n\nExtract from Archive :\n"
+            "usage : kavrel [flags] <XML header if specified> <.ba(optional if different path)>\n"
+            "Flags\n"
+            "\t-de \t(decompression mode)if header in external XML\n"
+            "\t-d  \t(decompress)\n"
+            "\t-v  \tView Files only\n"
+            "\t-ls \tSaves to logfile (Archive.log) after viewing only option\n"
+            "\t-ft:xxx\t'type'- (max 10 chars)type refers to filetype of files to view or extract\n"
+            "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n");
 
   kavrelcresult words = runkavrelc(folder.path(), {"-c1", "-m1"});
   EXPECT_EQ(words.status, 0);
@@ -160,4 +181,13 @@ TEST(kavrelc, failedCreateRunLeavesNothingAndPrintsNoSummary) {
   kavrelcresult nofolder = runkavrelc(folder.path(), {"-nc", "missing/arc.kvz", "a.bin"});
   EXPECT_EQ(nofolder.status, 1);
   EXPECT_NE(nofolder.output.find("Unable to open output temp file ($atom.tmp)\n"), std::string::npos);
+}
+
+TEST(kavrelc, authorKeepsItsFirstSixteenBytes) {
+  tempfolder folder;
+  folder.write("a.txt", "a");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-A:twenty characters!", "arc.kvz", "a.txt"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Author                  :\ttwenty character\n"), std::string::npos) << listed.output;
 }

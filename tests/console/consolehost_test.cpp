@@ -55,17 +55,19 @@ class capturedhost {
   consolehost host_;
 };
 
+// One call point with its values and the text it prints.
+struct textcase {
+  hostpoint point;
+  std::vector<hostvalue> values;
+  const char* text;
+};
+
 }  // namespace
 
 TEST(consolehost, statusLines) {
   capturedhost console;
   consolehost& host = console.host();
-  struct statuscase {
-    hostpoint point;
-    std::vector<hostvalue> values;
-    const char* text;
-  };
-  const statuscase cases[] = {
+  const textcase cases[] = {
       {hostpoint::argumentcount, {3}, "Searching... 3 files \r"},
       {hostpoint::foldercount, {4}, "Searching... 4 files\r"},
       {hostpoint::indexcount, {0, 7}, "Indexing 0 of 7 \r"},
@@ -80,7 +82,7 @@ TEST(consolehost, statusLines) {
       // A 32-bit size prints as the original program's 32-bit long.
       {hostpoint::xmlentrytarget, {"big", std::uint32_t{0xFFFFFFFF}, 0, 1}, "big   -1 bytes\n"},
   };
-  for (const statuscase& c : cases) {
+  for (const textcase& c : cases) {
     host.showstatus(c.point, hostvalues(c.values));
     EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
   }
@@ -89,12 +91,7 @@ TEST(consolehost, statusLines) {
 TEST(consolehost, messages) {
   capturedhost console;
   consolehost& host = console.host();
-  struct messagecase {
-    hostpoint point;
-    std::vector<hostvalue> values;
-    const char* text;
-  };
-  const messagecase cases[] = {
+  const textcase cases[] = {
       {hostpoint::indexerror, {"f"}, "File [ f ] error while indexing \n"},
       {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)\n"},
       {hostpoint::outputopenerror, {"x.ba"}, "Error writing output file x.ba \n"},
@@ -113,7 +110,7 @@ TEST(consolehost, messages) {
       {hostpoint::decodeallocouter, {}, "Memory Allocation Error [x_outer]\n"},
       {hostpoint::decodeallocwindow, {}, "Memory Allocation Error [x_main]\n"},
   };
-  for (const messagecase& c : cases) {
+  for (const textcase& c : cases) {
     host.showmessage(c.point, hostvalues(c.values));
     EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
   }
