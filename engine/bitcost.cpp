@@ -1,11 +1,10 @@
 #include "engine/bitcost.h"
 
 std::uint32_t pairdistance(std::uint8_t first, std::uint8_t second, std::uint32_t blocknumber,
-                           const std::uint32_t* pairblock, const std::uint32_t* pairpos,
-                           std::uint32_t window) {
-  std::uint32_t pair = std::uint32_t{first} * 256 + second;
-  if (pairpos[pair] >= 64) return nopairposition(window);
-  return window + (pairblock[pair] - blocknumber) * 64 + pairpos[pair];
+                           const pairentry* pairs, std::uint32_t window) {
+  const pairentry& last = pairs[std::uint32_t{first} * 256 + second];
+  if (last.pairpos >= 64) return nopairposition(window);
+  return window + (last.pairblock - blocknumber) * 64 + last.pairpos;
 }
 
 void initsymbolcounts(huffmanentry* table, const std::uint32_t* counts) {

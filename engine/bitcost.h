@@ -80,6 +80,14 @@ constexpr std::uint32_t insertbits(std::uint32_t word, std::uint32_t p, std::uin
   return (word & ~(mask << shift)) | ((value & mask) << shift);
 }
 
+// The last occurrence of one byte pair: position 0..63 of its first byte in
+// its block, and that block's number; all bits set when never seen. Both
+// halves stand side by side, as every lookup needs both.
+struct pairentry {
+  std::uint32_t pairpos;
+  std::uint32_t pairblock;
+};
+
 // A never-seen pair in the pair tables (pairpos >= 64) and the link value for
 // "no earlier occurrence" are both W + 128: beyond any window position.
 constexpr std::uint32_t nopairposition(std::uint32_t window) { return window + 128; }
@@ -88,8 +96,7 @@ constexpr std::uint32_t nopairposition(std::uint32_t window) { return window + 1
 // whose current block stands at W .. W + 63; W + 128 when never seen. The
 // arithmetic is unsigned 32-bit, as the match finder compares it.
 std::uint32_t pairdistance(std::uint8_t first, std::uint8_t second, std::uint32_t blocknumber,
-                           const std::uint32_t* pairblock, const std::uint32_t* pairpos,
-                           std::uint32_t window);
+                           const pairentry* pairs, std::uint32_t window);
 
 // One row of the Huffman table: byte value, its count, its code (right-aligned)
 // and the code's length in bits.

@@ -52,11 +52,9 @@ int kavrel::init(std::FILE* inputstream, std::FILE* outputstream, bool text, boo
   if (!textmode && !streammode && !noprobability && windowsize < smallestwindow) return 2;
   if (!noprobability) {
     packwindow = windowsize;
-    pairpos.reset(new (std::nothrow) std::uint32_t[pairentries]);
-    pairblock.reset(new (std::nothrow) std::uint32_t[pairentries]);
+    pairs.reset(new (std::nothrow) pairentry[pairentries]);
     treebits.reset(new (std::nothrow) std::uint8_t[512]());
-    if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairpos ||
-        !pairblock || !treebits) {
+    if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs || !treebits) {
       releasebuffers();
       return 1;
     }
@@ -73,8 +71,7 @@ int kavrel::init(std::FILE* inputstream, std::FILE* outputstream, bool text, boo
 void kavrel::releasebuffers() {
   windowbuffer.release();
   linkbuffer.release();
-  pairpos.reset();
-  pairblock.reset();
+  pairs.reset();
   treebits.reset();
   grid.reset();
 }
@@ -97,6 +94,7 @@ void kavrel::compress() {
 
   out.start(output, packprotected, packkey);
   percentgate.start(packsize);
+  inputstart = position(input);
   std::uint32_t got = 0;
   for (;;) {
     got = readblock();
@@ -152,14 +150,12 @@ bool kavrel::prescan() {
 void kavrel::setupwindow() {
   std::uint32_t w = windowsize;
   std::fill(window(), window() + w + 64, std::uint8_t{0});
-  std::fill(pairpos.get(), pairpos.get() + pairentries, ~0u);
-  std::fill(pairblock.get(), pairblock.get() + pairentries, ~0u);
+  std::fill(pairs.get(), pairs.get() + pairentries, pairentry{~0u, ~0u});
   std::uint32_t* link = links();
   std::fill(link, link + w + 64, ~0u);
   link[w - 64] = nopairposition(w);
   std::fill(link + w - 63, link + w - 1, 1u);
-  pairblock[0] = 0;
-  pairpos[0] = 62;
+  pairs[0] = {62, 0};
 }
 
 void kavrel::runtextcoder(bool wroteflag) {
@@ -205,20 +201,13 @@ void kavrel::keepwindow() {
   const std::uint32_t w = windowsize, b = blocknumber;
   std::uint8_t* bytes = window();
   std::uint32_t* link = links();
-  std::uint32_t* lastpos = pairpos.get();
-  std::uint32_t* lastblock = pairblock.get();
+  pairentry* last = pairs.get();
   for (std::uint32_t i = 0; i < 64; ++i) {
     std::uint32_t p = w + i;
     std::uint32_t pair = std::uint32_t{bytes[p - 1]} << 8 | bytes[p];
-    std::uint32_t pb = lastblock[pair], pp = lastpos[pair];
+    std::uint32_t pb = last[pair].pairblock, pp = last[pair].pairpos;
     link[p - 1] = (b - pb > w / 64 || pp >= 64) ? nopairposition(w) : (b - pb) * 64 - pp + i - 1;
-    if (i > 0) {
-      lastpos[pair] = i - 1;
-      lastblock[pair] = b;
-    } else {
-      lastpos[pair] = 63;
-      lastblock[pair] = b - 1;
-    }
+    last[pair] = i > 0 ? pairentry{i - 1, b} : pairentry{63, b - 1};
   }
   countwindowblock(windowcounts, bytes, w, b);
   windowbuffer.advance();
@@ -241,7 +230,7 @@ void kavrel::codeblock() {
         cost[4] = methods->gridprobe(*this, 0);
       }
       if (std::min({cost[2], cost[3], cost[4]}) > takenlimit && readahead == 0) {
-        if (blocknumber - lastcoded == 1) rawrunstart = position(input) - 64;
+        if (blocknumber - lastcoded == 1) rawrunstart = inputposition() - 64;
         return;
       }
     }
@@ -303,7 +292,7 @@ std::uint32_t kavrel::modelled(std::uint32_t mode) {
   }
   if (mode != 0) return notapplicable;
 
-  std::int64_t start = position(input);
+  std::int64_t start = inputposition();
   if (haswindow()) {
     if (blocknumber == 1 || blocknumber % 4 == 0) buildhuffman();
     findmatches();
@@ -424,7 +413,7 @@ void kavrel::putrawbyte(std::uint32_t value, std::uint32_t previous) {
 void kavrel::putrawrun() {
   std::uint32_t g = blocknumber - lastcoded;
   putrunheader(g);
-  std::int64_t resume = position(input);
+  std::int64_t resume = inputposition();
   seek(input, rawrunstart);
   std::uint64_t left = std::uint64_t{g - 1} * 64;
   std::uint32_t previous = 0;

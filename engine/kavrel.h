@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/bitcost.h"
 #include "engine/bitstream.h"
 #include "engine/progressgate.h"
 #include "engine/slidingwindow.h"
@@ -81,8 +82,7 @@ class kavrel {
   bool textlike = false;
 
   std::uint32_t windowcounts[256] = {};
-  std::unique_ptr<std::uint32_t[]> pairpos;    // 65536 entries, all ones = never seen
-  std::unique_ptr<std::uint32_t[]> pairblock;  // 65536 entries
+  std::unique_ptr<pairentry[]> pairs;         // per byte pair, first byte x 256 + second
   std::unique_ptr<std::uint8_t[]> treebits;    // 512 bytes
   std::unique_ptr<std::uint8_t[]> grid;        // 16384 bytes
 
@@ -130,10 +130,13 @@ class kavrel {
   void putrunheader(std::uint32_t g);
   void putrawbyte(std::uint32_t value, std::uint32_t previous);
   void releasebuffers();
+  // Where the input stands between blocks: every byte consumed is in bytesin.
+  std::int64_t inputposition() const { return inputstart + bytesin; }
 
   bitoutput out;
   std::uint32_t headerbits = 0, headerlength = 0;
   std::int64_t rawrunstart = 0;
+  std::int64_t inputstart = 0;
   progressgate percentgate;
   slidingbuffer<std::uint8_t> windowbuffer;
   slidingbuffer<std::uint32_t> linkbuffer;

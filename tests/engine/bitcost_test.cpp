@@ -75,15 +75,13 @@ TEST(BitFields, ExtractAndInsertTouchOnlyTheirField) {
 }
 
 TEST(PairTables, DistanceOfALastOccurrenceAndOfANeverSeenPair) {
-  std::vector<std::uint32_t> pairblock(65536, ~0u), pairpos(65536, ~0u);
+  std::vector<pairentry> pairs(65536, pairentry{~0u, ~0u});
   const std::uint32_t w = 16384;
-  pairblock[0x4142] = 9;
-  pairpos[0x4142] = 10;
-  EXPECT_EQ(pairdistance(0x41, 0x42, 10, pairblock.data(), pairpos.data(), w), w - 54);
-  EXPECT_EQ(pairdistance(0x41, 0x43, 10, pairblock.data(), pairpos.data(), w), w + 128);
-  pairblock[0] = 0;
-  pairpos[0] = 62;
-  EXPECT_EQ(pairdistance(0, 0, 1, pairblock.data(), pairpos.data(), w), w - 2);
+  pairs[0x4142] = {10, 9};
+  EXPECT_EQ(pairdistance(0x41, 0x42, 10, pairs.data(), w), w - 54);
+  EXPECT_EQ(pairdistance(0x41, 0x43, 10, pairs.data(), w), w + 128);
+  pairs[0] = {62, 0};
+  EXPECT_EQ(pairdistance(0, 0, 1, pairs.data(), w), w - 2);
 }
 
 TEST(HuffmanTable, StartsWithCountsAndNoCodes) {
