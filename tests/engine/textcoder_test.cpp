@@ -1,5 +1,6 @@
 // The text coder through its two entry points: hand-derived streams, round
-// trips, the state that outlives a coding, progress calls, damaged streams.
+// trips, the state that outlives a coding, progress calls, damaged streams;
+// then its streams as the compressor and decompressor drivers frame them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,10 +59,10 @@ bytes corpusfile(const std::string& name) {
   return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-class TextCoder : public ::testing::Test {
+class TextCoder : public codertest {
  protected:
   void SetUp() override {
-    installhost(recorder);
+    codertest::SetUp();
     resettextstate();
     packsize = 0;
   }
@@ -73,8 +74,6 @@ class TextCoder : public ::testing::Test {
     EXPECT_EQ(restored.result, status::ok) << label;
     EXPECT_TRUE(restored.output == input) << label << ": " << input.size() << " bytes";
   }
-
-  recordinghost recorder;
 };
 
 TEST(TextPositionModel, TotalsWeighNearPositionsMost) {
