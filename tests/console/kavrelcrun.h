@@ -19,10 +19,11 @@ struct kavrelcresult {
 inline std::string shellquoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
+    if (c == '\'') quoted.append("'\\''");
     else quoted.push_back(c);
   }
-  return quoted + "'";
+  quoted.push_back('\'');
+  return quoted;
 }
 
 // `input` is what standard input holds; it ends after it (never a terminal).
@@ -30,9 +31,11 @@ inline kavrelcresult runkavrelc(const std::filesystem::path& folder, const std::
                                 const std::string& input = "") {
   std::filesystem::path inputfile = folder.parent_path() / (folder.filename().string() + ".stdin");
   std::ofstream(inputfile, std::ios::binary) << input;
-  std::string command = "cd " + shellquoted(folder.string()) + " && " + shellquoted(KAVREL_KAVRELC);
-  for (const std::string& argument : arguments) command += " " + shellquoted(argument);
-  command += " < " + shellquoted(inputfile.string()) + " 2>&1";
+  // Built by appending: g++ 12 warns wrongly about chained concatenation here.
+  std::string command = "cd ";
+  command.append(shellquoted(folder.string())).append(" && ").append(shellquoted(KAVREL_KAVRELC));
+  for (const std::string& argument : arguments) command.append(" ").append(shellquoted(argument));
+  command.append(" < ").append(shellquoted(inputfile.string())).append(" 2>&1");
   kavrelcresult result;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
