@@ -3,6 +3,7 @@
 // (bitoutput) and the bit input of the decoder (bitinput).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ class codebits {
   }
   // Appends the low n bits of value (n <= 32), most significant first.
   void put(std::uint32_t value, std::uint32_t n) {
+    assert(n <= 32 && length_ + n <= capacity);
     if (n == 0) return;
     std::uint64_t bits = value & lowmask(n);
     std::uint32_t word = length_ >> 6, offset = length_ & 63;

@@ -86,7 +86,7 @@ status dekavrel::decodeall() {
 
   while (bytesout < originalsize) {
     if (remaining() >= 64) {
-      status result = streammode ? decodestream() : decodenormal();
+      status result = decodeblock();
       if (result != status::ok) return result;
     } else {
       restoretail();
@@ -105,6 +105,8 @@ void dekavrel::restoretail() {
     if (showprogress) progress(bytesout, decodername::tail);
   }
 }
+
+status dekavrel::decodeblock() { return streammode ? decodestream() : decodenormal(); }
 
 // Normal framing: a coded block, or a raw run and the coded block after it.
 status dekavrel::decodenormal() {

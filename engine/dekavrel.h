@@ -88,6 +88,9 @@ class dekavrel {
   std::uint32_t remaining() const { return originalsize - bytesout; }
 
   // ---- The driver's steps ----
+  // One unit of block coding: in Normal framing a coded block, or a raw run
+  // and the coded block after it unless only the tail remains; in Stream
+  // framing one block. Needs at least 64 bytes left to restore.
   status decodeblock();
   status getrawrun(std::uint32_t g);
   status modelled();

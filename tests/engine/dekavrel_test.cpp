@@ -198,6 +198,14 @@ TEST_F(DecompressorFraming, WindowSizesAreTakenAsTheCompressorTookThem) {
     EXPECT_TRUE(back.data == data) << window;
     EXPECT_EQ(decoder.windowsize, window == 0 ? 16384u : std::min(window, 65536u));
   }
+  // A window the compressor refuses still decodes safely.
+  bytes runs = randombytes(64 * 5 + 9, 14, 0xFF);
+  bytes stream = concat({{0}, testbits().put("10 11").putbytes(runs).pack()});
+  for (std::uint32_t window : {1u, 10u, 63u}) {
+    decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(runs.size()), {.window = window});
+    EXPECT_EQ(back.result, status::ok) << window;
+    EXPECT_TRUE(back.data == runs) << window;
+  }
 }
 
 TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {

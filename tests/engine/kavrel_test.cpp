@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "codertesting.h"
+#include "engine/textcoder.h"
 #include "testmethods.h"
 
 namespace {
@@ -26,7 +27,7 @@ bytes concat(std::initializer_list<bytes> parts) {
 bytes constantblock(std::uint8_t value) { return bytes(64, value); }
 
 TEST_F(CompressorFraming, EmptyInputGivesAnEmptyStreamInBlockCoding) {
-  for (codingflags flags : {c1, m1, c1m1}) {
+  for (codingflags flags : {c1, m1, c1m1, d1m1}) {
     EXPECT_TRUE(compressed({}, flags).empty()) << flags.name();
     EXPECT_TRUE(compressed({}, flags, {.protect = true, .key = 0x77}).empty()) << flags.name();
   }
@@ -39,6 +40,25 @@ TEST_F(CompressorFraming, EmptyInputWithoutFlagsIsTextCoded) {
   stream = compressed({}, noflags, {.protect = true, .key = 0x5A});
   ASSERT_FALSE(stream.empty());
   EXPECT_EQ(stream[0], 0x5B);
+}
+
+TEST_F(CompressorFraming, TextModeHandsTheWholeFileToTheTextCoderUnkeyed) {
+  bytes text(5000, 0);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>("kavrel text "[i % 12]);
+  std::FILE* input = filewith(text);
+  std::FILE* output = std::tmpfile();
+  textencode(input, output);
+  bytes textcoded = contentsof(output);
+  std::fclose(input);
+  std::fclose(output);
+
+  constexpr codingflags d1{true, false, false};
+  EXPECT_EQ(compressed(text, d1), textcoded);
+  EXPECT_EQ(compressed(text, d1, {.protect = true, .key = 0x44}), textcoded);
+  bytes flagged = compressed(text, noflags, {.protect = true, .key = 0x44});
+  ASSERT_FALSE(flagged.empty());
+  EXPECT_EQ(flagged[0], 0x45);
+  EXPECT_EQ(bytes(flagged.begin() + 1, flagged.end()), textcoded);
 }
 
 TEST_F(CompressorFraming, ShortInputsArePlainBytes) {
