@@ -181,7 +181,7 @@ roadresult writedata(runfiles& files) {
   std::FILE* output = std::fopen(files.datapath.c_str(), "wb");
   if (output == nullptr) {
     if (archiveoptions.externalheader)
-      host().showmessage(hostpoint::outputopenerror, {archivename});
+      host().showmessage(hostpoint::outputopenerror, {files.datapath});
     else
       host().showmessage(hostpoint::tempopenerror);
     return roadresult::failed;
@@ -389,15 +389,18 @@ roadresult createarchive(std::span<const std::string> arguments) {
       folderpart = folderofpath(resolved);
       name = lastcomponent(resolved);
     }
-    archivename = name + (archiveoptions.externalheader ? ".ba" : ".kvz");
+    name += archiveoptions.externalheader ? ".ba" : ".kvz";
+    archivename = name;
   } else {
-    archivename = archiveargument.front() == '/' ? archiveargument : name;
+    // A relative name is placed in its folder as resolved once from here.
+    archivename = archiveargument;
+    if (archiveargument.front() == '/') name = archiveargument;
   }
   std::string resolvedfolder = resolvedpath(folderpart);
   archivefolder = resolvedfolder.empty() ? joinpath(start, folderpart) : resolvedfolder;
 
   runfiles files;
-  files.place = archiveplace{archivefolder, archivename};
+  files.place = archiveplace{archivefolder, name};
   files.datapath = archiveoptions.externalheader ? files.place.archivepath()
                                                  : files.place.infolder(datatempname);
   ownfiles = {files.place.infolder(datatempname), files.place.infolder(headertempname),

@@ -214,7 +214,7 @@ void unescapeentry(fileentry& entry) {
 }
 
 roadresult extractarchive(const std::string& archivepath) {
-  filehandle archive(std::fopen(archivepath.c_str(), "rb"));
+  filehandle archive(openinput(archivepath));
   if (!archive) {
     host().showmessage(hostpoint::archiveopenerror, {archivepath});
     return roadresult::failed;
@@ -253,7 +253,7 @@ roadresult extractarchive(const std::string& archivepath) {
 }
 
 roadresult extractxmlarchive(const std::string& headerpath, const std::string& datapath) {
-  filehandle header(std::fopen(headerpath.c_str(), "rb"));
+  filehandle header(openinput(headerpath));
   if (!header) {
     host().showmessage(hostpoint::headeropenerror, {headerpath});
     return roadresult::failed;

@@ -149,6 +149,8 @@ TEST(kavrelc, archiveInAnotherFolderAndFilesNamedFromSubFolders) {
   kavrelcresult created =
       runkavrelc(folder.path() / "work", {"-nc", "out/arc.kvz", "sub/a.txt", "top.txt", "../elsewhere/far.txt"});
   ASSERT_EQ(created.status, 0) << created.output;
+  EXPECT_NE(created.output.find("\n\nArchive: out/arc.kvz\nFiles :     3"), std::string::npos) << created.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "work" / "out" / "arc.kvz"));
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "work/out/arc.kvz"});
   ASSERT_EQ(listed.status, 0) << listed.output;
   // Files outside the archive's folder keep the path from the folder both share.
