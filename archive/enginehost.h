@@ -57,7 +57,7 @@ enum class hostpoint {
   extractstart,       // progress: 0, 0
   decodeallocouter,
   decodeallocwindow,
-  decodebyte,         // progress: bytesout, originalsize, extra = decodername
+  decodebyte,         // progress: bytesout (raw runs: before the byte; Stream raw blocks: before the block), unpacksize, extra = decodername
   textrestore,        // progress: restored count, original size
   // conditions the engine reports beyond the classic texts
   corruptstream,      // the compressed data of an entry is damaged; name
