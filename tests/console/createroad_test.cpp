@@ -116,3 +116,19 @@ TEST(createroad, ownFilesHiddenFoldersAndHugeFilesAreNotArchived) {
   EXPECT_EQ(insidelist.output.find("$atom"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder.path() / "data" / "$atom.tmp"));
 }
+
+TEST(createroad, fileWhoseStoredPathWouldNotFitIsSkipped) {
+  tempfolder folder;
+  std::string deep = "data";
+  for (int level = 0; level < 6; ++level) deep += "/" + std::string(50, static_cast<char>('a' + level));
+  folder.write(deep + "/far.txt", "too deep for a record");
+  folder.write("data/near.txt", "fits");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  EXPECT_EQ(created.status, 1) << created.output;
+  EXPECT_NE(created.output.find("Name or path of [ " + (folder.path() / deep / "far.txt").string() +
+                                " ] too long; skipped\n"),
+            std::string::npos)
+      << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
+}
