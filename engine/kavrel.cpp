@@ -79,6 +79,7 @@ void kavrel::releasebuffers() {
 void kavrel::compress() {
   textlike = false;
   bool noflags = !textmode && !streammode && !noprobability;
+  textflagbytes = noflags ? 1 : 0;
   if (noflags) {
     textlike = prescan();
     std::uint8_t textflag = textlike ? 1 : 0;
@@ -114,7 +115,7 @@ void kavrel::compress() {
     for (std::uint32_t i = 0; i < got; ++i) out.put(block[i], 8);
   }
   out.finish();
-  bytesout = out.bytes() + (noflags ? 1 : 0);
+  bytesout = streambytes();
   releasebuffers();
 }
 
@@ -192,7 +193,7 @@ void kavrel::countbyte() {
     return;
   }
   host().pausepoint();
-  host().showprogress(hostpoint::compressbyte, bytesin, packsize, out.bytes());
+  host().showprogress(hostpoint::compressbyte, bytesin, packsize, streambytes());
 }
 
 // Pair tables, links and window counts for the block at window[W .. W + 63],
@@ -426,8 +427,8 @@ void kavrel::putrawrun() {
     for (std::size_t i = 0; i < want; ++i) {
       putrawbyte(chunk[i], previous);
       previous = chunk[i];
-      if (out.bytes() % rawrunprogressstep == 0)
-        host().showprogress(hostpoint::rawrunbyte, out.bytes(), packsize);
+      if (streambytes() % rawrunprogressstep == 0)
+        host().showprogress(hostpoint::rawrunbyte, streambytes(), packsize);
     }
     left -= want;
   }

@@ -132,11 +132,14 @@ class kavrel {
   void releasebuffers();
   // Where the input stands between blocks: every byte consumed is in bytesin.
   std::int64_t inputposition() const { return inputstart + bytesin; }
+  // Bytes of the packed stream so far, the textflag byte included.
+  std::uint32_t streambytes() const { return textflagbytes + out.bytes(); }
 
   bitoutput out;
   std::uint32_t headerbits = 0, headerlength = 0;
   std::int64_t rawrunstart = 0;
   std::int64_t inputstart = 0;
+  std::uint32_t textflagbytes = 0;
   progressgate percentgate;
   slidingbuffer<std::uint8_t> windowbuffer;
   slidingbuffer<std::uint32_t> linkbuffer;

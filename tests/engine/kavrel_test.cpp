@@ -398,4 +398,16 @@ TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {
   for (std::uint64_t done : rawruns) EXPECT_EQ(done % 8192, 0u);
 }
 
+TEST_F(CompressorFraming, ProgressCountsTheTextflagByteAsWritten) {
+  recorder.recordprogress = true;
+  bytes data = randombytes(20000, 16);
+  bytes stream = compressed(data, noflags, {.size = 0});
+  ASSERT_EQ(stream[0], 0);
+  std::vector<std::uint32_t> written;
+  for (const recordedcall& call : recorder.calls)
+    if (call.point == hostpoint::compressbyte) written.push_back(call.extra);
+  // Every block is deferred until the end, so only the textflag byte is out.
+  EXPECT_EQ(written, (std::vector<std::uint32_t>{1, 1}));
+}
+
 }  // namespace
