@@ -65,7 +65,7 @@ enum class hostpoint {
   unsafeentry,        // a stored path or name would leave the extraction folder; path, name
   filetoolarge,       // a file of 4 GiB or more is skipped; path
   datatoolarge,       // the data section would pass 4 GiB; the run ends
-  wrongpassphrase,    // a protected entry's passphrase check failed; the entry is skipped; name
+  wrongpassphrase,    // a protected entry's passphrase check failed; the entry is skipped; target path
   noarchivename,      // "-d" or "-de" with no archive after it; the option word
   badheadername,      // "-de" header name too short to derive the data file; header name
   compressalloc,      // kavrel::init could not allocate; the run ends
@@ -73,7 +73,6 @@ enum class hostpoint {
   emptypassphrase,    // "-p:" with no text after it; the run does not start
   tablefull,          // more files than the file table holds; the file skipped; path
   truncatedarchive,   // the archive ends inside its entry records or an entry's data; archive path
-  readerror,          // an entry's data could not be read or written completely; target path
   nametoolong,        // a name or path does not fit an entry record; the file skipped; path
 };
 

@@ -219,7 +219,6 @@ void consolehost::showmessage(hostpoint point, hostvalues values) {
     case hostpoint::emptypassphrase: print("Empty passphrase given with -p:\n"); break;
     case hostpoint::tablefull: print("Too many files: [ %s ] skipped\n", text); break;
     case hostpoint::truncatedarchive: print("Archive %s is truncated or damaged\n", text); break;
-    case hostpoint::readerror: print("Unable to restore %s completely\n", text); break;
     case hostpoint::nametoolong: print("Name or path of [ %s ] too long; skipped\n", text); break;
     default:
       return;
