@@ -230,3 +230,47 @@ TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the compressor saw at each block (the runs-model slot is asked for
+// every block), and the Huffman snapshot the decoder held at each coded block.
+std::vector<std::vector<std::uint32_t>> compressorcounts;
+std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> decodersnapshots;
+
+TEST_F(DecompressorFraming, HuffmanSnapshotIsTakenAtBlockOneAndEveryFourth) {
+  kavrelmethods compressors = testmethods::compressors;
+  compressors.runsmodel = [](kavrel& coder, std::uint32_t mode) {
+    if (mode == 0) compressorcounts.emplace_back(coder.windowcounts, coder.windowcounts + 256);
+    return notapplicable;
+  };
+  dekavrelmethods decompressors = testmethods::decompressors;
+  decompressors.alphabetmodel = [](dekavrel& decoder) {
+    status result = testmethods::decodeconstant(decoder);
+    decodersnapshots.emplace_back(decoder.blocknumber,
+                                  std::vector<std::uint32_t>(decoder.huffmancounts, decoder.huffmancounts + 256));
+    return result;
+  };
+  bytes data;
+  for (int piece = 0; piece < 30; ++piece) {
+    bytes random = randombytes(64 * (piece % 3 + 1), piece + 20);
+    for (std::size_t i = 0; i < random.size(); i += 2) random[i] = static_cast<std::uint8_t>(piece * 37 + i);
+    data.insert(data.end(), random.begin(), random.end());
+    data.insert(data.end(), 64, static_cast<std::uint8_t>(piece));
+  }
+  compressorcounts.clear();
+  decodersnapshots.clear();
+  bytes stream = compressed(data, noflags, {.window = 1000}, nullptr, &compressors);
+  ASSERT_EQ(stream[0], 0);
+  decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = 1000}, nullptr,
+                              &decompressors);
+  ASSERT_EQ(back.result, status::ok);
+  ASSERT_TRUE(back.data == data);
+  ASSERT_EQ(decodersnapshots.size(), 30u);
+  for (const auto& [block, snapshot] : decodersnapshots) {
+    std::uint32_t built = block < 4 ? 1 : block / 4 * 4;
+    EXPECT_EQ(snapshot, compressorcounts[built - 1]) << "block " << block;
+  }
+}
+
+}  // namespace
