@@ -74,17 +74,22 @@ class kavrel {
   std::uint32_t blocknumber = 0;  // blocks read so far; the first block is 1
   std::uint32_t lastcoded = 0;    // number of the last coded block, 0 before the first
   std::uint32_t bytesin = 0;
-  std::uint32_t readahead = 0;    // bytes of a run continuation consumed after the block
-  bool inputended = false;        // a read failed, or a run continuation reached the end
+  // A run continuation: the runs model reads on from `input`, which stands
+  // just after the block, and leaves it just after the bytes it continued,
+  // their count in readahead (inputended when it met the end of the input);
+  // the driver adds them to bytesin when the block is coded with them, or
+  // seeks back when another sub-model wins.
+  std::uint32_t readahead = 0;
+  bool inputended = false;  // a read failed, or a run continuation reached the end
   std::uint32_t submodel = 0;     // 0 runsmodel, 1 matchesmodel, 2 alphabetmodel
   std::uint32_t literalvariant = 0;
   std::uint32_t variant2blocks = 0;
   bool textlike = false;
 
   std::uint32_t windowcounts[256] = {};
-  std::unique_ptr<pairentry[]> pairs;         // per byte pair, first byte x 256 + second
-  std::unique_ptr<std::uint8_t[]> treebits;    // 512 bytes
-  std::unique_ptr<std::uint8_t[]> grid;        // 16384 bytes
+  std::unique_ptr<pairentry[]> pairs;       // per byte pair, first byte x 256 + second
+  std::unique_ptr<std::uint8_t[]> treebits;  // 512 bytes
+  std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
 
   // window()[0 .. W - 1] is the history, window()[W .. W + 63] the current
   // block; links()[p] is the distance back from the pair at p to the previous
