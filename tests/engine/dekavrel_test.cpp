@@ -185,6 +185,20 @@ TEST_F(DecompressorFraming, FlippedAndCutStreamsNeverWritePastTheSize) {
   }
 }
 
+TEST_F(DecompressorFraming, RandomStreamsNeverWritePastTheSize) {
+  for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+    bytes stream = randombytes(seed * 7 % 300, seed);
+    const std::uint32_t size = seed * 131 % 5000;
+    for (codingflags flags : {c1, m1, c1m1}) {
+      decoded back = decodewithtests(stream, flags, size, {.window = seed % 2 ? 64u : 100u});
+      EXPECT_LE(back.data.size(), size);
+      if (back.result == status::ok) {
+        EXPECT_EQ(back.data.size(), size);
+      }
+    }
+  }
+}
+
 TEST_F(DecompressorFraming, WindowSizesAreTakenAsTheCompressorTookThem) {
   bytes data = randombytes(64 * 40 + 3, 12);
   data.resize(data.size() + 64, 0x44);
