@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/processvalues.h"
+
 inline constexpr std::size_t passphraselimit = 12;
 inline constexpr std::size_t authorsize = 16;
 inline constexpr std::size_t typefilterlimit = 10;
 inline constexpr std::uint32_t defaultwindow = 16384;
-inline constexpr std::uint32_t windowlimit = 65536;
 
 // A passphrase as stored: its characters, zero-padded; no terminator when all
 // 12 are used.

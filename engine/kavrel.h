@@ -12,6 +12,7 @@
 #include "engine/bitcost.h"
 #include "engine/bitstream.h"
 #include "engine/progressgate.h"
+#include "engine/processvalues.h"
 #include "engine/slidingwindow.h"
 
 class kavrel;
@@ -20,7 +21,6 @@ class kavrel;
 // `takenlimit` bits or less, 5 bits below the 512 of the block itself.
 inline constexpr std::uint32_t notapplicable = 513;
 inline constexpr std::uint32_t takenlimit = 507;
-inline constexpr std::uint32_t windowlimit = 65536;
 inline constexpr std::uint32_t smallestwindow = 64;
 
 // The block methods and the sub-models of `modelled`, as the driver calls

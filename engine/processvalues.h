@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The largest window a file can be coded with; the 16-bit stored field holds it as 0.
+inline constexpr std::uint32_t windowlimit = 65536;
+
 // Compressor side, set by the create road before kavrel::init.
 extern std::uint32_t packsize;       // size of the file, 0 when unknown
 extern std::uint32_t packwindow;     // window size W in bytes
