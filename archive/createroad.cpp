@@ -1,6 +1,6 @@
-// Inputs are found and read by absolute paths, so the road never changes
-// the current folder; stored paths are made relative to the archive's
-// folder when the header is written.
+// Inputs are named from the archive's folder but found and read by absolute
+// paths, so the road never changes the current folder; stored paths are made
+// relative to the archive's folder when the header is written.
 #include "archive/createroad.h"
 
 #include <algorithm>
@@ -407,7 +407,11 @@ roadresult createarchive(std::span<const std::string> arguments) {
               files.place.archivepath(), files.place.archivepath() + std::string(xmlheadersuffix)};
 
   for (std::size_t k = firstinput; k < arguments.size(); ++k) {
-    const std::string& argument = arguments[k];
+    // Inputs are named from the archive's folder, where the run works.
+    const std::string& given = arguments[k];
+    if (given.empty()) continue;
+    const std::string argument =
+        given.front() == '/' || k == 0 ? given : joinpath(archivefolder, given);
     auto status = statusof(argument);
     if (!status) continue;
     if (status->isregular) {

@@ -144,23 +144,23 @@ TEST(kavrelc, archiveInAnotherFolderAndFilesNamedFromSubFolders) {
   folder.write("work/sub/a.txt", "in a sub-folder");
   folder.write("work/top.txt", "top");
   folder.write("elsewhere/far.txt", "outside the archive's folder");
-  fs::create_directory(folder.path() / "work" / "out");
-  // The archive lies in work/out; inputs are named from the folder kavrelc runs in.
+  folder.write("sub/a.txt", "beside kavrelc's folder, not the archive's");
+  // The archive lies in work; inputs are named from the archive's folder.
   kavrelcresult created =
-      runkavrelc(folder.path() / "work", {"-nc", "out/arc.kvz", "sub/a.txt", "top.txt", "../elsewhere/far.txt"});
+      runkavrelc(folder.path(), {"-nc", "work/arc.kvz", "sub/a.txt", "top.txt", "../elsewhere/far.txt"});
   ASSERT_EQ(created.status, 0) << created.output;
-  EXPECT_NE(created.output.find("\n\nArchive: out/arc.kvz\nFiles :     3"), std::string::npos) << created.output;
-  EXPECT_TRUE(fs::exists(folder.path() / "work" / "out" / "arc.kvz"));
-  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "work/out/arc.kvz"});
+  EXPECT_NE(created.output.find("\n\nArchive: work/arc.kvz\nFiles :     3"), std::string::npos) << created.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "work" / "arc.kvz"));
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "work/arc.kvz"});
   ASSERT_EQ(listed.status, 0) << listed.output;
   // Files outside the archive's folder keep the path from the folder both share.
   EXPECT_NE(listed.output.find("Filename        : far.txt\nPath            : \\elsewhere\\\n"), std::string::npos)
       << listed.output;
-  EXPECT_NE(listed.output.find("Filename        : a.txt\nPath            : \\sub\\\n"), std::string::npos)
+  EXPECT_NE(listed.output.find("Filename        : sub\\a.txt\nPath            : \\\n"), std::string::npos)
       << listed.output;
 
   fs::create_directory(folder.path() / "restore");
-  fs::rename(folder.path() / "work" / "out" / "arc.kvz", folder.path() / "restore" / "arc.kvz");
+  fs::rename(folder.path() / "work" / "arc.kvz", folder.path() / "restore" / "arc.kvz");
   kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "restore/arc.kvz"});
   ASSERT_EQ(extracted.status, 0) << extracted.output;
   EXPECT_EQ(folder.read("restore/sub/a.txt"), "in a sub-folder");
