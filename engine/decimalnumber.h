@@ -1,0 +1,82 @@
+// The engine's one big number: the shared working number of the block
+// coder's mixed-radix codes (radix methods, grouped runs literals, grid
+// probe), with its binary digit row `binarydigits`.
+//
+// The stored format is defined on a 156-digit decimal number (arithmetic
+// modulo 10^156) with 3-digit factors and divisors; this unit keeps each
+// field as a 576-bit binary value and gives the identical results, reduced
+// modulo 10^156 exactly where the digit arithmetic would drop a carry.
+//
+// Process-wide state, one coder at a time; nothing here is thread-safe.
+//
+// Typical use, encoder (Horner's rule, first digit most significant):
+//   setoperanda(d0);
+//   for (each following digit d with radix r) hornerstep(r, d);
+//   operandtoresult();            // also leaves operanda at 0
+//   decimaltobinary();            // binarydigits[512 - c .. 511] = low c bits
+// Decoder:
+//   binarydigits[0 .. 511 - c] = 0, binarydigits[512 - c .. 511] = the c bits read;
+//   binarytodecimal(c); resulttooperand();
+//   for (each digit from the last to the second) digit = takedigit(radix);
+//   first = operandavalue();       // check it against its radix: a damaged
+//                                  // stream can leave it too large
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint32_t binarydigitcount = 512;
+// The 3-digit field of `operandb` that `multiplydecimal` and `dividedecimal` read.
+inline constexpr std::uint32_t decimalfactorlimit = 1000;
+inline constexpr std::uint32_t decimalpositions = 156;
+
+// One binary digit (0 or 1) per element, element 0 the most significant
+// (2^511), element 511 the least (2^0). Callers may write any element; only
+// the low bit of each is read.
+extern std::uint32_t binarydigits[binarydigitcount];
+// The remainder of the last `dividedecimal`.
+extern std::uint32_t divisionremainder;
+
+// operanda := value.
+void setoperanda(std::uint32_t value);
+// operandb := value, which must be below `decimalfactorlimit` (the 3-digit
+// factor, divisor or added digit); larger values keep their last three
+// decimal digits, as the 3-digit field would.
+void setoperandb(std::uint32_t value);
+
+// result := operanda x f, f = operandb (modulo 10^156).
+void multiplydecimal();
+// result := operanda + operandb (modulo 10^156).
+void adddecimal();
+// operanda := result; result := 0.
+void resulttooperand();
+// result := operanda; operanda := 0.
+void operandtoresult();
+// result := operanda div d, divisionremainder := operanda mod d, d = operandb;
+// operanda unchanged. A divisor of 0 (only a damaged stream can bring one)
+// gives result 0 and remainder 0 instead of faulting.
+void dividedecimal();
+// binarydigits := the low 512 binary digits of result; result unchanged.
+void decimaltobinary();
+// result := the value of the n least significant elements of binarydigits
+// (elements 512 - n .. 511), n <= 512; operanda := 2^(n-1) (0 for n = 0);
+// operandb := 2.
+void binarytodecimal(std::uint32_t n);
+
+// One Horner step: operanda := operanda x radix + digit
+// (multiplydecimal, resulttooperand, adddecimal, resulttooperand).
+void hornerstep(std::uint32_t radix, std::uint32_t digit);
+// One step of reading a mixed-radix number back: returns operanda mod divisor
+// and leaves operanda := operanda div divisor (dividedecimal, resulttooperand).
+std::uint32_t takedigit(std::uint32_t divisor);
+
+// The value of operanda or result, or UINT32_MAX when it does not fit in 32 bits.
+std::uint32_t operandavalue();
+std::uint32_t resultvalue();
+
+// The decimal digits of a field, position 0 the most significant, 155 the
+// least: the number as the stored format defines it (for tests and checks).
+enum class decimalfield { operanda, operandb, result };
+void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]);
+
+// Clears every field, binarydigits and divisionremainder.
+void cleardecimalnumber();
