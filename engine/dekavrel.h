@@ -11,6 +11,7 @@
 
 #include "archive/enginehost.h"
 #include "engine/bitstream.h"
+#include "engine/huffman.h"
 #include "engine/progressgate.h"
 #include "engine/slidingwindow.h"
 #include "engine/status.h"
@@ -68,6 +69,24 @@ class dekavrel {
   std::uint32_t huffmancounts[256] = {};
   std::unique_ptr<std::uint8_t[]> treebits;  // 1024 bytes
   std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
+
+  // ---- alphabet model, Huffman code, grid probe ----
+  huffmanentry huffmantable[256] = {};
+  huffmantree treenodes;  // the tree of huffmancounts; node 0 is the root
+  std::uint32_t huffmanbuiltfrom[256] = {};  // the counts treenodes was built from
+  std::uint8_t pyramid[510] = {};
+  std::uint32_t rowradix[64] = {};
+  std::uint32_t rowrank[64] = {};
+  // Rebuilds the code of huffmancounts into treebits and treenodes.
+  void rebuildhuffman();
+  // One literal: getbits(1) per edge from the root to a leaf.
+  std::uint8_t huffmansymbol();
+  std::uint8_t prunedbyte();
+
+  // ---- matches model ----
+  // One match distance, read with getbits; the code depends on windowsize
+  // and blocknumber as they stand for the block being decoded.
+  std::uint32_t getdistance();
 
   bool haswindow() const { return !noprobability && !streammode; }
   std::uint8_t* window() { return windowbuffer.at(); }

@@ -11,6 +11,7 @@
 
 #include "engine/bitcost.h"
 #include "engine/bitstream.h"
+#include "engine/huffman.h"
 #include "engine/progressgate.h"
 #include "engine/processvalues.h"
 #include "engine/slidingwindow.h"
@@ -90,6 +91,32 @@ class kavrel {
   std::unique_ptr<pairentry[]> pairs;       // per byte pair, first byte x 256 + second
   std::unique_ptr<std::uint8_t[]> treebits;  // 512 bytes
   std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
+
+  // ---- alphabet model, Huffman code, grid probe ----
+  huffmanentry huffmantable[256] = {};  // the code of windowcounts at the last rebuild
+  std::uint8_t pyramid[510] = {};       // alphabet flags by level, see alphabetmodel.cpp
+  std::uint32_t alphabet = 0;
+  std::uint32_t prunedbits = 0;  // unforced bits of the last prunedbyte, right-aligned
+  std::uint32_t rowradix[64] = {};
+  std::uint32_t rowrank[64] = {};
+  std::uint32_t probesequence = 5;
+  // The bits of byte that the alphabet in pyramid leaves open go to
+  // prunedbits; returns their number (0..8).
+  std::uint32_t prunedbyte(std::uint8_t byte);
+
+  // ---- matches model ----
+  // The match finder's results for the current block, by block position:
+  // a match of matchlength bytes starts there, its source matchdistance
+  // bytes back. Cleared by modelled before every block.
+  std::uint32_t matchflag[64] = {};
+  std::uint32_t matchdistance[64] = {};
+  std::uint32_t matchlength[64] = {};
+  std::uint32_t usehuffman = 0;          // literal form: 0 Huffman, 1 Huffman over 513, 3 8-bit
+  std::uint32_t distancecodelength = 0;  // length of the distance code last costed or written
+  void clearmatches();
+  // The distance code of the current block's number and the window size.
+  std::uint32_t distancecost(std::uint32_t distance);
+  std::uint32_t putdistance(std::uint32_t distance);  // appends it to scratchbits
 
   // window()[0 .. W - 1] is the history, window()[W .. W + 63] the current
   // block; links()[p] is the distance back from the pair at p to the previous
