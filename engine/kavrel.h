@@ -87,6 +87,19 @@ class kavrel {
   std::uint32_t variant2blocks = 0;
   bool textlike = false;
 
+  // ---- runs model ----
+  // What covers each block position (a run, the frequent-byte set, the
+  // small-value set, or 0 for a literal), as the cost left it for the code.
+  std::uint8_t runmarks[64] = {};
+  std::uint32_t runcount = 0;
+  std::uint32_t frequentset = 0;  // 1 when used
+  std::uint32_t smallset = 0;     // 1 when used
+  // The grouped literals' map of used groups: 64 flags (groupmapform 1) or
+  // groupmapcodelength (< 64) bits of groupmapcode, right-aligned.
+  std::uint32_t groupmapform = 0;
+  std::uint32_t groupmapcodelength = 0;
+  std::uint64_t groupmapcode = 0;
+
   std::uint32_t windowcounts[256] = {};
   std::unique_ptr<pairentry[]> pairs;       // per byte pair, first byte x 256 + second
   std::unique_ptr<std::uint8_t[]> treebits;  // 512 bytes

@@ -127,7 +127,7 @@ TEST_F(CompressorFraming, RunHeaderAtEveryClassBoundary) {
   for (const runcase& run : runcases) {
     bytes data = randombytes(std::size_t{run.blocks} * 64, run.blocks, 0xFF);
     bytes expected = testbits().put(run.header).putbytes(data).pack();
-    bytes stream = compressed(data, c1);
+    bytes stream = compressed(data, c1, {}, nullptr, &testmethods::nomethods);
     EXPECT_EQ(stream, expected) << run.blocks << " blocks";
     decoded back = decompressed(stream, c1, static_cast<std::uint32_t>(data.size()));
     EXPECT_EQ(back.result, status::ok) << run.blocks;
@@ -155,7 +155,7 @@ TEST_F(CompressorFraming, BytesAfterFFTakeSevenEightOrNineBits) {
   expected.put(0xFF, 8).put("111 000000");                     // 192: 448
   expected.put(0xFF, 8).put("0000000");                        // 0
   for (std::size_t i = 15; i < 64; ++i) expected.put(block[i], 8);
-  EXPECT_EQ(compressed(block, c1), expected.pack());
+  EXPECT_EQ(compressed(block, c1, {}, nullptr, &testmethods::nomethods), expected.pack());
 }
 
 TEST_F(CompressorFraming, BlockAfterARunCarriesOnlyItsMethodBits) {
@@ -401,7 +401,7 @@ TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {
 TEST_F(CompressorFraming, ProgressCountsTheTextflagByteAsWritten) {
   recorder.recordprogress = true;
   bytes data = randombytes(20000, 16);
-  bytes stream = compressed(data, noflags, {.size = 0});
+  bytes stream = compressed(data, noflags, {.size = 0}, nullptr, &testmethods::nomethods);
   ASSERT_EQ(stream[0], 0);
   std::vector<std::uint32_t> written;
   for (const recordedcall& call : recorder.calls)

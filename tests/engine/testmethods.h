@@ -93,8 +93,14 @@ inline status decodeleadingzero(dekavrel& decoder) {
   return status::ok;
 }
 
+// Every slot codes nothing, so that framing tests do not change as the real
+// methods come to code blocks.
+inline std::uint32_t notcoding(kavrel&, std::uint32_t) { return notapplicable; }
+
+inline const kavrelmethods nomethods = {notcoding, notcoding, notcoding, notcoding, notcoding, notcoding, false};
+
 inline const kavrelmethods compressors = [] {
-  kavrelmethods methods = kavrelproductmethods;
+  kavrelmethods methods = nomethods;
   methods.alphabetmodel = constant;
   methods.gridprobe = leadingzero;
   return methods;
@@ -102,7 +108,7 @@ inline const kavrelmethods compressors = [] {
 
 // The constant-run slot, alone or with the constant alphabet slot.
 inline const kavrelmethods runcompressors = [] {
-  kavrelmethods methods = kavrelproductmethods;
+  kavrelmethods methods = nomethods;
   methods.runsmodel = constantrun;
   return methods;
 }();
