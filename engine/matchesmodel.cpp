@@ -1,11 +1,274 @@
 // The matches model and its match finder: a sub-model of `modelled` that
-// codes a block as matches into the window and Huffman-coded literals.
-// Not built yet: it finds and codes nothing, and its decoder refuses the stream.
+// codes a block as matches into the sliding window (position, distance,
+// length) and literals, in the Huffman code of the window's byte counts or in
+// 8 bits. Only Normal framing keeps the window it needs. The distance code is
+// in distancecodes.cpp, the Huffman code in huffman.cpp.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "engine/dekavrel.h"
+#include "engine/distancecodes.h"
 #include "engine/kavrel.h"
 
-void kavrel::findmatches() {}
+namespace {
 
-std::uint32_t kavrel::matchesmodel(std::uint32_t) { return notapplicable; }
+constexpr std::uint32_t blocksize = 64;
+constexpr std::uint32_t shortestmatch = 4;
+// Positions 61..63 cannot start a match of 4 bytes inside the block.
+constexpr std::uint32_t lastmatchstart = blocksize - shortestmatch;
+constexpr std::uint32_t matchesselector = 0b10;
+constexpr std::uint32_t huffmanliterals = 0b00, plainliterals = 0b10;
+constexpr std::uint32_t usehuffmancode = 0, usehuffmanover = 1, useplainliterals = 3;
+// A cost that no block can be coded at: the 512 bits of the block and one more.
+constexpr std::uint32_t huffmancostcap = 513;
+constexpr std::uint32_t unknownbyte = 256;
 
-status dekavrel::matchesmodel() { return status::corrupt; }
+// The number of equal bytes at a and b, at most limit. a may lie before b
+// with the two ranges overlapping: both are only read.
+inline std::uint32_t commonlength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+  std::uint32_t m = 0;
+  for (; m + 8 <= limit; m += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + m, 8);
+    std::memcpy(&y, b + m, 8);
+    if (std::uint64_t difference = x ^ y) {
+      if constexpr (std::endian::native == std::endian::little)
+        return m + static_cast<std::uint32_t>(std::countr_zero(difference)) / 8;
+      else
+        return m + static_cast<std::uint32_t>(std::countl_zero(difference)) / 8;
+    }
+  }
+  while (m < limit && a[m] == b[m]) ++m;
+  return m;
+}
+
+constexpr std::uint32_t matchcountlength(std::uint32_t count) {
+  return count == 0 ? 1 : count == 1 ? 2 : count <= 3 ? 4 : 7;
+}
+
+constexpr std::uint32_t matchlengthlength(std::uint32_t length) {
+  return length == 4 ? 1 : length <= 6 ? 3 : 8;
+}
+
+}  // namespace
+
+void kavrel::clearmatches() {
+  std::fill(std::begin(matchflag), std::end(matchflag), 0u);
+  std::fill(std::begin(matchdistance), std::end(matchdistance), 0u);
+  std::fill(std::begin(matchlength), std::end(matchlength), 0u);
+}
+
+// For every block position the longest match of 4 bytes or more that stays
+// inside the block: first among the 3 .. i + 3 bytes before it (nearest
+// first), then, where the position's first three pairs were all seen in the
+// history, along the links chain of its first pair (most recent first). A
+// later source replaces a match only when it is strictly longer, so equal
+// lengths keep the nearer source. Positions that only continue the previous
+// position's match are skipped in the chain search.
+void kavrel::findmatches() {
+  const std::uint32_t w = windowsize;
+  const std::uint8_t* bytes = window();
+  const std::uint8_t* current = bytes + w;
+  const std::uint32_t* link = links();
+  const pairentry* last = pairs.get();
+  std::uint32_t flag[blocksize] = {}, distance[blocksize] = {}, length[blocksize] = {};
+
+  // Near search. pairat[k] is the pair that starts at window position
+  // w - 3 + k, so position i of the block is pairat[i + 3].
+  std::uint16_t pairat[blocksize + 2];
+  for (std::uint32_t k = 0; k < blocksize + 2; ++k)
+    pairat[k] = static_cast<std::uint16_t>(bytes[w - 3 + k] << 8 | bytes[w - 2 + k]);
+  for (std::uint32_t i = 0; i <= lastmatchstart; ++i) {
+    const std::uint32_t limit = blocksize - i;
+    const std::uint16_t pair = pairat[i + 3];
+    for (std::uint32_t k = i + 1; k-- > 0;) {  // source w - 3 + k, distance i + 3 - k
+      if (pairat[k] != pair) continue;
+      std::uint32_t found = commonlength(bytes + w - 3 + k, current + i, limit);
+      if (found >= shortestmatch && found > length[i]) {
+        flag[i] = 1;
+        length[i] = found;
+        distance[i] = i + 3 - k;
+        if (found == limit) break;  // nothing farther can be longer
+      }
+    }
+  }
+
+  // Chain search. The window position of a pair's last occurrence, in 32-bit
+  // arithmetic: below w when it was last seen in the history.
+  auto pairposition = [&](std::uint32_t first, std::uint32_t second) {
+    const pairentry& entry = last[first << 8 | second];
+    return entry.pairpos >= blocksize ? nopairposition(w)
+                                      : (entry.pairblock - blocknumber) * blocksize + entry.pairpos + w;
+  };
+  // Distances that the code of this block cannot hold: with a window above
+  // 32768 bytes, blocks up to 512 code 15-bit distances, and block 512 could
+  // otherwise match 32768 bytes back into the zero fill in front of the file.
+  const std::uint32_t farthest = rawdistances(w, blocknumber) ? rawdistancelimit : w - 1;
+  for (std::uint32_t i = 0; i <= lastmatchstart;) {
+    std::uint32_t step = 1;
+    const std::uint32_t first = current[i], second = current[i + 1];
+    std::uint32_t q = pairposition(first, second);
+    if (q < w && pairposition(second, current[i + 2]) < w &&
+        pairposition(current[i + 2], current[i + 3]) < w &&
+        blocknumber - last[first << 8 | second].pairblock <= w / blocksize) {
+      const std::uint32_t limit = blocksize - i;
+      // The walk goes to ever older sources, so ever larger distances; it
+      // records nothing once no longer match can exist or the distance is
+      // out of reach, and so stops there.
+      while (length[i] < limit && q > i && w + i - q <= farthest) {
+        // A longer match than length[i] must also agree at byte length[i].
+        if (bytes[q] == first && bytes[q + length[i]] == current[i + length[i]]) {
+          std::uint32_t found = commonlength(bytes + q, current + i, limit);
+          if (found >= shortestmatch && found > length[i]) {
+            flag[i] = 1;
+            length[i] = found;
+            distance[i] = w + i - q;
+          }
+        }
+        if (link[q] >= w) break;
+        q -= link[q];
+        if (q > w) break;  // before the window's start
+      }
+      if (i > 0 && length[i] + 1 == length[i - 1]) step = length[i];
+    }
+    i += step;
+  }
+
+  std::copy(std::begin(flag), std::end(flag), matchflag);
+  std::copy(std::begin(distance), std::end(distance), matchdistance);
+  std::copy(std::begin(length), std::end(length), matchlength);
+}
+
+// The greedy parse of the match results: a match wherever one starts, else a
+// literal. Mode 0 costs both literal forms and keeps the cheaper in
+// usehuffman (the Huffman form on a tie); mode 1 writes that form.
+std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
+  if (mode == 0) {
+    std::uint32_t matches = 0, matchbits = 0, literals = 0, huffmanbits = 0;
+    for (std::uint32_t i = 0; i < blocksize;) {
+      if (matchflag[i]) {
+        ++matches;
+        matchbits += distancecost(matchdistance[i]) + 6 + matchlengthlength(matchlength[i]);
+        i += matchlength[i];
+      } else {
+        ++literals;
+        huffmanbits += huffmantable[block[i]].codelength;
+        ++i;
+      }
+    }
+    const std::uint32_t header = 2 + matchcountlength(matches);
+    std::uint32_t huffmancost = header + matchbits + huffmanbits;
+    const std::uint32_t plaincost = header + matchbits + 8 * literals;
+    usehuffman = usehuffmancode;
+    if (huffmancost > huffmancostcap) {
+      huffmancost = huffmancostcap;
+      usehuffman = usehuffmanover;
+    }
+    if (huffmancost <= plaincost) return huffmancost + 2;
+    usehuffman = useplainliterals;
+    return plaincost + 2;
+  }
+  if (mode != 1) return notapplicable;
+
+  const std::uint32_t start = scratchbits.length();
+  const bool plain = usehuffman == useplainliterals;
+  std::uint32_t matches = 0;
+  for (std::uint32_t i = 0; i < blocksize; i += matchflag[i] ? matchlength[i] : 1) matches += matchflag[i];
+  scratchbits.put(matchesselector, 2);
+  scratchbits.put(plain ? plainliterals : huffmanliterals, 2);
+  if (matches == 0)
+    scratchbits.put(0b0, 1);
+  else if (matches == 1)
+    scratchbits.put(0b10, 2);
+  else if (matches <= 3)
+    scratchbits.put(0b1100 | (matches - 2), 4);
+  else
+    scratchbits.put(0b1110000 | (matches - 4), 7);
+  for (std::uint32_t i = 0; i < blocksize;) {
+    if (!matchflag[i]) {
+      ++i;
+      continue;
+    }
+    scratchbits.put(i, 6);
+    putdistance(matchdistance[i]);
+    const std::uint32_t length = matchlength[i];
+    if (length == 4)
+      scratchbits.put(0b0, 1);
+    else if (length <= 6)
+      scratchbits.put(0b100 | (length - 5), 3);
+    else
+      scratchbits.put(0b11000000 | (length - 7), 8);
+    i += length;
+  }
+  for (std::uint32_t i = 0; i < blocksize;) {
+    if (matchflag[i]) {
+      i += matchlength[i];
+      continue;
+    }
+    if (plain)
+      scratchbits.put(block[i], 8);
+    else
+      scratchbits.put(huffmantable[block[i]].code, huffmantable[block[i]].codelength);
+    ++i;
+  }
+  return scratchbits.length() - start;
+}
+
+// Restores one block: matches first, whose sources inside the block may not
+// be known yet and are noted instead; then the literals at every position
+// that is neither copied nor noted; then the notes, in increasing order, as a
+// note always points to an earlier position. A match that would reach before
+// the window or past the block is a damaged stream.
+status dekavrel::matchesmodel() {
+  startblock();
+  rebuildhuffman();
+  std::uint32_t value[blocksize], note[blocksize];
+  std::fill(std::begin(value), std::end(value), unknownbyte);
+  std::fill(std::begin(note), std::end(note), unknownbyte);
+
+  const std::uint32_t form = getbits(2);
+  if (form != huffmanliterals && form != plainliterals) return status::corrupt;
+  std::uint32_t matches = 0;
+  if (getbits(1)) {
+    if (!getbits(1))
+      matches = 1;
+    else if (!getbits(1))
+      matches = 2 + getbits(1);
+    else
+      matches = 4 + getbits(4);
+  }
+
+  const std::uint8_t* history = window();
+  for (std::uint32_t match = 0; match < matches; ++match) {
+    const std::uint32_t position = getbits(6);
+    const std::uint32_t distance = getdistance();
+    std::uint32_t length = 4;
+    if (getbits(1)) length = getbits(1) ? 7 + getbits(6) : 5 + getbits(1);
+    if (distance == 0 || distance > windowsize + position || position + length > blocksize)
+      return status::corrupt;
+    // Source window position s + m, with s = windowsize + position - distance.
+    const std::uint32_t source = windowsize + position - distance;
+    for (std::uint32_t m = 0; m < length; ++m) {
+      const std::uint32_t from = source + m, target = position + m;
+      if (from < windowsize)
+        value[target] = history[from];
+      else if (value[from - windowsize] == unknownbyte)
+        note[target] = from - windowsize;
+      else
+        value[target] = value[from - windowsize];
+    }
+  }
+
+  for (std::uint32_t k = 0; k < blocksize; ++k) {
+    if (value[k] != unknownbyte || note[k] != unknownbyte) continue;
+    value[k] = form == plainliterals ? getbits(8) : huffmansymbol();
+  }
+  for (std::uint32_t k = 0; k < blocksize; ++k)
+    if (value[k] == unknownbyte) value[k] = value[note[k]];
+
+  for (std::uint32_t k = 0; k < blocksize; ++k)
+    restorebyte(k, static_cast<std::uint8_t>(value[k]), decodername::matchesmodel);
+  finishblock();
+  return status::ok;
+}
