@@ -405,6 +405,20 @@ TEST_F(RunsModel, DecoderReadsSetsInBothForms) {
   decoded back = decodewith(code, c1, 64);
   EXPECT_EQ(back.result, status::ok);
   EXPECT_TRUE(back.data == data);
+
+  // The bitmap form: a run at 0..3, then one bit for each of the 60 positions after it.
+  bytes bitmapped = fillerblock();
+  std::fill(bitmapped.begin(), bitmapped.begin() + 4, 0x33);
+  for (std::uint32_t p = 4; p < 64; p += 3) bitmapped[p] = 0xC0;
+  bitstring bitmap;
+  bitmap.put("0 0 10").put("0").put(0, 6).put(0x33, 8).put("0").put("1").put(0xC0, 8).put("1");
+  for (std::uint32_t i = 4; i < 64; ++i) bitmap.put(bitmapped[i] == 0xC0 ? "1" : "0");
+  bitmap.put("0 0");
+  for (std::uint32_t i = 4; i < 64; ++i)
+    if (bitmapped[i] != 0xC0) bitmap.put(bitmapped[i], 8);
+  back = decodewith(bitmap, c1, 64);
+  EXPECT_EQ(back.result, status::ok);
+  EXPECT_TRUE(back.data == bitmapped);
 }
 
 TEST_F(RunsModel, DecoderRefusesCodesTheCompressorNeverWrites) {
