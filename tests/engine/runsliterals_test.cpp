@@ -88,27 +88,24 @@ TEST_F(RunsLiterals, SeventeenValuesCannotBeListed) {
 }
 
 TEST_F(RunsLiterals, LateFormKeepsEightBitsForAHighByteAnywhereInTheBlock) {
-  // The only byte above 127 stands in the padding (a run), not among the literals.
+  // With padding 200 the only byte above 127 stands in a run, not among the literals.
   bytes literals = sequence(60, [](std::uint32_t j) { return static_cast<std::uint8_t>(4 * (j % 29)); });
-  blockcoder late(blockof(literals, 200), {}, c1);
-  late.coder.variant2blocks = 2049;
-  EXPECT_EQ(costliterals(late.coder, literals.data(), 60), 2 + 8 * 60);
-  late.coder.scratchbits.clear();
-  putliterals(late.coder, literals.data(), 60);
-  bitstring expected;
-  expected.put("0 0");
-  for (std::uint8_t value : literals) expected.put(value, 8);
-  EXPECT_EQ(runstesting::bitsof(late.coder.scratchbits), expected.text);
-
-  blockcoder low(blockof(literals, 100), {}, c1);
-  low.coder.variant2blocks = 2049;
-  EXPECT_EQ(costliterals(low.coder, literals.data(), 60), 2 + 7 * 60);
-  low.coder.scratchbits.clear();
-  putliterals(low.coder, literals.data(), 60);
-  bitstring sevenbit;
-  sevenbit.put("0 1");
-  for (std::uint8_t value : literals) sevenbit.put(value, 7);
-  EXPECT_EQ(runstesting::bitsof(low.coder.scratchbits), sevenbit.text);
+  struct paddingcase {
+    std::uint8_t padding;
+    const char* formbit;
+    int width;
+  };
+  for (paddingcase test : {paddingcase{200, "0", 8}, paddingcase{100, "1", 7}}) {
+    blockcoder late(blockof(literals, test.padding), {}, c1);
+    late.coder.variant2blocks = 2049;
+    EXPECT_EQ(costliterals(late.coder, literals.data(), 60), 2u + 60u * test.width);
+    late.coder.scratchbits.clear();
+    putliterals(late.coder, literals.data(), 60);
+    bitstring expected;
+    expected.put("0").put(test.formbit);
+    for (std::uint8_t value : literals) expected.put(value, test.width);
+    EXPECT_EQ(runstesting::bitsof(late.coder.scratchbits), expected.text) << test.width;
+  }
 }
 
 TEST_F(RunsLiterals, GroupMapCodeOfGroupsZeroTwoAndSixtyThree) {
