@@ -1,0 +1,61 @@
+// Round trips through both drivers with the product methods, counting the
+// blocks that the alphabet model and the grid probe code, so that a test can
+// tell its method was really used.
+#pragma once
+
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "codertesting.h"
+
+struct codedblockcounts {
+  std::uint32_t alphabetmodel = 0;
+  std::uint32_t gridprobe = 0;
+};
+inline codedblockcounts codedblocks;
+
+inline const kavrelmethods countingmethods = [] {
+  kavrelmethods methods = kavrelproductmethods;
+  methods.alphabetmodel = [](kavrel& coder, std::uint32_t mode) {
+    if (mode == 1) ++codedblocks.alphabetmodel;
+    return coder.alphabetmodel(mode);
+  };
+  methods.gridprobe = [](kavrel& coder, std::uint32_t mode) {
+    if (mode == 1) ++codedblocks.gridprobe;
+    return coder.gridprobe(mode);
+  };
+  return methods;
+}();
+
+// Every framing with and without a key; `counted` reads the count of the
+// method under test, which must pass `atleast` in each.
+inline void expectcodedroundtrips(const bytes& data, std::uint32_t codedblockcounts::*counted,
+                                  std::uint32_t atleast) {
+  const packsettings keysettings[] = {{}, {.protect = true, .key = 0x5A}};
+  for (codingflags flags : {noflags, c1, m1, c1m1})
+    for (const packsettings& settings : keysettings) {
+      codedblocks = {};
+      bytes stream = compressed(data, flags, settings, nullptr, &countingmethods);
+      EXPECT_GT(codedblocks.*counted, atleast) << flags.name();
+      decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
+      EXPECT_EQ(back.result, status::ok) << flags.name() << " key " << settings.protect;
+      EXPECT_TRUE(back.data == data) << flags.name() << " key " << settings.protect;
+    }
+}
+
+// Calls visit with every whole 64-byte block of every corpus file.
+template <class visitor>
+void foreachcorpusblock(visitor&& visit) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path& path : files) {
+    std::ifstream file(path, std::ios::binary);
+    bytes data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 0; at + 64 <= data.size(); at += 64) visit(data.data() + at);
+  }
+}
