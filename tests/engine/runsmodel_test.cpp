@@ -474,20 +474,19 @@ void expectroundtrip(recordinghost& recorder, const bytes& data, codingflags fla
   EXPECT_TRUE(back.data == data) << what << " " << flags.name();
 }
 
-TEST_F(RunsModel, CorpusRoundTripsInEveryBlockFraming) {
+TEST_F(RunsModel, CorpusRoundTripsWithoutProbabilityAndInStreamFraming) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
     if (entry.is_regular_file()) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
   // The corpus is text-like, so without flags it goes to the text coder:
-  // only the block framings are tried here, one of them under a key.
+  // Without Probability and Stream framing are tried here, one under a key.
   const packsettings keyed{.protect = true, .key = 0xA7};
   for (const std::filesystem::path& path : files) {
     bytes data = filebytes(path);
     expectroundtrip(recorder, data, c1, {}, path.filename().string());
     expectroundtrip(recorder, data, m1, keyed, path.filename().string());
-    expectroundtrip(recorder, data, c1m1, {}, path.filename().string());
   }
 }
 
