@@ -165,18 +165,8 @@ TEST_F(AlphabetModel, RoundTripsThroughTheDrivers) {
 }
 
 TEST_F(AlphabetModel, CodeLengthIsTheCostOnEveryCorpusBlock) {
-  kavrel coder;
-  std::uint32_t coded = 0;
-  foreachcorpusblock([&](const std::uint8_t* block) {
-    std::copy(block, block + 64, coder.block);
-    std::uint32_t cost = coder.alphabetmodel(0);
-    if (cost == notapplicable) return;
-    ++coded;
-    coder.scratchbits.clear();
-    ASSERT_EQ(coder.alphabetmodel(1), cost);
-    ASSERT_EQ(coder.scratchbits.length(), cost);
-  });
-  EXPECT_GT(coded, 10000u);
+  EXPECT_GT(codeeverycorpusblock(&kavrel::alphabetmodel, &kavrel::scratchbits, [](const std::uint8_t*, std::uint32_t) {}),
+            10000u);
 }
 
 TEST_F(AlphabetModel, DamagedStreamsStopCleanly) {

@@ -59,3 +59,24 @@ void foreachcorpusblock(visitor&& visit) {
     for (std::size_t at = 0; at + 64 <= data.size(); at += 64) visit(data.data() + at);
   }
 }
+
+// Costs every corpus block with one method on a bare compressor and codes
+// those it applies to into `bits`; the code must be exactly as long as its
+// cost. seecost(block, cost) sees every cost. Returns the blocks coded.
+template <class costcheck>
+std::uint32_t codeeverycorpusblock(std::uint32_t (kavrel::*method)(std::uint32_t), codebits kavrel::*bits,
+                                   costcheck&& seecost) {
+  kavrel coder;
+  std::uint32_t coded = 0;
+  foreachcorpusblock([&](const std::uint8_t* block) {
+    std::copy(block, block + 64, coder.block);
+    std::uint32_t cost = (coder.*method)(0);
+    seecost(block, cost);
+    if (cost == notapplicable) return;
+    ++coded;
+    (coder.*bits).clear();
+    ASSERT_EQ((coder.*method)(1), cost);
+    ASSERT_EQ((coder.*bits).length(), cost);
+  });
+  return coded;
+}

@@ -163,25 +163,16 @@ TEST_F(GridProbe, RoundTripsThroughTheDrivers) {
 }
 
 TEST_F(GridProbe, CorpusBlocksCostAsThePlainModelSays) {
-  kavrel coder;
-  std::uint32_t coded = 0, blocks = 0;
-  foreachcorpusblock([&](const std::uint8_t* block) {
-    std::copy(block, block + 64, coder.block);
-    std::uint32_t cost = coder.gridprobe(0);
-    // The model is slow: check every 16th block against it.
-    if (++blocks % 16 == 0) {
-      bytes copy(block, block + 64);
-      bool usable = false;
-      for (std::uint32_t k = 0; k < 4 && !usable; ++k) usable = gridmodel(copy, k).taken;
-      ASSERT_EQ(cost, usable ? 507u : notapplicable);
-    }
-    if (cost == notapplicable) return;
-    ++coded;
-    coder.blockbits.clear();
-    ASSERT_EQ(coder.gridprobe(1), cost);
-    ASSERT_EQ(coder.blockbits.length(), cost);
-  });
-  EXPECT_GT(coded, 0u);
+  std::uint32_t blocks = 0;
+  auto checkcost = [&](const std::uint8_t* block, std::uint32_t cost) {
+    // The model is slow: every 16th block is checked against it.
+    if (++blocks % 16 != 0) return;
+    bytes copy(block, block + 64);
+    bool usable = false;
+    for (std::uint32_t k = 0; k < 4 && !usable; ++k) usable = gridmodel(copy, k).taken;
+    EXPECT_EQ(cost, usable ? 507u : notapplicable);
+  };
+  EXPECT_GT(codeeverycorpusblock(&kavrel::gridprobe, &kavrel::blockbits, checkcost), 0u);
 }
 
 TEST_F(GridProbe, NumberPastTheRadicesIsDamage) {
