@@ -33,9 +33,9 @@ bool sevenbitblock(const kavrel& coder) {
   return std::all_of(coder.present + 16, coder.present + 32, [](std::uint8_t flags) { return flags == 0; });
 }
 
-// The group map code: for each pair of groups (g, g + 1), g even and below
-// 63, "0" both empty, "10" only g + 1 used, "11" g used (then g + 1 is coded
-// on its own); group 63, when reached alone, one flag bit.
+// The group map code, from group g = 0 on: below 63, "0" when g and g + 1
+// are empty and "10" when only g + 1 is used (both passed), "11" when g is
+// used (g alone passed); group 63, when reached alone, one flag bit.
 struct groupmap {
   std::uint64_t code = 0;  // valid when length < 64
   std::uint32_t length = 0;
