@@ -20,7 +20,7 @@ constexpr kavrelmethods kavrelproductmethods = {
     [](kavrel& coder, std::uint32_t mode) { return coder.fivebitradix(mode); },
     [](kavrel& coder, std::uint32_t mode) { return coder.tenbitradix(mode); },
     [](kavrel& coder, std::uint32_t mode) { return coder.gridprobe(mode); },
-    false,
+    true,
 };
 
 namespace {
@@ -235,13 +235,14 @@ void kavrel::codeblock() {
         return;
       }
     }
-  } else if (cost[0] > takenlimit) {
+  } else if (cost[0] > takenlimit && readahead == 0) {
+    // A run continuation already consumed its bytes: the block must go with
+    // them through modelled, never as a raw block or by another method that
+    // would drop them.
     cost[2] = methods->fivebitradixcodes && fivebitradixfits() ? takenlimit : notapplicable;
     cost[3] = methods->tenbitradix(*this, 0);
     cost[4] = methods->gridprobe(*this, 0);
-    // A run continuation already consumed its bytes: the block must go with
-    // them through modelled, never as a raw block that would drop them.
-    if (std::min({cost[2], cost[3], cost[4]}) > takenlimit && readahead == 0) {
+    if (std::min({cost[2], cost[3], cost[4]}) > takenlimit) {
       putbits(rawblock());
       return;
     }

@@ -8,7 +8,14 @@
 namespace decimalmodel {
 
 constexpr std::uint32_t positions = 156, lastposition = 155, bits = 512;
-enum field : std::uint32_t { operanda = 0, operandb = 4, result = 8, conversion1 = 12, conversion2 = 16, conversion3 = 20 };
+enum field : std::uint32_t {
+  operanda = 0,
+  operandb = 4,
+  result = 8,
+  conversion1 = 12,
+  conversion2 = 16,
+  conversion3 = 20
+};
 
 struct number {
   std::uint32_t cell[positions] = {};
@@ -58,6 +65,15 @@ struct number {
   }
   void adddecimal() { addfields(operanda, operandb, result); }
   void addpower() { addfields(conversion1, conversion2, conversion3); }
+  // operanda := operanda x radix + digit, as the coders form their numbers.
+  void hornerstep(std::uint32_t radix, std::uint32_t digit) {
+    setfactor(radix);
+    multiplydecimal();
+    resulttooperand();
+    setfactor(digit);
+    adddecimal();
+    resulttooperand();
+  }
   void resulttooperand() {
     copy(result, operanda);
     clear(result);

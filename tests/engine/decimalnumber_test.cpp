@@ -28,7 +28,9 @@ std::string modeldigits(const decimalmodel::number& model, decimalmodel::field f
 }
 
 // A decimal text as the 156-position field holds it.
-std::string padded(const std::string& text) { return std::string(decimalpositions - text.size(), '0') + text; }
+std::string padded(const std::string& text) {
+  return std::string(decimalpositions - text.size(), '0') + text;
+}
 
 // The low n binary digits as hexadecimal, most significant first.
 std::string binaryhex(std::uint32_t n) {
@@ -60,7 +62,8 @@ TEST_F(DecimalNumber, BinaryToDecimalKnownAnswers) {
   for (std::uint32_t i = 0; i < binarydigitcount; ++i) binarydigits[i] = i >= 7;
   binarytodecimal(505);
   EXPECT_EQ(digitsof(decimalfield::result),
-            padded("10474849945267653984042207029848317287093254547337807326346532377907628148494958575626464295442893302882837389"
+            padded("10474849945267653984042207029848317287093254547337807326346532377907628148494958575626464"
+                   "295442893302882837389"
                    "2081922272294952209468332577706512882860031"));  // 2^505 - 1
   EXPECT_EQ(digitsof(decimalfield::operandb), padded("2"));
   operandtoresult();
@@ -85,8 +88,9 @@ TEST_F(DecimalNumber, HornerAndDecimalToBinaryKnownAnswers) {
   decimaltobinary();
   EXPECT_EQ(binaryhex(512),
             "7555d172edfb3c24add1529fcc1e79c79e6cef1b584b426b8df63defd4cbb652"
-            "b4af1f40152d5922dc02486ce800000000000000000000000000000000000000");  // 10^155 mod 2^512: its top bits are lost
-  EXPECT_EQ(digitsof(decimalfield::result), "1" + std::string(155, '0'));  // unchanged
+            "b4af1f40152d5922dc02486ce800000000000000000000000000000000000000");  // 10^155 mod 2^512: its top
+                                                                                  // bits are lost
+  EXPECT_EQ(digitsof(decimalfield::result), "1" + std::string(155, '0'));         // unchanged
 
   // 956^51 - 1: every digit 955; 956 = 4 x 239, so its 102 lowest bits are 1.
   setoperanda(955);
@@ -166,12 +170,7 @@ TEST_F(DecimalNumber, MatchesTheDigitModelOnRandomSequences) {
       if (operation < 30) {  // a Horner step with a factor that grows or shrinks the number
         const std::uint32_t radix = 2 + random() % 998, digit = random() % 1000;
         hornerstep(radix, digit);
-        model->setfactor(radix);
-        model->multiplydecimal();
-        model->resulttooperand();
-        model->setfactor(digit);
-        model->adddecimal();
-        model->resulttooperand();
+        model->hornerstep(radix, digit);
         name = "horner " + std::to_string(radix) + " " + std::to_string(digit);
       } else if (operation < 55) {
         const std::uint32_t divisor = 1 + random() % 999;

@@ -144,7 +144,7 @@ std::vector<damagecase> damagecases() {
       {"truncated Stream block", m1, bytes(block.begin(), block.begin() + 40), 64},
       {"missing textflag", noflags, {}, 10},
       {"matches without a window", c1, testbits().put("01 00 10").put(0, 32).pack(), 64},
-      {"method not built", c1, testbits().put("01 01").putbytes(block).pack(), 64},
+      {"five-bit number past its range", c1, testbits().put("01 01").put(std::string(507, '1')).pack(), 64},
   };
 }
 
