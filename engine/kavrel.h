@@ -130,6 +130,10 @@ class kavrel {
   // The distance code of the current block's number and the window size.
   std::uint32_t distancecost(std::uint32_t distance);
   std::uint32_t putdistance(std::uint32_t distance);  // appends it to scratchbits
+  // The finder's own index of the history by each position's first 4 bytes,
+  // kept up by findmatches from block 1 of every file (matchesmodel.cpp).
+  std::unique_ptr<std::uint32_t[]> quadheads, quadchain;
+  std::uint32_t quadchainsize = 0, quadindexed = 0;
 
   // window()[0 .. W - 1] is the history, window()[W .. W + 63] the current
   // block; links()[p] is the distance back from the pair at p to the previous

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "engine/dekavrel.h"
 #include "engine/distancecodes.h"
@@ -43,6 +44,60 @@ inline std::uint32_t commonlength(const std::uint8_t* a, const std::uint8_t* b, 
   return m;
 }
 
+// The index of the history by first 4 bytes. A position's index g counts
+// from the first pair the pair tables record (window position W - 64 of
+// block 1, where the zero fill's (0, 0) chain ends), so window position p of
+// block B is g = (B - 1) x 64 + p - (W - 64).
+constexpr std::uint32_t quadhashbits = 16;
+constexpr std::uint32_t quadbuckets = 1u << quadhashbits;
+constexpr std::uint32_t noposition = ~0u;
+
+inline std::uint32_t quadat(const std::uint8_t* bytes) {
+  std::uint32_t key;
+  std::memcpy(&key, bytes, 4);
+  return (key * 2654435761u) >> (32 - quadhashbits);
+}
+
+// Brings the index up to every history position whose 4 bytes all lie in
+// the history (up to W - 4); starts afresh with block 1 of a file. The index
+// stands in for the links chains only where it visits the same sources: with
+// W a multiple of 64 a link is "none" exactly when the pair's previous
+// occurrence has left the window. Returns false where it cannot be used.
+bool updatequads(kavrel& coder) {
+  const std::uint32_t w = coder.windowsize;
+  if (w % blocksize != 0) return false;
+  if (coder.blocknumber == 1) {
+    const std::uint32_t size = std::bit_ceil(w + 2 * blocksize);
+    if (!coder.quadheads) coder.quadheads.reset(new (std::nothrow) std::uint32_t[quadbuckets]);
+    if (coder.quadchainsize != size) {
+      coder.quadchain.reset(new (std::nothrow) std::uint32_t[size]);
+      coder.quadchainsize = coder.quadchain ? size : 0;
+    }
+    if (!coder.quadheads || !coder.quadchain) {
+      coder.quadheads.reset();
+      coder.quadchain.reset();
+      coder.quadchainsize = 0;
+      return false;
+    }
+    std::fill(coder.quadheads.get(), coder.quadheads.get() + quadbuckets, noposition);
+    coder.quadindexed = 0;
+  }
+  if (!coder.quadheads || !coder.quadchain) return false;
+  const std::uint8_t* bytes = coder.window();
+  const std::uint32_t shift = (coder.blocknumber - 1) * blocksize;  // g + shift = p + (W - 64)
+  const std::uint32_t newest = shift + blocksize - 4;               // g of window position W - 4
+  const std::uint32_t oldest = shift >= w - blocksize ? shift - (w - blocksize) : 0;  // window position 0
+  const std::uint32_t mask = coder.quadchainsize - 1;
+  // A window of 64 bytes has already lost the block's last positions.
+  for (std::uint32_t g = std::max(coder.quadindexed, oldest); g <= newest; ++g) {
+    std::uint32_t& head = coder.quadheads[quadat(bytes + (g + w - blocksize - shift))];
+    coder.quadchain[g & mask] = head;
+    head = g;
+  }
+  coder.quadindexed = newest + 1;
+  return true;
+}
+
 constexpr std::uint32_t matchcountlength(std::uint32_t count) {
   return count == 0 ? 1 : count == 1 ? 2 : count <= 3 ? 4 : 7;
 }
@@ -75,16 +130,28 @@ void kavrel::findmatches() {
   std::uint32_t flag[blocksize] = {}, distance[blocksize] = {}, length[blocksize] = {};
 
   // Near search. pairat[k] is the pair that starts at window position
-  // w - 3 + k, so position i of the block is pairat[i + 3].
+  // w - 3 + k, so position i of the block is pairat[i + 3]; samebefore[k] is
+  // the nearest k' < k whose pair falls in the same bucket (every earlier
+  // start of the same pair is on that chain).
+  constexpr std::uint8_t nonear = 0xFF;
   std::uint16_t pairat[blocksize + 2];
-  for (std::uint32_t k = 0; k < blocksize + 2; ++k)
+  std::uint8_t samebefore[blocksize + 2], bucketlast[256];
+  std::fill(std::begin(bucketlast), std::end(bucketlast), nonear);
+  for (std::uint32_t k = 0; k < blocksize + 2; ++k) {
     pairat[k] = static_cast<std::uint16_t>(bytes[w - 3 + k] << 8 | bytes[w - 2 + k]);
+    std::uint8_t& bucket = bucketlast[(pairat[k] * 40503u >> 8) & 0xFF];
+    samebefore[k] = bucket;
+    bucket = static_cast<std::uint8_t>(k);
+  }
   for (std::uint32_t i = 0; i <= lastmatchstart; ++i) {
     const std::uint32_t limit = blocksize - i;
     const std::uint16_t pair = pairat[i + 3];
-    for (std::uint32_t k = i + 1; k-- > 0;) {  // source w - 3 + k, distance i + 3 - k
-      if (pairat[k] != pair) continue;
-      std::uint32_t found = commonlength(bytes + w - 3 + k, current + i, limit);
+    // Sources w - 3 + k for k = i down to 0: distances 3 .. i + 3.
+    for (std::uint32_t k = samebefore[i + 3]; k != nonear; k = samebefore[k]) {
+      if (k > i || pairat[k] != pair) continue;
+      const std::uint8_t* source = bytes + w - 3 + k;
+      if (source[length[i]] != current[i + length[i]]) continue;  // cannot be longer
+      std::uint32_t found = commonlength(source, current + i, limit);
       if (found >= shortestmatch && found > length[i]) {
         flag[i] = 1;
         length[i] = found;
@@ -105,6 +172,10 @@ void kavrel::findmatches() {
   // 32768 bytes, blocks up to 512 code 15-bit distances, and block 512 could
   // otherwise match 32768 bytes back into the zero fill in front of the file.
   const std::uint32_t farthest = rawdistances(w, blocknumber) ? rawdistancelimit : w - 1;
+  const bool indexed = updatequads(*this);
+  const std::uint32_t shift = (blocknumber - 1) * blocksize;
+  // The oldest index entry still in the window (window position 0).
+  const std::uint32_t oldest = shift >= w - blocksize ? shift - (w - blocksize) : 0;
   for (std::uint32_t i = 0; i <= lastmatchstart;) {
     std::uint32_t step = 1;
     const std::uint32_t first = current[i], second = current[i + 1];
@@ -113,22 +184,49 @@ void kavrel::findmatches() {
         pairposition(current[i + 2], current[i + 3]) < w &&
         blocknumber - last[first << 8 | second].pairblock <= w / blocksize) {
       const std::uint32_t limit = blocksize - i;
-      // The walk goes to ever older sources, so ever larger distances; it
-      // records nothing once no longer match can exist or the distance is
-      // out of reach, and so stops there.
-      while (length[i] < limit && q > i && w + i - q <= farthest) {
-        // A longer match than length[i] must also agree at byte length[i].
-        if (bytes[q] == first && bytes[q + length[i]] == current[i + length[i]]) {
-          std::uint32_t found = commonlength(bytes + q, current + i, limit);
-          if (found >= shortestmatch && found > length[i]) {
-            flag[i] = 1;
-            length[i] = found;
-            distance[i] = w + i - q;
-          }
+      // Sources come ever older, so at ever larger distances: once no
+      // longer match can exist or the distance is out of reach, nothing
+      // more is recorded, and the search stops there.
+      auto reachable = [&](std::uint32_t source) {
+        return length[i] < limit && source > i && w + i - source <= farthest;
+      };
+      // A longer match than length[i] must also agree at byte length[i].
+      auto consider = [&](std::uint32_t source) {
+        if (bytes[source + length[i]] != current[i + length[i]]) return;
+        std::uint32_t found = commonlength(bytes + source, current + i, limit);
+        if (found >= shortestmatch && found > length[i]) {
+          flag[i] = 1;
+          length[i] = found;
+          distance[i] = w + i - source;
         }
-        if (link[q] >= w) break;
-        q -= link[q];
-        if (q > w) break;  // before the window's start
+      };
+      if (length[i] == limit) {
+        // The near search found the longest match there can be.
+      } else if (indexed) {
+        // The pair's chain holds every occurrence from q back to the
+        // window's start. A source can only be recorded when it agrees with
+        // the block on bytes 0 .. length[i], so it is looked up by the 4 of
+        // them that end there: by the index entry at source + k. Sources
+        // whose entry would reach into the block are not in the index and
+        // are tried one by one; they are the nearest.
+        const std::uint32_t k = length[i] > 3 ? length[i] - 3 : 0;
+        for (std::uint32_t source = w - 2; source + k > w - 4 && reachable(source); --source)
+          if (bytes[source] == first && bytes[source + 1] == second) consider(source);
+        const std::uint32_t* chain = quadchain.get();
+        const std::uint32_t mask = quadchainsize - 1;
+        for (std::uint32_t g = quadheads[quadat(current + i + k)]; g != noposition && g >= oldest + k;
+             g = chain[g & mask]) {
+          const std::uint32_t source = g - k + (w - blocksize) - shift;
+          if (!reachable(source)) break;
+          if (std::memcmp(bytes + source + k, current + i + k, 4) == 0) consider(source);
+        }
+      } else {
+        while (reachable(q)) {
+          if (bytes[q] == first) consider(q);
+          if (link[q] >= w) break;
+          q -= link[q];
+          if (q > w) break;  // before the window's start
+        }
       }
       if (i > 0 && length[i] + 1 == length[i - 1]) step = length[i];
     }

@@ -220,6 +220,23 @@ TEST_F(MatchesModel, FinderAgreesWithTheStepByStepSearch) {
   }
 }
 
+// Long chains of one pair whose sources mostly fail after a few bytes: a
+// table of small numbers, and runs of zeros between single bytes, behind
+// random bytes that keep the pre-scan from calling them text.
+TEST_F(MatchesModel, FinderAgreesOnLongPairChains) {
+  bytes numbers, zeros;
+  bytes noise = randombytes(8000, 71);
+  for (std::size_t k = 0; k < 2000; ++k) {
+    numbers.insert(numbers.end(), {noise[2 * k], static_cast<std::uint8_t>(noise[2 * k + 1] & 3), 0, 0});
+    zeros.insert(zeros.end(), {0, 0, 0, 0, noise[4000 + k]});
+  }
+  for (std::uint32_t window : {1024u, 4096u}) {
+    spy = {};
+    roundtrip(concat({randombytes(16384, 72), numbers, zeros}), {.window = window}, &spymethods,
+              "window " + std::to_string(window));
+  }
+}
+
 TEST_F(MatchesModel, ABlockThatRepeatsThePreviousOneIsOneWholeBlockMatch) {
   bytes first = randombytes(64, 7, 0);
   bytes data = concat({first, first, randombytes(8192, 8)});
