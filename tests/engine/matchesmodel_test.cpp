@@ -506,6 +506,18 @@ bytes whitened(bytes data) {
   return data;
 }
 
+// The larger files through the product methods alone, where the matches
+// model competes with all the others.
+TEST_F(MatchesModel, ProductRoundTripsOnTheLargerWhitenedCorpus) {
+  for (const char* name : {"asyoulik.txt", "kennedy.xls", "ptt5"}) {
+    bytes data = whitened(filebytes(std::filesystem::path(KAVREL_CORPUS_DIR) / name));
+    ASSERT_FALSE(data.empty()) << name;
+    data.resize(std::min<std::size_t>(data.size(), 262144));
+    recorder.calls.clear();
+    roundtrip(data, {.window = 65536, .protect = true, .key = 0x5E}, nullptr, name);
+  }
+}
+
 TEST_F(MatchesModel, RoundTripsOnTheWhitenedCorpus) {
   for (const char* name : {"cp.html", "sum", "alice29.txt"}) {
     bytes data = whitened(filebytes(std::filesystem::path(KAVREL_CORPUS_DIR) / name));
