@@ -11,13 +11,22 @@ namespace {
 constexpr std::size_t limbcount = 9;  // 576 bits; 10^156 x 999 < 2^529
 using bignumber = std::array<std::uint64_t, limbcount>;  // limb 0 the least significant
 
-constexpr bignumber multiplysmall(bignumber x, std::uint64_t factor) {
-  std::uint64_t carry = 0;
-  for (auto& limb : x) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(limb) * factor + carry;
-    limb = static_cast<std::uint64_t>(product);
+// x x factor + addend, in place; the limbs above the highest nonzero one
+// only take the last carry.
+constexpr void multiplyadd(bignumber& x, std::uint64_t factor, std::uint64_t addend) {
+  std::size_t used = limbcount;
+  while (used > 0 && x[used - 1] == 0) --used;
+  std::uint64_t carry = addend;
+  for (std::size_t i = 0; i < used; ++i) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(x[i]) * factor + carry;
+    x[i] = static_cast<std::uint64_t>(product);
     carry = static_cast<std::uint64_t>(product >> 64);
   }
+  if (used < limbcount) x[used] = carry;
+}
+
+constexpr bignumber multiplysmall(bignumber x, std::uint64_t factor) {
+  multiplyadd(x, factor, 0);
   return x;
 }
 
@@ -127,8 +136,18 @@ void dividedecimal() {
     divisionremainder = 0;
     return;
   }
-  // Half limbs keep every step a 64-bit division: the remainder stays below
-  // the 3-digit divisor, so remainder x 2^32 + half fits.
+  // Half limbs keep every dividend below d x 2^32 < 2^42. For those,
+  // q = floor(n x ceil(2^64 / d) / 2^64) is exact: the error term stays
+  // below n / 2^64 < 1 / d. d = 1 has no 64-bit reciprocal and is its own case.
+  const std::uint64_t reciprocal = divisor > 1 ? UINT64_MAX / divisor + 1 : 0;
+  auto divide = [&](std::uint64_t dividend, std::uint64_t& remainder) {
+    const std::uint64_t quotient =
+        divisor > 1
+            ? static_cast<std::uint64_t>((static_cast<unsigned __int128>(dividend) * reciprocal) >> 64)
+            : dividend;
+    remainder = dividend - quotient * divisor;
+    return quotient;
+  };
   std::uint64_t remainder = 0;
   for (std::size_t i = limbcount; i-- > 0;) {
     const std::uint64_t limb = number.operanda[i];
@@ -136,11 +155,9 @@ void dividedecimal() {
       number.result[i] = 0;
       continue;
     }
-    const std::uint64_t high = remainder << 32 | limb >> 32;
-    remainder = high % divisor;
-    const std::uint64_t low = remainder << 32 | (limb & 0xFFFFFFFFu);
-    remainder = low % divisor;
-    number.result[i] = (high / divisor) << 32 | low / divisor;
+    const std::uint64_t high = divide(remainder << 32 | limb >> 32, remainder);
+    const std::uint64_t low = divide(remainder << 32 | (limb & 0xFFFFFFFFu), remainder);
+    number.result[i] = high << 32 | low;
   }
   divisionremainder = static_cast<std::uint32_t>(remainder);
 }
@@ -164,13 +181,15 @@ void binarytodecimal(std::uint32_t n) {
   number.operandb = 2;
 }
 
+// One pass for both routines: (a x r mod M + d) mod M = (a x r + d) mod M,
+// and a x r + d stays below 1000 x M, within what reducedecimal takes.
 void hornerstep(std::uint32_t radix, std::uint32_t digit) {
   setoperandb(radix);
-  multiplydecimal();
-  resulttooperand();
+  const std::uint64_t factor = number.operandb;
   setoperandb(digit);
-  adddecimal();
-  resulttooperand();
+  multiplyadd(number.operanda, factor, number.operandb);
+  reducedecimal(number.operanda);
+  number.result = bignumber{};
 }
 
 std::uint32_t takedigit(std::uint32_t divisor) {

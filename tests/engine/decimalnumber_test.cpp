@@ -117,6 +117,39 @@ TEST_F(DecimalNumber, DivisionTakesDigitsBackAndLeavesTheOperand) {
   EXPECT_EQ(operandavalue(), 7u);
 }
 
+// Every 3-digit divisor, on a number of 505 bits and on its exact multiple,
+// against the digit model: the quotient digits, the remainder, and the
+// operand left as it was.
+TEST_F(DecimalNumber, EveryDivisorMatchesTheDigitModel) {
+  auto model = std::make_unique<decimalmodel::number>();
+  std::mt19937 random(999);
+  setoperanda(1);
+  model->setvalue(decimalmodel::operanda, 1);
+  for (int i = 0; i < 101; ++i) {
+    const std::uint32_t digit = random() % 31;
+    hornerstep(31, digit);
+    model->hornerstep(31, digit);
+  }
+  const std::string number = digitsof(decimalfield::operanda);
+  ASSERT_EQ(number, modeldigits(*model, decimalmodel::operanda));
+  for (std::uint32_t divisor = 1; divisor < decimalfactorlimit; ++divisor) {
+    setoperandb(divisor);
+    model->setfactor(divisor);
+    dividedecimal();
+    model->dividedecimal();
+    ASSERT_EQ(digitsof(decimalfield::result), modeldigits(*model, decimalmodel::result)) << divisor;
+    ASSERT_EQ(divisionremainder, model->divisionremainder) << divisor;
+    ASSERT_EQ(digitsof(decimalfield::operanda), number) << divisor;
+
+    multiplydecimal();
+    resulttooperand();
+    dividedecimal();
+    ASSERT_EQ(digitsof(decimalfield::result), number) << divisor << " exact multiple";
+    ASSERT_EQ(divisionremainder, 0u) << divisor << " exact multiple";
+    resulttooperand();
+  }
+}
+
 TEST_F(DecimalNumber, DivisorZeroGivesZeroInsteadOfFaulting) {
   setoperanda(99);
   setoperandb(0);
