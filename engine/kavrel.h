@@ -14,6 +14,7 @@
 #include "engine/huffman.h"
 #include "engine/progressgate.h"
 #include "engine/processvalues.h"
+#include "engine/quadindex.h"
 #include "engine/slidingwindow.h"
 
 class kavrel;
@@ -132,8 +133,7 @@ class kavrel {
   std::uint32_t putdistance(std::uint32_t distance);  // appends it to scratchbits
   // The finder's own index of the history by each position's first 4 bytes,
   // kept up by findmatches from block 1 of every file (matchesmodel.cpp).
-  std::unique_ptr<std::uint32_t[]> quadheads, quadchain;
-  std::uint32_t quadchainsize = 0, quadindexed = 0;
+  quadindex quads;
 
   // window()[0 .. W - 1] is the history, window()[W .. W + 63] the current
   // block; links()[p] is the distance back from the pair at p to the previous

@@ -4,9 +4,7 @@
 // 8 bits. Only Normal framing keeps the window it needs. The distance code is
 // in distancecodes.cpp, the Huffman code in huffman.cpp.
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <new>
 
 #include "engine/dekavrel.h"
 #include "engine/distancecodes.h"
@@ -44,57 +42,33 @@ inline std::uint32_t commonlength(const std::uint8_t* a, const std::uint8_t* b, 
   return m;
 }
 
-// The index of the history by first 4 bytes. A position's index g counts
+// The index of the history by first 4 bytes. A position's number g counts
 // from the first pair the pair tables record (window position W - 64 of
 // block 1, where the zero fill's (0, 0) chain ends), so window position p of
 // block B is g = (B - 1) x 64 + p - (W - 64).
-constexpr std::uint32_t quadhashbits = 16;
-constexpr std::uint32_t quadbuckets = 1u << quadhashbits;
-constexpr std::uint32_t noposition = ~0u;
-
-inline std::uint32_t quadat(const std::uint8_t* bytes) {
-  std::uint32_t key;
-  std::memcpy(&key, bytes, 4);
-  return (key * 2654435761u) >> (32 - quadhashbits);
-}
-
+//
 // Brings the index up to every history position whose 4 bytes all lie in
-// the history (up to W - 4); starts afresh with block 1 of a file. The index
-// stands in for the links chains only where it visits the same sources: with
-// W a multiple of 64 a link is "none" exactly when the pair's previous
-// occurrence has left the window. Returns false where it cannot be used.
+// the history (up to W - 4) and drops those that left the window; starts
+// afresh with block 1 of a file. The index stands in for the links chains
+// only where it visits the same sources: with W a multiple of 64 a link is
+// "none" exactly when the pair's previous occurrence has left the window.
+// Returns false where it cannot be used.
 bool updatequads(kavrel& coder) {
   const std::uint32_t w = coder.windowsize;
+  quadindex& quads = coder.quads;
   if (w % blocksize != 0) return false;
-  if (coder.blocknumber == 1) {
-    const std::uint32_t size = std::bit_ceil(w + 2 * blocksize);
-    if (!coder.quadheads) coder.quadheads.reset(new (std::nothrow) std::uint32_t[quadbuckets]);
-    if (coder.quadchainsize != size) {
-      coder.quadchain.reset(new (std::nothrow) std::uint32_t[size]);
-      coder.quadchainsize = coder.quadchain ? size : 0;
-    }
-    if (!coder.quadheads || !coder.quadchain) {
-      coder.quadheads.reset();
-      coder.quadchain.reset();
-      coder.quadchainsize = 0;
-      return false;
-    }
-    std::fill(coder.quadheads.get(), coder.quadheads.get() + quadbuckets, noposition);
-    coder.quadindexed = 0;
-  }
-  if (!coder.quadheads || !coder.quadchain) return false;
+  if (coder.blocknumber == 1 && !quads.start(w)) return false;
+  if (!quads.ready()) return false;
   const std::uint8_t* bytes = coder.window();
   const std::uint32_t shift = (coder.blocknumber - 1) * blocksize;  // g + shift = p + (W - 64)
   const std::uint32_t newest = shift + blocksize - 4;               // g of window position W - 4
   const std::uint32_t oldest = shift >= w - blocksize ? shift - (w - blocksize) : 0;  // window position 0
-  const std::uint32_t mask = coder.quadchainsize - 1;
+  for (std::uint32_t g = quads.dropped; g < std::min(oldest, quads.added); ++g) quads.drop(g);
+  quads.dropped = std::max(quads.dropped, oldest);
   // A window of 64 bytes has already lost the block's last positions.
-  for (std::uint32_t g = std::max(coder.quadindexed, oldest); g <= newest; ++g) {
-    std::uint32_t& head = coder.quadheads[quadat(bytes + (g + w - blocksize - shift))];
-    coder.quadchain[g & mask] = head;
-    head = g;
-  }
-  coder.quadindexed = newest + 1;
+  for (std::uint32_t g = std::max(quads.added, oldest); g <= newest; ++g)
+    quads.add(g, quadindex::bucketof(bytes + (g + w - blocksize - shift)));
+  quads.added = newest + 1;
   return true;
 }
 
@@ -205,17 +179,23 @@ void kavrel::findmatches() {
       } else if (indexed) {
         // The pair's chain holds every occurrence from q back to the
         // window's start. A source can only be recorded when it agrees with
-        // the block on bytes 0 .. length[i], so it is looked up by the 4 of
-        // them that end there: by the index entry at source + k. Sources
-        // whose entry would reach into the block are not in the index and
-        // are tried one by one; they are the nearest.
-        const std::uint32_t k = length[i] > 3 ? length[i] - 3 : 0;
+        // the block on bytes 0 .. length[i] (0 .. 3 at least), so it is
+        // looked up by 4 of them, k .. k + 3: by the index entry at source +
+        // k. Sources whose entry would reach into the block are not in the
+        // index and are tried one by one; they are the nearest.
+        // Any 4 of those bytes will do: the ones whose bucket the window
+        // holds least of.
+        std::uint32_t k = 0, bucket = quadindex::bucketof(current + i);
+        for (std::uint32_t at = 1; at + 3 <= length[i]; ++at) {
+          std::uint32_t other = quadindex::bucketof(current + i + at);
+          if (quads.count(other) < quads.count(bucket)) {
+            k = at;
+            bucket = other;
+          }
+        }
         for (std::uint32_t source = w - 2; source + k > w - 4 && reachable(source); --source)
           if (bytes[source] == first && bytes[source + 1] == second) consider(source);
-        const std::uint32_t* chain = quadchain.get();
-        const std::uint32_t mask = quadchainsize - 1;
-        for (std::uint32_t g = quadheads[quadat(current + i + k)]; g != noposition && g >= oldest + k;
-             g = chain[g & mask]) {
+        for (std::uint32_t g = quads.newest(bucket); g != quadindex::none && g >= oldest + k; g = quads.older(g)) {
           const std::uint32_t source = g - k + (w - blocksize) - shift;
           if (!reachable(source)) break;
           if (std::memcmp(bytes + source + k, current + i + k, 4) == 0) consider(source);
