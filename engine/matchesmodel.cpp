@@ -180,11 +180,10 @@ void kavrel::findmatches() {
         // The pair's chain holds every occurrence from q back to the
         // window's start. A source can only be recorded when it agrees with
         // the block on bytes 0 .. length[i] (0 .. 3 at least), so it is
-        // looked up by 4 of them, k .. k + 3: by the index entry at source +
-        // k. Sources whose entry would reach into the block are not in the
-        // index and are tried one by one; they are the nearest.
-        // Any 4 of those bytes will do: the ones whose bucket the window
-        // holds least of.
+        // looked up by 4 of them, k .. k + 3, the ones whose bucket the
+        // window holds least of: by the index entry at source + k. Sources
+        // whose entry would reach into the block are not in the index and
+        // are tried one by one; they are the nearest.
         std::uint32_t k = 0, bucket = quadindex::bucketof(current + i);
         for (std::uint32_t at = 1; at + 3 <= length[i]; ++at) {
           std::uint32_t other = quadindex::bucketof(current + i + at);
