@@ -1,0 +1,164 @@
+// The fuzz bodies of the container's entry points: the binary archive
+// reader, the XML header reader, and both extraction roads run on an
+// arbitrary archive inside a temporary folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/extraction.h"
+#include "archive/filetable.h"
+#include "archive/xmlheader.h"
+#include "fuzz/fuzzsupport.h"
+
+namespace fuzzing {
+
+// Options as a fresh "-d" run has them, with the fuzz passphrase given or
+// left for the host to answer.
+inline void resetoptions(bool givepassphrase) {
+  archiveoptions = archivesettings{};
+  if (givepassphrase) setpassphrase(archiveoptions, passphrase);
+}
+
+// What a read entry must satisfy whatever the archive held; "" when it does.
+inline std::string entrybounds(const fileentry& entry, std::optional<std::uint64_t> datasize) {
+  if (entry.filename.size() > namelimit) return "name past its bound";
+  if (entry.path.size() > pathlimit) return "path past its bound";
+  if (entry.filetype.size() > typelimit) return "type past its bound";
+  if (datasize && (entry.filepointer > *datasize ||
+                   entrydatalength(entry, openheader.files) > *datasize - entry.filepointer))
+    return "data outside the data file";
+  return {};
+}
+
+// The whole input is a binary archive.
+inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
+  installquiethost();
+  resetoptions(true);
+  std::FILE* archive = readingstream(data, size);
+  std::string problem;
+  {
+    readfromfile reader(archive);
+    if (reader.readheader() == readresult::ok) {
+      for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
+        if (reader.readentry() != readresult::ok) break;
+        problem = entrybounds(currententry, size);
+      }
+    }
+  }
+  std::fclose(archive);
+  return problem;
+}
+
+// The whole input is an XML header, read once to list (no data file) and
+// once against a data file of 4096 bytes.
+inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) {
+  installquiethost();
+  resetoptions(false);
+  for (std::optional<std::uint64_t> datasize : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{4096}}) {
+    std::FILE* header = readingstream(data, size);
+    std::string problem;
+    {
+      readfromxml reader(header, datasize);
+      if (reader.readheader() == readresult::ok) {
+        bool complete = true;
+        for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
+          if (reader.readentry() != readresult::ok) {
+            complete = false;
+            break;
+          }
+          fileentry entry = currententry;
+          unescapeentry(entry);
+          problem = entrybounds(entry, datasize);
+        }
+        if (complete && problem.empty()) static_cast<void>(reader.readclosing());
+      }
+    }
+    std::fclose(header);
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+// A folder made for one input, removed with everything in it.
+class scratchfolder {
+ public:
+  scratchfolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~scratchfolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  scratchfolder(const scratchfolder&) = delete;
+  scratchfolder& operator=(const scratchfolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writebytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// "" when `folder` holds exactly the one entry `name`.
+inline std::string onlyentry(const std::filesystem::path& folder, const std::string& name) {
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error))
+    if (item.path().filename() != name) return "wrote " + item.path().string() + " outside the extraction folder";
+  return {};
+}
+
+// Byte 0: bit 0 the road (0 "-d", 1 "-de"), bit 1 list only ("-v"), bit 2
+// one folder ("-es"), bit 3 the passphrase given before the run (else the
+// host answers it). For "-d" the rest is the archive; for "-de" bytes 1-2
+// give the length of the XML header that follows, and the data file is what
+// is left. The archive lies in root/outer/box, which is extracted into;
+// nothing may appear beside box or outer, and nothing below box may be a link.
+inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return {};
+  installquiethost();
+  std::uint8_t choice = data[0];
+  resetoptions((choice & 8) != 0);
+  archiveoptions.viewonly = (choice & 2) != 0;
+  archiveoptions.sequential = (choice & 4) != 0;
+
+  scratchfolder root;
+  std::filesystem::path box = root.path() / "outer" / "box";
+  std::filesystem::create_directories(box);
+  roadresult result = roadresult::ok;
+  if ((choice & 1) == 0) {
+    writebytes(box / "archive.kvz", data + 1, size - 1);
+    result = extractarchive((box / "archive.kvz").string());
+  } else {
+    if (size < 3) return {};
+    std::size_t headerlength = std::min<std::size_t>(bigendian(data + 1, 2), size - 3);
+    writebytes(box / "archive.ba.xml", data + 3, headerlength);
+    writebytes(box / "archive.ba", data + 3 + headerlength, size - 3 - headerlength);
+    result = extractxmlarchive((box / "archive.ba.xml").string(), (box / "archive.ba").string());
+  }
+  static_cast<void>(result);
+  resetoptions(false);
+
+  std::string problem = onlyentry(root.path(), "outer");
+  if (problem.empty()) problem = onlyentry(root.path() / "outer", "box");
+  std::error_code error;
+  for (auto item = std::filesystem::recursive_directory_iterator(box, error);
+       problem.empty() && item != std::filesystem::recursive_directory_iterator(); item.increment(error)) {
+    if (item->is_symlink()) problem = "made a link " + item->path().string();
+  }
+  return problem;
+}
+
+}  // namespace fuzzing
