@@ -514,6 +514,9 @@ status textdecode(std::FILE* input, std::FILE* output, std::uint32_t originalsiz
       count += length;
     }
     if (count % restoreprogressstep == 0) host().showprogress(hostpoint::textrestore, count, textbytesin);
+    // A stream that ended before the file is damaged: going on would only
+    // write bytes decoded from nothing, up to 4 GiB from a few.
+    if (readspastend > readablepastend) break;
   }
   textbytesout = count;
   if (std::ferror(textinput) || std::ferror(textoutput)) return status::ioerror;

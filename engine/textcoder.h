@@ -16,14 +16,14 @@
 // input position, packsize and the count.
 std::uint32_t textencode(std::FILE* input, std::FILE* output);
 
-// Restores exactly `originalsize` bytes from `input` into `output`, whatever
-// the stream holds: a damaged stream yields wrong bytes but never more or
-// fewer. Reads at most two bytes beyond what the encoder wrote (none when
-// `originalsize` is 0). After each symbol whose restored count is a multiple
-// of 4096 the host sees hostpoint::textrestore with the count and the size.
+// Restores `originalsize` bytes from `input` into `output`, never more
+// whatever the stream holds: a damaged stream yields wrong bytes. Reads at
+// most two bytes beyond what the encoder wrote (none when `originalsize` is
+// 0). After each symbol whose restored count is a multiple of 4096 the host
+// sees hostpoint::textrestore with the count and the size.
 // Result: ok; corrupt when the stream ended more than two bytes before the
-// decoder was done (a truncated stream: the output is still full size);
-// ioerror when reading or writing failed.
+// decoder was done (it stops there, the output short); ioerror when reading
+// or writing failed.
 status textdecode(std::FILE* input, std::FILE* output, std::uint32_t originalsize);
 
 // For tests: returns the coder to the state of a fresh process. The ring

@@ -245,26 +245,40 @@ TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast)
   }
 }
 
-TEST_F(TextCoder, DamagedStreamsRestoreExactlyTheRecordedSize) {
+// A damaged stream never restores more than the recorded size; one that ends
+// early stops there with corrupt instead of decoding on from nothing.
+TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
   bytes input = corpusfile("xargs.1");
   bytes stream = encode(input);
   const auto size = static_cast<std::uint32_t>(input.size());
-  for (std::size_t cut = 0; cut < stream.size(); cut += 37) {
-    textdecoded restored = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size);
-    EXPECT_EQ(restored.output.size(), input.size()) << "cut at " << cut;
-    EXPECT_NE(restored.result, status::ioerror);
-  }
-  EXPECT_EQ(decode(bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), size).result,
-            status::corrupt);
+  auto expectsound = [&](const textdecoded& restored, std::uint32_t limit, const std::string& where) {
+    EXPECT_LE(restored.output.size(), limit) << where;
+    EXPECT_NE(restored.result, status::ioerror) << where;
+    if (restored.result == status::ok) {
+      EXPECT_EQ(restored.output.size(), limit) << where;
+    }
+  };
+  for (std::size_t cut = 0; cut < stream.size(); cut += 37)
+    expectsound(decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size),
+                size, "cut at " + std::to_string(cut));
+  textdecoded half = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), size);
+  EXPECT_EQ(half.result, status::corrupt);
+  EXPECT_LT(half.output.size(), input.size());
   for (std::size_t bit = 0; bit < stream.size() * 8; bit += 101) {
     bytes flipped = stream;
     flipped[bit / 8] ^= static_cast<unsigned char>(0x80 >> (bit % 8));
-    EXPECT_EQ(decode(flipped, size).output.size(), input.size()) << "bit " << bit;
+    expectsound(decode(flipped, size), size, "bit " + std::to_string(bit));
   }
-  // Garbage of every kind, and sizes far beyond what it codes.
-  for (unsigned seed = 0; seed < 20; ++seed)
-    EXPECT_EQ(decode(randomtext(64, seed), 20000).output.size(), 20000u) << seed;
-  EXPECT_EQ(decode({}, 5000).output.size(), 5000u);
+  // Garbage of every kind, and sizes far beyond what it codes: it runs out
+  // long before 20000 bytes.
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    textdecoded garbage = decode(randomtext(64, seed), 20000);
+    EXPECT_EQ(garbage.result, status::corrupt) << seed;
+    EXPECT_LT(garbage.output.size(), 20000u) << seed;
+  }
+  textdecoded empty = decode({}, 5000);
+  EXPECT_EQ(empty.result, status::corrupt);
+  EXPECT_LT(empty.output.size(), 5000u);
 }
 
 TEST_F(TextCoder, MatchCopyStopsAtTheRecordedSize) {
