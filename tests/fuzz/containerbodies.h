@@ -125,7 +125,8 @@ inline std::string onlyentry(const std::filesystem::path& folder, const std::str
 // host answers it). For "-d" the rest is the archive; for "-de" bytes 1-2
 // give the length of the XML header that follows, and the data file is what
 // is left. The archive lies in root/outer/box, which is extracted into;
-// nothing may appear beside box or outer, and nothing below box may be a link.
+// nothing may appear beside box or outer, nothing below box may be a link,
+// and a listing writes nothing.
 inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return {};
   installquiethost();
@@ -149,11 +150,16 @@ inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size)
     result = extractxmlarchive((box / "archive.ba.xml").string(), (box / "archive.ba").string());
   }
   static_cast<void>(result);
+  bool listed = archiveoptions.viewonly != 0;
   resetoptions(false);
 
   std::string problem = onlyentry(root.path(), "outer");
   if (problem.empty()) problem = onlyentry(root.path() / "outer", "box");
   std::error_code error;
+  if (listed)
+    for (const auto& item : std::filesystem::directory_iterator(box, error))
+      if (item.path().filename().string().rfind("archive.", 0) != 0)
+        return "a listing wrote " + item.path().string();
   for (auto item = std::filesystem::recursive_directory_iterator(box, error);
        problem.empty() && item != std::filesystem::recursive_directory_iterator(); item.increment(error)) {
     if (item->is_symlink()) problem = "made a link " + item->path().string();
