@@ -1,24 +1,28 @@
-// kavrel_bench: compression ratio and encode/decode throughput of the text
-// coder beside reference coders, on the Canterbury text files or on files
-// named on the command line. Every timed round trip is verified.
+// kavrel_bench: compression ratio, encode/decode throughput and peak memory
+// of kavrel's coders beside reference coders, on every file of the Canterbury
+// corpus or on files named on the command line, then the ratios of kavrel's
+// coders to each reference coder over the whole set. Every timed round trip
+// is verified.
 //
 //   kavrel_bench [--seconds S] [--coder NAME]... [FILE|FOLDER]...
 //
-// S is the least time spent on each measurement (default 0.5); the fastest
+// S is the least time spent on each timing (default 0.5); the fastest
 // repetition counts. --coder picks columns by name (default: all).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/enginehost.h"
 #include "bench/codecs.h"
+#include "bench/measurement.h"
+#include "bench/memoryprobe.h"
+#include "bench/report.h"
+#include "bench/roundtrip.h"
+#include "bench/samples.h"
 
 namespace {
 
@@ -36,92 +40,25 @@ class quiethost : public enginehost {
   void showentry(const fileentry&) override {}
 };
 
-const char* const canterburytexts[] = {"alice29.txt", "asyoulik.txt", "cp.html",     "fields.c",
-                                       "grammar.lsp", "lcet10.txt",   "plrabn12.txt", "xargs.1"};
-
-struct sample {
-  std::string name;
-  bytes content;
-};
-
-bytes readfile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot read " + path.string());
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void addsamples(const std::filesystem::path& path, std::vector<sample>& samples) {
-  if (std::filesystem::is_directory(path)) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) samples.push_back({file.filename().string(), readfile(file)});
-  } else {
-    samples.push_back({path.filename().string(), readfile(path)});
-  }
-}
-
-using benchclock = std::chrono::steady_clock;
-
-// Runs `step` until `seconds` have passed (at least twice) and returns the
-// fastest run in seconds.
-template <typename operation>
-double fastestrun(double seconds, operation step) {
-  double fastest = 1e30, spent = 0;
-  for (int runs = 0; runs < 2 || spent < seconds; ++runs) {
-    auto start = benchclock::now();
-    step();
-    double elapsed = std::chrono::duration<double>(benchclock::now() - start).count();
-    fastest = std::min(fastest, elapsed);
-    spent += elapsed;
-  }
-  return fastest;
-}
-
-struct measurement {
-  std::size_t original = 0, packed = 0;
-  double encodeseconds = 0, decodeseconds = 0;
-
-  void add(const measurement& other) {
-    original += other.original;
-    packed += other.packed;
-    encodeseconds += other.encodeseconds;
-    decodeseconds += other.decodeseconds;
-  }
-};
-
-measurement measure(const codec& coder, const bytes& input, double seconds, const std::string& name) {
+measurement measure(const codec& coder, const sample& file, double seconds) {
+  timedroundtrip timed = timeroundtrip(coder, file.content, seconds, file.name);
   measurement result;
-  result.original = input.size();
-  bytes packed;
-  result.encodeseconds = fastestrun(seconds, [&] { packed = coder.compress(input); });
-  result.packed = packed.size();
-  result.decodeseconds = fastestrun(seconds, [&] {
-    if (coder.decompress(packed, input.size()) != input)
-      throw std::runtime_error(coder.name + " did not restore " + name);
-  });
+  result.original = file.content.size();
+  result.packed = timed.packed.size();
+  result.encodeseconds = timed.encodeseconds;
+  result.decodeseconds = timed.decodeseconds;
+  result.encodekib = peakmemorykib(coder, codingway::encode, file.content, result.original, result.packed);
+  result.decodekib = peakmemorykib(coder, codingway::decode, timed.packed, result.original, result.original);
   return result;
 }
 
-double megabytespersecond(std::size_t size, double seconds) {
-  return seconds > 0 ? static_cast<double>(size) / 1e6 / seconds : 0;
-}
-
-void printrow(const std::string& file, const std::string& coder, const measurement& m) {
-  double ratio = m.original ? 100.0 * static_cast<double>(m.packed) / static_cast<double>(m.original) : 0;
-  double bitsperbyte = m.original ? 8.0 * static_cast<double>(m.packed) / static_cast<double>(m.original) : 0;
-  std::printf("%-14s %-11s %9zu %9zu %7.2f%% %6.3f %10.2f %10.2f\n", file.c_str(), coder.c_str(), m.original,
-              m.packed, ratio, bitsperbyte, megabytespersecond(m.original, m.encodeseconds),
-              megabytespersecond(m.original, m.decodeseconds));
-}
-
-void printheader(const char* first) {
-  std::printf("%-14s %-11s %9s %9s %8s %6s %10s %10s\n", first, "coder", "size", "packed", "ratio", "bpc",
-              "enc MB/s", "dec MB/s");
-}
-
 int run(int argc, char** argv) {
+  quiethost host;
+  installhost(host);
+  std::vector<codec> allcoders = benchmarkcodecs();
+  if (argc > 1 && argv[1] == memoryprobeargument)
+    return runmemoryprobe(allcoders, std::vector<std::string_view>(argv + 2, argv + argc));
+
   double seconds = 0.5;
   std::vector<std::string> wanted;
   std::vector<sample> samples;
@@ -138,29 +75,27 @@ int run(int argc, char** argv) {
       addsamples(argument, samples);
     }
   }
-  if (samples.empty())
-    for (const char* name : canterburytexts) samples.push_back({name, readfile(std::filesystem::path(KAVREL_CORPUS_DIR) / name)});
+  if (samples.empty()) samples = defaultsamples();
 
   std::vector<codec> coders;
-  for (codec& coder : benchmarkcodecs())
-    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), coder.name) != wanted.end())
-      coders.push_back(std::move(coder));
-
-  quiethost host;
-  installhost(host);
+  for (codec& coder : allcoders)
+    if (wanted.empty() || std::ranges::find(wanted, coder.name) != wanted.end()) coders.push_back(std::move(coder));
 
   std::vector<measurement> totals(coders.size());
   printheader("file");
   for (const sample& file : samples) {
     for (std::size_t c = 0; c < coders.size(); ++c) {
-      measurement m = measure(coders[c], file.content, seconds, file.name);
+      measurement m = measure(coders[c], file, seconds);
       totals[c].add(m);
       printrow(file.name, coders[c].name, m);
     }
+    std::fflush(stdout);
   }
   std::printf("\n");
   printheader("all files");
   for (std::size_t c = 0; c < coders.size(); ++c) printrow("all files", coders[c].name, totals[c]);
+  std::printf("\n");
+  printratios(coders, totals);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // The benchmark's columns: the engine's text coder and whole compressor
-// (with the option words' flags) through in-memory streams, and zlib, xz, bzip2 and zstd through their one-shot buffer calls.
+// (with the option words' flags) through streams over the caller's buffers,
+// and zlib, xz, bzip2 and zstd through their one-shot buffer calls.
 #include "bench/codecs.h"
 
 #include <bzlib.h>
@@ -8,7 +9,7 @@
 #include <zstd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/dekavrel.h"
@@ -20,38 +21,42 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
+struct fileclose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using stream = std::unique_ptr<std::FILE, fileclose>;
+
 // A read stream over `content`; fmemopen refuses an empty buffer, so an
 // empty input reads from an empty temporary file instead.
-std::FILE* openinput(const bytes& content) {
+stream openinput(inputbytes content) {
   std::FILE* file = content.empty() ? std::tmpfile()
                                     : fmemopen(const_cast<unsigned char*>(content.data()), content.size(), "rb");
   if (file == nullptr) fail("cannot open an input stream");
-  return file;
+  return stream(file);
 }
 
-// Runs `code` from a stream over `input` into a memory stream and returns what it wrote.
+// Runs `code` from a stream over `input` to a stream over `output` and
+// returns the number of bytes written. The output stream drops what does not
+// fit, so a full buffer counts as too small.
 template <typename coding>
-bytes throughstreams(const bytes& input, coding code) {
-  std::FILE* in = openinput(input);
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+std::size_t throughstreams(inputbytes input, outputbytes output, coding code) {
+  stream in = openinput(input);
+  stream out(fmemopen(output.data(), output.size(), "wb"));
   if (out == nullptr) fail("cannot open an output stream");
-  code(in, out);
-  std::fclose(in);
-  std::fclose(out);
-  bytes result(buffer, buffer + size);
-  std::free(buffer);
-  return result;
+  code(in.get(), out.get());
+  bool failed = std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0;
+  long written = std::ftell(out.get());
+  if (failed || written < 0 || static_cast<std::size_t>(written) >= output.size()) fail("output does not fit");
+  return static_cast<std::size_t>(written);
 }
 
 codec textcoder() {
-  return {"text coder",
-          [](const bytes& input) {
-            return throughstreams(input, [](std::FILE* in, std::FILE* out) { textencode(in, out); });
+  return {"text coder", false,
+          [](inputbytes input, outputbytes output) {
+            return throughstreams(input, output, [](std::FILE* in, std::FILE* out) { textencode(in, out); });
           },
-          [](const bytes& packed, std::size_t originalsize) {
-            return throughstreams(packed, [originalsize](std::FILE* in, std::FILE* out) {
+          [](inputbytes packed, std::size_t originalsize, outputbytes output) {
+            return throughstreams(packed, output, [originalsize](std::FILE* in, std::FILE* out) {
               if (textdecode(in, out, static_cast<std::uint32_t>(originalsize)) != status::ok)
                 fail("text decoder reported an error");
             });
@@ -64,114 +69,107 @@ struct engineflags {
 };
 
 // The whole engine as the create road and extraction run it for one file.
+// The coder objects are held on the heap, so that the memory probe counts
+// them whole (stack pages touched earlier in the process would hide part).
 codec enginecodec(engineflags flags) {
-  return {std::string("kavrel") + flags.words,
-          [flags](const bytes& input) {
+  return {std::string("kavrel") + flags.words, false,
+          [flags](inputbytes input, outputbytes output) {
             packsize = static_cast<std::uint32_t>(input.size());
             packwindow = 16384;
             packprotected = false;
-            return throughstreams(input, [flags](std::FILE* in, std::FILE* out) {
-              kavrel compressor;
-              if (compressor.init(in, out, flags.textmode, flags.streammode, flags.noprobability) != 0)
+            return throughstreams(input, output, [flags](std::FILE* in, std::FILE* out) {
+              auto compressor = std::make_unique<kavrel>();
+              if (compressor->init(in, out, flags.textmode, flags.streammode, flags.noprobability) != 0)
                 fail("kavrel::init failed");
-              compressor.compress();
+              compressor->compress();
             });
           },
-          [flags](const bytes& packed, std::size_t originalsize) {
+          [flags](inputbytes packed, std::size_t originalsize, outputbytes output) {
             unpacksize = static_cast<std::uint32_t>(originalsize);
             unpackprotected = false;
-            return throughstreams(packed, [flags, originalsize](std::FILE* in, std::FILE* out) {
-              dekavrel decompressor;
-              decompressor.init(in, out, flags.streammode, flags.noprobability, flags.textmode, 16384,
-                                static_cast<std::uint32_t>(originalsize));
-              if (decompressor.decompress() != status::ok) fail("dekavrel reported an error");
+            return throughstreams(packed, output, [flags, originalsize](std::FILE* in, std::FILE* out) {
+              auto decompressor = std::make_unique<dekavrel>();
+              decompressor->init(in, out, flags.streammode, flags.noprobability, flags.textmode, 16384,
+                                 static_cast<std::uint32_t>(originalsize));
+              if (decompressor->decompress() != status::ok) fail("dekavrel reported an error");
             });
           }};
 }
 
 codec zlibcodec(int level) {
-  return {"zlib-" + std::to_string(level),
-          [level](const bytes& input) {
-            uLongf size = compressBound(input.size());
-            bytes packed(size);
-            if (compress2(packed.data(), &size, input.data(), input.size(), level) != Z_OK) fail("zlib compress");
-            packed.resize(size);
-            return packed;
+  return {"zlib-" + std::to_string(level), true,
+          [level](inputbytes input, outputbytes output) {
+            uLongf size = output.size();
+            if (compress2(output.data(), &size, input.data(), input.size(), level) != Z_OK) fail("zlib compress");
+            return static_cast<std::size_t>(size);
           },
-          [](const bytes& packed, std::size_t originalsize) {
-            bytes output(originalsize);
-            uLongf size = originalsize;
-            if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK || size != originalsize)
-              fail("zlib uncompress");
-            return output;
+          [](inputbytes packed, std::size_t, outputbytes output) {
+            uLongf size = output.size();
+            if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) fail("zlib uncompress");
+            return static_cast<std::size_t>(size);
           }};
 }
 
 codec xzcodec(std::uint32_t preset) {
-  return {"xz-" + std::to_string(preset),
-          [preset](const bytes& input) {
-            bytes packed(lzma_stream_buffer_bound(input.size()));
+  return {"xz-" + std::to_string(preset), true,
+          [preset](inputbytes input, outputbytes output) {
             std::size_t size = 0;
-            if (lzma_easy_buffer_encode(preset, LZMA_CHECK_CRC32, nullptr, input.data(), input.size(), packed.data(),
-                                        &size, packed.size()) != LZMA_OK)
+            if (lzma_easy_buffer_encode(preset, LZMA_CHECK_CRC32, nullptr, input.data(), input.size(), output.data(),
+                                        &size, output.size()) != LZMA_OK)
               fail("xz encode");
-            packed.resize(size);
-            return packed;
+            return size;
           },
-          [](const bytes& packed, std::size_t originalsize) {
-            bytes output(originalsize);
+          [](inputbytes packed, std::size_t, outputbytes output) {
             std::uint64_t memlimit = UINT64_MAX;
             std::size_t inposition = 0, outposition = 0;
             if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &inposition, packed.size(),
-                                          output.data(), &outposition, output.size()) != LZMA_OK ||
-                outposition != originalsize)
+                                          output.data(), &outposition, output.size()) != LZMA_OK)
               fail("xz decode");
-            return output;
+            return outposition;
           }};
 }
 
+// bzip2 takes no null buffer, not even an empty one.
+char* asbzip2buffer(const unsigned char* data) {
+  static char nothing = 0;
+  return data == nullptr ? &nothing : const_cast<char*>(reinterpret_cast<const char*>(data));
+}
+
 codec bzip2codec(int blocksize) {
-  return {"bzip2-" + std::to_string(blocksize),
-          [blocksize](const bytes& input) {
-            unsigned size = static_cast<unsigned>(input.size() + input.size() / 100 + 600);
-            bytes packed(size);
-            if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &size,
-                                         const_cast<char*>(reinterpret_cast<const char*>(input.data())),
+  return {"bzip2-" + std::to_string(blocksize), true,
+          [blocksize](inputbytes input, outputbytes output) {
+            unsigned size = static_cast<unsigned>(output.size());
+            if (BZ2_bzBuffToBuffCompress(asbzip2buffer(output.data()), &size, asbzip2buffer(input.data()),
                                          static_cast<unsigned>(input.size()), blocksize, 0, 0) != BZ_OK)
               fail("bzip2 compress");
-            packed.resize(size);
-            return packed;
+            return static_cast<std::size_t>(size);
           },
-          [](const bytes& packed, std::size_t originalsize) {
-            bytes output(originalsize);
-            unsigned size = static_cast<unsigned>(originalsize);
-            if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(output.data()), &size,
-                                           const_cast<char*>(reinterpret_cast<const char*>(packed.data())),
-                                           static_cast<unsigned>(packed.size()), 0, 0) != BZ_OK ||
-                size != originalsize)
+          [](inputbytes packed, std::size_t, outputbytes output) {
+            unsigned size = static_cast<unsigned>(output.size());
+            if (BZ2_bzBuffToBuffDecompress(asbzip2buffer(output.data()), &size, asbzip2buffer(packed.data()),
+                                           static_cast<unsigned>(packed.size()), 0, 0) != BZ_OK)
               fail("bzip2 decompress");
-            return output;
+            return static_cast<std::size_t>(size);
           }};
 }
 
 codec zstdcodec(int level) {
-  return {"zstd-" + std::to_string(level),
-          [level](const bytes& input) {
-            bytes packed(ZSTD_compressBound(input.size()));
-            std::size_t size = ZSTD_compress(packed.data(), packed.size(), input.data(), input.size(), level);
+  return {"zstd-" + std::to_string(level), true,
+          [level](inputbytes input, outputbytes output) {
+            std::size_t size = ZSTD_compress(output.data(), output.size(), input.data(), input.size(), level);
             if (ZSTD_isError(size)) fail("zstd compress");
-            packed.resize(size);
-            return packed;
+            return size;
           },
-          [](const bytes& packed, std::size_t originalsize) {
-            bytes output(originalsize);
+          [](inputbytes packed, std::size_t, outputbytes output) {
             std::size_t size = ZSTD_decompress(output.data(), output.size(), packed.data(), packed.size());
-            if (ZSTD_isError(size) || size != originalsize) fail("zstd decompress");
-            return output;
+            if (ZSTD_isError(size)) fail("zstd decompress");
+            return size;
           }};
 }
 
 }  // namespace
+
+std::size_t packedcapacity(std::size_t originalsize) { return 2 * originalsize + 65536; }
 
 std::vector<codec> benchmarkcodecs() {
   return {textcoder(),

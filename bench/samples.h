@@ -1,0 +1,21 @@
+// The files the benchmark runs on: named on the command line, or by default
+// every file of the Canterbury corpus.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/codecs.h"
+
+struct sample {
+  std::string name;
+  bytes content;
+};
+
+// Adds the file at `path`, or every regular file of the folder at `path` in
+// name order. Throws when a file cannot be read.
+void addsamples(const std::filesystem::path& path, std::vector<sample>& samples);
+
+// Every file of the Canterbury corpus, texts and binaries, in name order.
+std::vector<sample> defaultsamples();
