@@ -158,7 +158,8 @@ int runmemoryprobe(const std::vector<codec>& coders, const std::vector<std::stri
   // Huge pages would make a touched byte count 2 MiB; freed memory kept
   // makes the final count the peak.
   ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1) fail("cannot set up the allocator");
+  if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1)
+    fail("the allocator cannot be kept from returning memory (a sanitizer build?)");
 
   bytes input(filesize(STDIN_FILENO));
   readall(STDIN_FILENO, input);
