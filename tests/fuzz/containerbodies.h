@@ -39,6 +39,23 @@ inline std::string entrybounds(const fileentry& entry, std::optional<std::uint64
   return {};
 }
 
+// A header no reader makes, to tell whether a failed read changed openheader.
+inline archiveheader sentinelheader() {
+  archiveheader header;
+  header.magic = 0x5E5E5E5E;
+  header.headersize = header.files = header.folders = 0x5E5E5E5E;
+  header.originalsize = header.compressedsize = header.eoapointer = 0x5E5E5E5E5E5E5E5E;
+  header.targetfilename = "sentinel";
+  return header;
+}
+
+inline bool sameheader(const archiveheader& a, const archiveheader& b) {
+  return a.magic == b.magic && a.headersize == b.headersize && a.author == b.author && a.mode == b.mode &&
+         a.protection == b.protection && a.files == b.files && a.folders == b.folders &&
+         a.extradds == b.extradds && a.originalsize == b.originalsize && a.compressedsize == b.compressedsize &&
+         a.eoapointer == b.eoapointer && a.targetfilename == b.targetfilename;
+}
+
 // The whole input is a binary archive.
 inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
   installquiethost();
@@ -47,7 +64,11 @@ inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
   std::string problem;
   {
     readfromfile reader(archive);
-    if (reader.readheader() == readresult::ok) {
+    openheader = sentinelheader();
+    readresult header = reader.readheader();
+    if (header != readresult::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+    if (header == readresult::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
+    if (header == readresult::ok) {
       for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
         if (reader.readentry() != readresult::ok) break;
         problem = entrybounds(currententry, size);
@@ -68,7 +89,10 @@ inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) 
     std::string problem;
     {
       readfromxml reader(header, datasize);
-      if (reader.readheader() == readresult::ok) {
+      openheader = sentinelheader();
+      readresult read = reader.readheader();
+      if (read != readresult::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+      if (read == readresult::ok) {
         bool complete = true;
         for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
           if (reader.readentry() != readresult::ok) {
