@@ -8,6 +8,17 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The deepest folder that holds both paths (both absolute and canonical).
+fs::path commonfolder(const fs::path& a, const fs::path& b) {
+  fs::path common;
+  for (auto x = a.begin(), y = b.begin(); x != a.end() && y != b.end() && *x == *y; ++x, ++y) common /= *x;
+  return common;
+}
+
+}  // namespace
+
 TEST(corpus, roundTripsThroughBinaryAndExternalHeaders) {
   const fs::path corpus = fs::canonical(KAVREL_CORPUS_DIR);
   const std::map<std::string, std::string> expected = treeof(corpus);
@@ -38,6 +49,7 @@ TEST(corpus, roundTripsThroughBinaryAndExternalHeaders) {
     kavrelcresult extracted = runkavrelc(folder.path(), extract);
     ASSERT_EQ(extracted.status, 0) << extracted.output;
     // Stored below the folder the corpus shares with the archive's folder.
-    EXPECT_EQ(treeof(folder.path() / "out" / corpus.relative_path()), expected);
+    const fs::path shared = commonfolder(fs::canonical(folder.path()), corpus);
+    EXPECT_EQ(treeof(folder.path() / "out" / corpus.lexically_relative(shared)), expected);
   }
 }
