@@ -20,7 +20,19 @@ std::string_view bytestext(const std::array<char, size>& field) {
   return std::string_view(field.data(), static_cast<std::size_t>(end - field.begin()));
 }
 
+std::string lowercase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
 }  // namespace
+
+bool passestypefilter(std::string_view name, std::string_view filter, std::string_view passall) {
+  std::string lowered = lowercase(filter);
+  return lowered == passall || lowercase(name).find(lowered) != std::string::npos;
+}
 
 void setpassphrase(archivesettings& options, std::string_view text) { setbytes(options.passphrase, text); }
 std::string_view passphrasetext(const passphrasebytes& passphrase) { return bytestext(passphrase); }

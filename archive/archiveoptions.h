@@ -31,6 +31,10 @@ struct typefilters {
   std::string extract = std::string(extractfilterall);  // against entry names
 };
 
+// True when `filter` is `passall`, or the name, lower-cased, holds the
+// filter, lower-cased.
+bool passestypefilter(std::string_view name, std::string_view filter, std::string_view passall);
+
 struct archivesettings {
   std::uint32_t compress = 1;         // "-nc" 0 store, "-cm" 1 compress
   std::uint32_t compressiontype = 0;  // "-c0" Normal, "-c1" Without Probability

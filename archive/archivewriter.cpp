@@ -11,24 +11,18 @@
 #include "archive/archiveformat.h"
 #include "archive/enginehost.h"
 #include "archive/passphrase.h"
+#include "platform/files.h"
 
 namespace {
 
-constexpr std::size_t streambuffersize = 65536;
-
-struct fileclose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using fileptr = std::unique_ptr<std::FILE, fileclose>;
-
-fileptr openfile(const std::string& path, const char* mode) {
-  fileptr file(std::fopen(path.c_str(), mode));
+filehandle openfile(const std::string& path, const char* mode) {
+  filehandle file(std::fopen(path.c_str(), mode));
   if (file) std::setvbuf(file.get(), nullptr, _IOFBF, streambuffersize);
   return file;
 }
 
 // Closes a file that was written, reporting whether everything reached it.
-bool closewritten(fileptr& file) {
+bool closewritten(filehandle& file) {
   bool ok = std::ferror(file.get()) == 0;
   ok = std::fclose(file.release()) == 0 && ok;
   return ok;
@@ -62,7 +56,7 @@ std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t
 // protectnames. Gives the header size, or nothing after reporting.
 std::optional<std::uint32_t> writeheadertemp(const std::string& path, const archiveheader& header,
                                              std::span<const fileentry> entries, std::uint8_t namekey) {
-  fileptr file = openfile(path, "wb");
+  filehandle file = openfile(path, "wb");
   if (!file) {
     host().showmessage(hostpoint::mergeerror);
     return std::nullopt;
@@ -126,8 +120,8 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
     return status::ioerror;
   };
 
-  fileptr hdf = openfile(hdfpath, "rb");
-  fileptr archive = hdf ? openfile(archivepath, "wb") : nullptr;
+  filehandle hdf = openfile(hdfpath, "rb");
+  filehandle archive = hdf ? openfile(archivepath, "wb") : nullptr;
   archivecreated = archive != nullptr;
   if (!hdf || !archive) {
     archive.reset();
@@ -145,7 +139,7 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
     return fail(hostpoint::outputopenerror, {archivepath});
   }
 
-  fileptr data = openfile(tmppath, "rb");
+  filehandle data = openfile(tmppath, "rb");
   std::int64_t datasize = -1;
   if (data && std::fseek(data.get(), 0, SEEK_END) == 0) {
     datasize = std::ftell(data.get());

@@ -29,13 +29,6 @@ roadresult runresult = roadresult::ok;
 
 constexpr std::uint64_t largestfile = 0xFFFFFFFFu;  // sizes and offsets are 32-bit in the formats
 
-std::string lowercase(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 bool isbelow(std::string_view path, std::string_view base) {
   if (base == "/") return !path.empty() && path.front() == '/';
   return path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/';
@@ -105,10 +98,6 @@ void addargumentfile(const std::string& argument, const filestatus& status) {
   bool inside = folder == archivefolder || isbelow(folder, archivefolder);
   addfile(entryname(folder, name, archivefolder), inside ? archivefolder : folder, source, status,
           hostpoint::argumentcount);
-}
-
-bool passesfilter(const std::string& name, const std::string& filter) {
-  return filter == createfilterall || lowercase(name).find(filter) != std::string::npos;
 }
 
 bool samecontent(const std::string& first, const std::string& second, std::uint32_t size) {
@@ -312,7 +301,6 @@ std::string relativepath(std::string_view path, std::string_view base) {
 }
 
 int searchfolder(const std::string& folder) {
-  std::string filter = lowercase(archiveoptions.typefilter.create);
   std::vector<folderitem> items;
   if (!listfolder(folder, items)) return 1;
   for (const folderitem& item : items) {
@@ -321,7 +309,7 @@ int searchfolder(const std::string& folder) {
       if (item.name.front() == '.') continue;
       ++foldercount;
       searchfolder(path);
-    } else if (passesfilter(item.name, filter)) {
+    } else if (passestypefilter(item.name, archiveoptions.typefilter.create, createfilterall)) {
       addfile(item.name, folder, path, item.status, hostpoint::foldercount);
     }
   }

@@ -21,19 +21,6 @@
 
 namespace {
 
-struct fileclose {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using filehandle = std::unique_ptr<std::FILE, fileclose>;
-
-std::string lowercase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // What one road works with while it goes through the entries.
 struct extractrun {
   extractrun(extractroad roadtaken, const std::string& placepath, const std::string& datapath, std::FILE* datafile)
@@ -43,7 +30,6 @@ struct extractrun {
   std::string basefolder;   // targets lie below it
   std::string archivepath;  // named in messages about the archive's data
   std::FILE* data = nullptr;
-  std::string filter;       // lower-cased; "********" lets every name pass
   roadresult result = roadresult::ok;
 
   void entryerror() { result = worse(result, roadresult::entryerrors); }
@@ -129,8 +115,7 @@ bool extractentry(extractrun& run, std::FILE* output, const std::string& targetp
 
 // The steps for one entry that has been read into currententry.
 void extractone(extractrun& run, std::uint32_t index) {
-  if (run.filter != extractfilterall && lowercase(currententry.filename).find(run.filter) == std::string::npos)
-    return;
+  if (!passestypefilter(currententry.filename, archiveoptions.typefilter.extract, extractfilterall)) return;
   if (archiveoptions.viewonly) {
     host().showentry(currententry);
     return;
@@ -190,8 +175,7 @@ struct openstreams {
   }
 };
 
-void startentries(extractrun& run) {
-  run.filter = lowercase(archiveoptions.typefilter.extract);
+void startentries() {
   overwritestate = 0;
 }
 
@@ -240,7 +224,7 @@ roadresult extractarchive(const std::string& archivepath) {
     }
     passphraseok = 1;
   }
-  startentries(run);
+  startentries();
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     switch (reader.readentry()) {
       case readresult::ok: break;
@@ -280,7 +264,7 @@ roadresult extractxmlarchive(const std::string& headerpath, const std::string& d
     host().showarchiveinfo(openheader);
     host().waitkey(hostpoint::archiveinfo);
   }
-  startentries(run);
+  startentries();
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     if (reader.readentry() != readresult::ok) return roadresult::failed;
     host().showstatus(hostpoint::entryread, {currententry.filename});

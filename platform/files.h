@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,14 @@ std::FILE* openstaged(const std::string& target, std::string& staging);
 // Moves a complete staged file over `target`; a link at `target` is
 // replaced, never followed.
 bool placestaged(const std::string& staging, const std::string& target);
+
+// An open stream that closes itself.
+struct fileclose {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using filehandle = std::unique_ptr<std::FILE, fileclose>;
 
 // Opens `path` for binary reading when it is a regular file.
 std::FILE* openinput(const std::string& path);
