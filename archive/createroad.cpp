@@ -34,20 +34,6 @@ bool isbelow(std::string_view path, std::string_view base) {
   return path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/';
 }
 
-std::string lastcomponent(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// The folder of a path as given: the text up to its last '/' ("/" for a
-// file in the root), "." when it has none.
-std::string folderofpath(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
-}
-
 void noteentryerror() { runresult = worse(runresult, roadresult::entryerrors); }
 
 // Adds one file to the table; `folder` is the absolute folder recorded for

@@ -182,11 +182,7 @@ void startentries() {
 }  // namespace
 
 std::string extractionfolder(const std::string& archivepath) {
-  std::size_t slash = archivepath.rfind('/');
-  std::string folder;
-  if (slash == std::string::npos) folder = ".";
-  else if (slash == 0) folder = "/";
-  else folder = archivepath.substr(0, slash);
+  std::string folder = folderofpath(archivepath);
   std::string resolved = resolvedpath(folder);
   return resolved.empty() ? folder : resolved;
 }

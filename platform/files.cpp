@@ -28,13 +28,6 @@ filestatus fromstatx(const struct statx& info, const std::string& name) {
   return status;
 }
 
-std::string lastcomponent(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  std::size_t slash = trimmed.rfind('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 std::optional<struct statx> statxat(int folder, const char* path, int flags) {
   struct statx info {};
   if (statx(folder, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return std::nullopt;
@@ -48,6 +41,20 @@ std::string casefolded(const std::string& text) {
 }
 
 }  // namespace
+
+std::string lastcomponent(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::string folderofpath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::optional<filestatus> statusof(const std::string& path) {
   auto info = statxat(AT_FDCWD, path.c_str(), 0);

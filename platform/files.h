@@ -64,6 +64,12 @@ std::FILE* openstaged(const std::string& target, std::string& staging);
 // replaced, never followed.
 bool placestaged(const std::string& staging, const std::string& target);
 
+// The last part of a path, trailing '/' ignored.
+std::string lastcomponent(const std::string& path);
+// The folder of a path as given: the text up to its last '/' ("/" for a
+// file in the root), "." when it has none.
+std::string folderofpath(const std::string& path);
+
 // An open stream that closes itself.
 struct fileclose {
   void operator()(std::FILE* file) const {
