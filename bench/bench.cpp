@@ -23,22 +23,9 @@
 #include "bench/report.h"
 #include "bench/roundtrip.h"
 #include "bench/samples.h"
+#include "tests/support/silenthost.h"
 
 namespace {
-
-// The engine reports progress through a host; the benchmark shows none of it.
-class quiethost : public enginehost {
- public:
-  void showprogress(hostpoint, std::uint64_t, std::uint64_t, std::uint32_t) override {}
-  void showstatus(hostpoint, hostvalues) override {}
-  void pausepoint() override {}
-  void showmessage(hostpoint, hostvalues) override {}
-  overwriteanswer askoverwrite(std::string_view, extractroad) override { return overwriteanswer::No; }
-  std::string askpassphrase(passphrasekind, std::string_view) override { return {}; }
-  void waitkey(hostpoint) override {}
-  void showarchiveinfo(const archiveheader&) override {}
-  void showentry(const fileentry&) override {}
-};
 
 measurement measure(const codec& coder, const sample& file, double seconds) {
   timedroundtrip timed = timeroundtrip(coder, file.content, seconds, file.name);
@@ -53,7 +40,7 @@ measurement measure(const codec& coder, const sample& file, double seconds) {
 }
 
 int run(int argc, char** argv) {
-  quiethost host;
+  silenthost host;  // the benchmark shows none of the engine's progress
   installhost(host);
   std::vector<codec> allcoders = benchmarkcodecs();
   if (argc > 1 && argv[1] == memoryprobeargument)

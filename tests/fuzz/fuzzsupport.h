@@ -14,26 +14,14 @@
 
 #include "archive/archiveformat.h"
 #include "archive/enginehost.h"
+#include "support/silenthost.h"
 
 namespace fuzzing {
 
 inline constexpr std::string_view passphrase = "fuzz";
 
-class quiethost : public enginehost {
- public:
-  void showprogress(hostpoint, std::uint64_t, std::uint64_t, std::uint32_t) override {}
-  void showstatus(hostpoint, hostvalues) override {}
-  void pausepoint() override {}
-  void showmessage(hostpoint, hostvalues) override {}
-  overwriteanswer askoverwrite(std::string_view, extractroad) override { return overwriteanswer::Yes; }
-  std::string askpassphrase(passphrasekind, std::string_view) override { return std::string(passphrase); }
-  void waitkey(hostpoint) override {}
-  void showarchiveinfo(const archiveheader&) override {}
-  void showentry(const fileentry&) override {}
-};
-
 inline void installquiethost() {
-  static quiethost silent;
+  static silenthost silent(overwriteanswer::Yes, std::string(passphrase));
   installhost(silent);
 }
 
