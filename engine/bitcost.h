@@ -1,6 +1,7 @@
 // Small shared pieces of the block coder: the bit-cost table of mixed-radix
-// numbers, bit fields inside a word, the pair-table lookup of the match
-// finder and the starting form of the Huffman table. Bit cursors over byte
+// numbers, bit fields inside a word, the count code of runs and matches, the
+// pair-table lookup of the match finder and the starting form of the Huffman
+// table. Bit cursors over byte
 // buffers are in bitcursor.h.
 #pragma once
 
@@ -79,6 +80,33 @@ constexpr std::uint32_t insertbits(std::uint32_t word, std::uint32_t p, std::uin
   std::uint32_t shift = p - n + 1;
   return (word & ~(mask << shift)) | ((value & mask) << shift);
 }
+
+// The number of runs (runs model) or matches (matches model) in a block,
+// 0..19: "0", "10", "110" + 1 bit for 2..3, "111" + 4 bits for 4..19. The
+// code is `length` bits, right-aligned in `bits`.
+struct countcode {
+  std::uint32_t bits;
+  std::uint32_t length;
+};
+
+constexpr countcode encodecount(std::uint32_t count) {
+  if (count == 0) return {0b0, 1};
+  if (count == 1) return {0b10, 2};
+  if (count <= 3) return {0b1100 | (count - 2), 4};
+  return {0b1110000 | (count - 4), 7};
+}
+
+// Reads a count with getbits(n), most significant bit first.
+template <class bitsource>
+std::uint32_t decodecount(bitsource&& getbits) {
+  if (!getbits(1)) return 0;
+  if (!getbits(1)) return 1;
+  if (!getbits(1)) return 2 + getbits(1);
+  return 4 + getbits(4);
+}
+
+static_assert(encodecount(0).length == 1 && encodecount(1).length == 2 && encodecount(3).length == 4);
+static_assert(encodecount(16).bits == 0b1111100 && encodecount(16).length == 7);
 
 // The last occurrence of one byte pair: position 0..63 of its first byte in
 // its block, and that block's number; all bits set when never seen. Both

@@ -72,10 +72,6 @@ bool updatequads(kavrel& coder) {
   return true;
 }
 
-constexpr std::uint32_t matchcountlength(std::uint32_t count) {
-  return count == 0 ? 1 : count == 1 ? 2 : count <= 3 ? 4 : 7;
-}
-
 constexpr std::uint32_t matchlengthlength(std::uint32_t length) {
   return length == 4 ? 1 : length <= 6 ? 3 : 8;
 }
@@ -234,7 +230,7 @@ std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
         ++i;
       }
     }
-    const std::uint32_t header = 2 + matchcountlength(matches);
+    const std::uint32_t header = 2 + encodecount(matches).length;
     std::uint32_t huffmancost = header + matchbits + huffmanbits;
     const std::uint32_t plaincost = header + matchbits + 8 * literals;
     usehuffman = usehuffmancode;
@@ -254,14 +250,8 @@ std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
   for (std::uint32_t i = 0; i < blocksize; i += matchflag[i] ? matchlength[i] : 1) matches += matchflag[i];
   scratchbits.put(matchesselector, 2);
   scratchbits.put(plain ? plainliterals : huffmanliterals, 2);
-  if (matches == 0)
-    scratchbits.put(0b0, 1);
-  else if (matches == 1)
-    scratchbits.put(0b10, 2);
-  else if (matches <= 3)
-    scratchbits.put(0b1100 | (matches - 2), 4);
-  else
-    scratchbits.put(0b1110000 | (matches - 4), 7);
+  const countcode count = encodecount(matches);
+  scratchbits.put(count.bits, count.length);
   for (std::uint32_t i = 0; i < blocksize;) {
     if (!matchflag[i]) {
       ++i;
@@ -306,15 +296,7 @@ status dekavrel::matchesmodel() {
 
   const std::uint32_t form = getbits(2);
   if (form != huffmanliterals && form != plainliterals) return status::corrupt;
-  std::uint32_t matches = 0;
-  if (getbits(1)) {
-    if (!getbits(1))
-      matches = 1;
-    else if (!getbits(1))
-      matches = 2 + getbits(1);
-    else
-      matches = 4 + getbits(4);
-  }
+  const std::uint32_t matches = decodecount([this](std::uint32_t n) { return getbits(n); });
 
   const std::uint8_t* history = window();
   for (std::uint32_t match = 0; match < matches; ++match) {

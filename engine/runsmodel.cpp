@@ -42,7 +42,6 @@ bool insmallset(std::uint8_t mark) { return mark == smallfirst || mark == smallf
 
 bool istextbyte(std::uint8_t value) { return value == 10 || value == 12 || value == 13 || (value >= 32 && value <= 127); }
 
-std::uint32_t runcountbits(std::uint32_t count) { return count == 0 ? 1 : count == 1 ? 2 : count <= 3 ? 4 : 7; }
 std::uint32_t lengthbits(std::uint32_t length) { return length == 4 ? 1 : length == 5 ? 2 : 8; }
 
 // A continuation of r bytes: 6 bits up to 63, then an escape of six 1 bits
@@ -224,7 +223,7 @@ std::uint32_t costrunsmodel(kavrel& coder) {
   coder.frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
   coder.smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
 
-  std::uint32_t cost = 2 + runcountbits(coder.runcount);
+  std::uint32_t cost = 2 + encodecount(coder.runcount).length;
   for (std::uint32_t i = 0; i < 64; ++i)
     if (marks[i] == samefirst || marks[i] == ascendingfirst || marks[i] == descendingfirst)
       cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(coder, i));
@@ -314,15 +313,8 @@ std::uint32_t putrunsmodel(kavrel& coder) {
   out.putbit(0);
   out.putbit(coder.literalvariant == listedliterals ? 1 : 0);
 
-  std::uint32_t runs = coder.runcount;
-  if (runs == 0)
-    out.put(0b0, 1);
-  else if (runs == 1)
-    out.put(0b10, 2);
-  else if (runs <= 3)
-    out.put(0b1100 | (runs - 2), 4);
-  else
-    out.put(0b1110000 | (runs - 4), 7);
+  const countcode runs = encodecount(coder.runcount);
+  out.put(runs.bits, runs.length);
   const std::uint8_t* marks = coder.runmarks;
   for (std::uint32_t i = 0; i < 64; ++i) {
     if (marks[i] != samefirst && marks[i] != ascendingfirst && marks[i] != descendingfirst) continue;
@@ -435,8 +427,7 @@ status dekavrel::runsmodel() {
   std::uint32_t values[64];
   std::fill(values, values + 64, notdecoded);
 
-  std::uint32_t runs = 0;
-  if (getbits(1)) runs = !getbits(1) ? 1 : !getbits(1) ? 2 + getbits(1) : 4 + getbits(4);
+  const std::uint32_t runs = decodecount([this](std::uint32_t n) { return getbits(n); });
   for (std::uint32_t run = 0; run < runs; ++run) {
     int step = getbits(1) == 0 ? 0 : getbits(1) == 0 ? +1 : -1;
     std::uint32_t position = getbits(6);
