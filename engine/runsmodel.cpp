@@ -37,6 +37,7 @@ constexpr std::uint32_t refusaldistinct = 16;
 constexpr std::uint32_t notdecoded = 256;
 
 bool inrun(std::uint8_t mark) { return mark >= samefirst && mark <= descendingfurther; }
+bool startsrun(std::uint8_t mark) { return mark == samefirst || mark == ascendingfirst || mark == descendingfirst; }
 bool infrequentset(std::uint8_t mark) { return mark == frequentfirst || mark == frequentfurther; }
 bool insmallset(std::uint8_t mark) { return mark == smallfirst || mark == smallfurther; }
 
@@ -217,15 +218,13 @@ std::uint32_t costrunsmodel(kavrel& coder) {
   markfrequentset(coder);
   marksmallset(coder);
   const std::uint8_t* marks = coder.runmarks;
-  coder.runcount = static_cast<std::uint32_t>(std::count_if(marks, marks + 64, [](std::uint8_t mark) {
-    return mark == samefirst || mark == ascendingfirst || mark == descendingfirst;
-  }));
+  coder.runcount = countpositions(coder, startsrun);
   coder.frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
   coder.smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
 
   std::uint32_t cost = 2 + encodecount(coder.runcount).length;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (marks[i] == samefirst || marks[i] == ascendingfirst || marks[i] == descendingfirst)
+    if (startsrun(marks[i]))
       cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(coder, i));
 
   std::uint32_t outsideruns = 64 - countpositions(coder, inrun);
@@ -317,7 +316,7 @@ std::uint32_t putrunsmodel(kavrel& coder) {
   out.put(runs.bits, runs.length);
   const std::uint8_t* marks = coder.runmarks;
   for (std::uint32_t i = 0; i < 64; ++i) {
-    if (marks[i] != samefirst && marks[i] != ascendingfirst && marks[i] != descendingfirst) continue;
+    if (!startsrun(marks[i])) continue;
     if (marks[i] == samefirst)
       out.put(0b0, 1);
     else
