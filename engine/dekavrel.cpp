@@ -43,7 +43,7 @@ void dekavrel::init(std::FILE* inputstream, std::FILE* outputstream, bool stream
   }
   if (haswindow()) {
     windowsize = window == 0 ? defaultwindow : std::min(window, largestwindow);
-    treebits.reset(new (std::nothrow) std::uint8_t[1024]());
+    treebits.reset(new (std::nothrow) std::uint8_t[decodertreebytes]());
     if (!treebits || !windowbuffer.allocate(windowsize)) {
       host().showmessage(hostpoint::decodeallocwindow);
       allocationfailed = true;

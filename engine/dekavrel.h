@@ -67,7 +67,7 @@ class dekavrel {
   std::uint8_t block[64] = {};
   std::uint32_t windowcounts[256] = {};
   std::uint32_t huffmancounts[256] = {};
-  std::unique_ptr<std::uint8_t[]> treebits;  // 1024 bytes
+  std::unique_ptr<std::uint8_t[]> treebits;  // decodertreebytes
   std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
 
   // ---- alphabet model, Huffman code, grid probe ----

@@ -142,9 +142,9 @@ void dekavrel::rebuildhuffman() {
   if (treenodes.nodecount != 0 &&
       std::equal(std::begin(huffmancounts), std::end(huffmancounts), huffmanbuiltfrom))
     return;
-  std::fill(treebits.get(), treebits.get() + 1024, std::uint8_t{0});
+  std::fill(treebits.get(), treebits.get() + decodertreebytes, std::uint8_t{0});
   std::uint32_t length = ::buildhuffman(treebits.get(), huffmancounts, huffmantable);
-  [[maybe_unused]] bool parsed = parsetree(treebits.get(), 1024, length, treenodes);
+  [[maybe_unused]] bool parsed = parsetree(treebits.get(), decodertreebytes, length, treenodes);
   assert(parsed);
   std::copy(std::begin(huffmancounts), std::end(huffmancounts), huffmanbuiltfrom);
 }

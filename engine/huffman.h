@@ -15,6 +15,9 @@ inline constexpr std::uint32_t huffmanfulltreebits = 2559;
 // Bytes of `treebits` the serialized tree may occupy, with the spare byte
 // that readcursorbyte reads past its last bit.
 inline constexpr std::uint32_t huffmantreebytes = (huffmanfulltreebits + 7) / 8 + 1;
+// What the compressor's and the decompressor's `treebits` hold.
+inline constexpr std::uint32_t codertreebytes = 512, decodertreebytes = 1024;
+static_assert(codertreebytes >= huffmantreebytes && decodertreebytes >= huffmantreebytes);
 
 // Fills table (256 entries, byte order) with each byte's value, count, code
 // (right-aligned, first edge from the root the most significant bit; 0 =

@@ -53,7 +53,7 @@ int kavrel::init(std::FILE* inputstream, std::FILE* outputstream, bool text, boo
   if (!noprobability) {
     packwindow = windowsize;
     pairs.reset(new (std::nothrow) pairentry[pairentries]);
-    treebits.reset(new (std::nothrow) std::uint8_t[512]());
+    treebits.reset(new (std::nothrow) std::uint8_t[codertreebytes]());
     if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs || !treebits) {
       releasebuffers();
       return 1;

@@ -103,7 +103,7 @@ class kavrel {
 
   std::uint32_t windowcounts[256] = {};
   std::unique_ptr<pairentry[]> pairs;       // per byte pair, first byte x 256 + second
-  std::unique_ptr<std::uint8_t[]> treebits;  // 512 bytes
+  std::unique_ptr<std::uint8_t[]> treebits;  // codertreebytes
   std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
 
   // ---- alphabet model, Huffman code, grid probe ----
