@@ -12,11 +12,9 @@
 // Typical use, encoder (Horner's rule, first digit most significant):
 //   setoperanda(d0);
 //   for (each following digit d with radix r) hornerstep(r, d);
-//   operandtoresult();            // also leaves operanda at 0
-//   decimaltobinary();            // binarydigits[512 - c .. 511] = low c bits
+//   putnumberbits(out, c);         // the number's low c bits
 // Decoder:
-//   binarydigits[0 .. 511 - c] = 0, binarydigits[512 - c .. 511] = the c bits read;
-//   binarytodecimal(c); resulttooperand();
+//   getnumberbits(getbits, c);     // the c bits read, into operanda
 //   for (each digit from the last to the second) digit = takedigit(radix);
 //   first = operandavalue();       // check it against its radix: a damaged
 //                                  // stream can leave it too large
@@ -80,3 +78,30 @@ void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions])
 
 // Clears every field, binarydigits and divisionremainder.
 void cleardecimalnumber();
+
+// The encoder's last step: operandtoresult and decimaltobinary (operanda is
+// left at 0), then appends the low n <= 512 binary digits to out with
+// out.putbit, most significant first.
+template <class bitsink>
+void putnumberbits(bitsink& out, std::uint32_t n) {
+  operandtoresult();
+  decimaltobinary();
+  for (std::uint32_t i = binarydigitcount - n; i < binarydigitcount; ++i) out.putbit(binarydigits[i] & 1);
+}
+
+// The decoder's first step: the next n <= 512 bits, read with getbits(k)
+// (k <= 32, most significant first), become the low n binary digits, the
+// others 0; then binarytodecimal(n) and resulttooperand leave their value in
+// operanda.
+template <class bitsource>
+void getnumberbits(bitsource&& getbits, std::uint32_t n) {
+  const std::uint32_t first = binarydigitcount - n;
+  for (std::uint32_t i = 0; i < first; ++i) binarydigits[i] = 0;
+  for (std::uint32_t i = first; i < binarydigitcount;) {
+    std::uint32_t k = binarydigitcount - i < 32 ? binarydigitcount - i : 32;
+    const std::uint32_t chunk = getbits(k);
+    while (k > 0) binarydigits[i++] = (chunk >> --k) & 1;
+  }
+  binarytodecimal(n);
+  resulttooperand();
+}

@@ -127,11 +127,8 @@ std::uint32_t kavrel::gridprobe(std::uint32_t mode) {
   for (std::uint32_t i = 0; i < 64; ++i) rowrank[i] = openbefore(cells, i, block[i]);
   setoperanda(rowrank[0]);
   for (std::uint32_t i = 1; i < 64; ++i) hornerstep(rowradix[i], rowrank[i]);
-  operandtoresult();
-  decimaltobinary();
   blockbits.put(probesequence, 2);
-  for (std::uint32_t i = binarydigitcount - placebits; i < binarydigitcount; ++i)
-    blockbits.putbit(binarydigits[i]);
+  putnumberbits(blockbits, placebits);
   return gridprobebits;
 }
 
@@ -139,15 +136,7 @@ status dekavrel::gridprobe() {
   startblock();
   const probecells& cells = probetables[getbits(2)];
   std::copy(cells.rowradix.begin(), cells.rowradix.end(), rowradix);
-  const std::uint32_t first = binarydigitcount - placebits;
-  std::fill(binarydigits, binarydigits + first, 0u);
-  for (std::uint32_t i = first; i < binarydigitcount;) {
-    std::uint32_t n = std::min<std::uint32_t>(32, binarydigitcount - i);
-    std::uint32_t chunk = getbits(n);
-    while (n > 0) binarydigits[i++] = (chunk >> --n) & 1;
-  }
-  binarytodecimal(placebits);
-  resulttooperand();
+  getnumberbits([this](std::uint32_t n) { return getbits(n); }, placebits);
   for (std::uint32_t i = 63; i >= 1; --i) rowrank[i] = takedigit(rowradix[i]);
   rowrank[0] = operandavalue();
   // The encoder's number is below the product of the radices; a larger one

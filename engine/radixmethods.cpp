@@ -1,8 +1,6 @@
 // The radix methods: a block re-coded as one large mixed-radix number of
 // five-bit or ten-bit groups, kept in 505 bits through the shared big number.
 // Both cost 507 bits or nothing; the driver decides whether to take them.
-#include <algorithm>
-
 #include "engine/decimalnumber.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
@@ -45,25 +43,9 @@ bool tenbitradixfits(const kavrel& coder) {
   return true;
 }
 
-// The low 505 binary digits of the finished number, most significant first.
-void putradixnumber(codebits& bits) {
-  operandtoresult();
-  decimaltobinary();
-  for (std::uint32_t i = binarydigitcount - radixnumberbits; i < binarydigitcount; ++i)
-    bits.putbit(binarydigits[i]);
-}
-
 // Reads the 505-bit number and leaves it in operanda.
 void getradixnumber(dekavrel& decoder) {
-  const std::uint32_t first = binarydigitcount - radixnumberbits;
-  for (std::uint32_t i = 0; i < first; ++i) binarydigits[i] = 0;
-  for (std::uint32_t i = first; i < binarydigitcount;) {
-    const std::uint32_t n = std::min<std::uint32_t>(32, binarydigitcount - i);
-    const std::uint32_t chunk = decoder.getbits(n);
-    for (std::uint32_t b = n; b-- > 0;) binarydigits[i++] = (chunk >> b) & 1;
-  }
-  binarytodecimal(radixnumberbits);
-  resulttooperand();
+  getnumberbits([&decoder](std::uint32_t n) { return decoder.getbits(n); }, radixnumberbits);
 }
 
 // Block bits one per cell, bit 7 of byte 0 first, back into the block.
@@ -87,7 +69,7 @@ std::uint32_t kavrel::fivebitradix(std::uint32_t mode) {
   setoperanda(groupvalue(*this, fivefirstbit, 5));
   for (std::uint32_t g = 1; g < fivegroups; ++g)
     hornerstep(fiveradix(g), groupvalue(*this, fivefirstbit + 5 * g, 5));
-  putradixnumber(blockbits);
+  putnumberbits(blockbits, radixnumberbits);
   return radixcodelength;
 }
 
@@ -100,7 +82,7 @@ std::uint32_t kavrel::tenbitradix(std::uint32_t mode) {
   setoperanda(groupvalue(*this, 0, 10) - tenlowest);
   for (std::uint32_t g = 1; g < tengroups; ++g)
     hornerstep(tenradix, groupvalue(*this, 10 * g, 10) - tenlowest);
-  putradixnumber(blockbits);
+  putnumberbits(blockbits, radixnumberbits);
   return radixcodelength;
 }
 

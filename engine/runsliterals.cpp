@@ -177,9 +177,7 @@ void putliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
   setoperanda(index[literals[0] >> 2]);
   for (std::uint32_t j = 1; j < n; ++j) hornerstep(radix, index[literals[j] >> 2]);
-  operandtoresult();
-  decimaltobinary();
-  for (std::uint32_t d = binarydigitcount - bitcost(n, radix); d < binarydigitcount; ++d) out.putbit(binarydigits[d] & 1);
+  putnumberbits(out, bitcost(n, radix));
   for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j] & 3, 2);
 }
 
@@ -227,11 +225,7 @@ status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
   if (radix < costradixfirst || radix > costradixlast || n < costdigitsfirst) return status::corrupt;
 
-  const std::uint32_t width = bitcost(n, radix);
-  std::fill(binarydigits, binarydigits + binarydigitcount - width, 0u);
-  for (std::uint32_t d = binarydigitcount - width; d < binarydigitcount; ++d) binarydigits[d] = decoder.getbits(1);
-  binarytodecimal(width);
-  resulttooperand();
+  getnumberbits([&decoder](std::uint32_t k) { return decoder.getbits(k); }, bitcost(n, radix));
   std::uint8_t digits[64];
   for (std::uint32_t j = n - 1; j >= 1; --j) digits[j] = static_cast<std::uint8_t>(takedigit(radix));
   // Only a damaged stream leaves a first digit at or past the radix.
