@@ -122,9 +122,14 @@ constexpr std::uint32_t nopairposition(std::uint32_t window) { return window + 1
 
 // Where the last occurrence of the pair (first, second) begins in a window
 // whose current block stands at W .. W + 63; W + 128 when never seen. The
-// arithmetic is unsigned 32-bit, as the match finder compares it.
-std::uint32_t pairdistance(std::uint8_t first, std::uint8_t second, std::uint32_t blocknumber,
-                           const pairentry* pairs, std::uint32_t window);
+// arithmetic is unsigned 32-bit, as the match finder compares it. Inline:
+// the match finder asks it three times for every block position.
+inline std::uint32_t pairdistance(std::uint8_t first, std::uint8_t second, std::uint32_t blocknumber,
+                                  const pairentry* pairs, std::uint32_t window) {
+  const pairentry& last = pairs[std::uint32_t{first} * 256 + second];
+  if (last.pairpos >= 64) return nopairposition(window);
+  return window + (last.pairblock - blocknumber) * 64 + last.pairpos;
+}
 
 // One row of the Huffman table: byte value, its count, its code (right-aligned)
 // and the code's length in bits.

@@ -131,12 +131,10 @@ void kavrel::findmatches() {
     }
   }
 
-  // Chain search. The window position of a pair's last occurrence, in 32-bit
-  // arithmetic: below w when it was last seen in the history.
-  auto pairposition = [&](std::uint32_t first, std::uint32_t second) {
-    const pairentry& entry = last[first << 8 | second];
-    return entry.pairpos >= blocksize ? nopairposition(w)
-                                      : (entry.pairblock - blocknumber) * blocksize + entry.pairpos + w;
+  // Chain search. The window position of a pair's last occurrence is below
+  // w when it was last seen in the history.
+  auto pairposition = [&](std::uint8_t first, std::uint8_t second) {
+    return pairdistance(first, second, blocknumber, last, w);
   };
   // Distances that the code of this block cannot hold: with a window above
   // 32768 bytes, blocks up to 512 code 15-bit distances, and block 512 could
