@@ -1,3 +1,5 @@
+// The packed output: bits gathered into words, XORed with the content key
+// and written through a buffer; a partly filled last byte is padded from the byte before.
 #include "engine/bitstream.h"
 
 void bitoutput::start(std::FILE* file, bool protect, std::uint8_t key) {

@@ -1,3 +1,4 @@
+// The process-wide coding values and their starting values.
 #include "engine/processvalues.h"
 
 std::uint32_t packsize = 0;
