@@ -124,6 +124,19 @@ inline int equalprefix(const unsigned char* key, const unsigned char* node, int&
   return lookahead;
 }
 
+// Hangs q (a node or none) where p hangs under its parent and takes p out of
+// the tree.
+inline void takeplace(int p, int q) {
+  int parent = treeparent[p];
+  treeparent[q] = static_cast<std::uint16_t>(parent);
+  // Roots have only right children, so a root parent never reaches treeleft.
+  if (treeright[parent] == p)
+    treeright[parent] = static_cast<std::uint16_t>(q);
+  else
+    treeleft[parent] = static_cast<std::uint16_t>(q);
+  treeparent[p] = none;
+}
+
 // Inserts ring position r into the tree of its first byte. Sets
 // textmatchlength and textmatchposition to the longest match met on the way
 // (the nearest of equally long ones); a full 60-byte match ends the search at
@@ -155,17 +168,11 @@ void linknode(int r) {
       textmatchposition = distance;
     }
   }
-  treeparent[r] = treeparent[p];
   treeleft[r] = treeleft[p];
   treeright[r] = treeright[p];
   treeparent[treeleft[p]] = static_cast<std::uint16_t>(r);
   treeparent[treeright[p]] = static_cast<std::uint16_t>(r);
-  int parent = treeparent[p];
-  if (treeright[parent] == p)
-    treeright[parent] = static_cast<std::uint16_t>(r);
-  else
-    treeleft[parent] = static_cast<std::uint16_t>(r);
-  treeparent[p] = none;
+  takeplace(p, r);
 }
 
 // Removes ring position p from the tree; nothing when it is not in it.
@@ -189,14 +196,7 @@ void unlinknode(int p) {
     treeright[q] = treeright[p];
     treeparent[treeright[p]] = static_cast<std::uint16_t>(q);
   }
-  int parent = treeparent[p];
-  treeparent[q] = static_cast<std::uint16_t>(parent);
-  // Roots have only right children, so a root parent never reaches treeleft.
-  if (treeright[parent] == p)
-    treeright[parent] = static_cast<std::uint16_t>(q);
-  else
-    treeleft[parent] = static_cast<std::uint16_t>(q);
-  treeparent[p] = none;
+  takeplace(p, q);
 }
 
 // Counts one occurrence of the symbol in slot s, halving every count first
