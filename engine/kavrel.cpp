@@ -295,10 +295,11 @@ std::uint32_t kavrel::modelled(std::uint32_t mode) {
   if (mode != 0) return notapplicable;
 
   std::int64_t start = inputposition();
-  clearmatches();
   if (haswindow()) {
     if (blocknumber == 1 || blocknumber % 4 == 0) buildhuffman();
-    findmatches();
+    findmatches();  // sets every position's result
+  } else {
+    clearmatches();
   }
   readahead = 0;
   std::uint32_t r = methods->runsmodel(*this, 0);

@@ -121,7 +121,7 @@ class kavrel {
   // ---- matches model ----
   // The match finder's results for the current block, by block position:
   // a match of matchlength bytes starts there, its source matchdistance
-  // bytes back. Cleared by modelled before every block.
+  // bytes back. Set by modelled before every block (all clear without a window).
   std::uint32_t matchflag[64] = {};
   std::uint32_t matchdistance[64] = {};
   std::uint32_t matchlength[64] = {};
