@@ -16,6 +16,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/filetable.h"
 #include "support/recordinghost.h"
+#include "support/tempfolder.h"
 
 using bytes = std::vector<std::uint8_t>;
 
@@ -30,13 +31,6 @@ class containertest : public ::testing::Test {
     createheader = archiveheader{};
     currententry = fileentry{};
     filetable.clear();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-container-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
   std::string at(std::string_view name) const { return (folder / name).string(); }
@@ -66,7 +60,8 @@ class containertest : public ::testing::Test {
   archiveplace place(std::string name = "test.kvz") const { return archiveplace{folder.string(), name}; }
 
   recordinghost recorder;
-  std::filesystem::path folder;
+  tempfolder scratch;
+  const std::filesystem::path& folder = scratch.path();
 };
 
 // A stored entry in the archive's own folder, with its type from its name.

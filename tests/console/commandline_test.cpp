@@ -4,7 +4,7 @@
 
 #include "console/commandline.h"
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
 

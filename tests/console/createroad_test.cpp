@@ -6,7 +6,7 @@
 #include "archive/createroad.h"
 #include "archive/filetable.h"
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 #include "console/treecompare.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/passphrase.h"
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 #include "console/treecompare.h"
 
 namespace fs = std::filesystem;

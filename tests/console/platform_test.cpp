@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 

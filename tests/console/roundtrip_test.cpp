@@ -5,7 +5,7 @@
 #include <random>
 
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 #include "console/treecompare.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 
 // Relative path -> content for files, "<folder>" for folders.
 inline std::map<std::string, std::string> treeof(const std::filesystem::path& root) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/kavrelcrun.h"
-#include "console/tempfolder.h"
+#include "support/tempfolder.h"
 #include "console/treecompare.h"
 
 namespace fs = std::filesystem;

@@ -114,22 +114,22 @@ TEST(Huffman, ThreeLeavesByHand) {
   // a, b of count 1 and c of count 2: b is the later of the two smallest and
   // goes left; then c (2) and the new node (2) tie and the new node goes left.
   std::uint32_t counts[256] = {};
-  counts['a'] = 1;
-  counts['b'] = 1;
-  counts['c'] = 2;
+  counts[std::uint8_t{'a'}] = 1;
+  counts[std::uint8_t{'b'}] = 1;
+  counts[std::uint8_t{'c'}] = 2;
   builtcode code = build(counts);
   testbits expected;
   expected.put("0 0 1").put('b', 8).put("1").put('a', 8).put("1").put('c', 8);
   bytes packed = expected.pack();
   ASSERT_EQ(code.length, 29u);
   for (std::uint32_t i = 0; i < 29; ++i) EXPECT_EQ(treebit(code.treebits, i), treebit(packed.data(), i));
-  EXPECT_EQ(code.table['b'].code, 0b00u);
-  EXPECT_EQ(code.table['b'].codelength, 2u);
-  EXPECT_EQ(code.table['a'].code, 0b01u);
-  EXPECT_EQ(code.table['a'].codelength, 2u);
-  EXPECT_EQ(code.table['c'].code, 0b1u);
-  EXPECT_EQ(code.table['c'].codelength, 1u);
-  EXPECT_EQ(code.table['d'].codelength, 0u);
+  EXPECT_EQ(code.table[std::uint8_t{'b'}].code, 0b00u);
+  EXPECT_EQ(code.table[std::uint8_t{'b'}].codelength, 2u);
+  EXPECT_EQ(code.table[std::uint8_t{'a'}].code, 0b01u);
+  EXPECT_EQ(code.table[std::uint8_t{'a'}].codelength, 2u);
+  EXPECT_EQ(code.table[std::uint8_t{'c'}].code, 0b1u);
+  EXPECT_EQ(code.table[std::uint8_t{'c'}].codelength, 1u);
+  EXPECT_EQ(code.table[std::uint8_t{'d'}].codelength, 0u);
 }
 
 TEST(Huffman, EqualCountsGiveEightBitCodesInTieOrder) {

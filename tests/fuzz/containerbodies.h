@@ -18,6 +18,7 @@
 #include "archive/filetable.h"
 #include "archive/xmlheader.h"
 #include "fuzz/fuzzsupport.h"
+#include "support/tempfolder.h"
 
 namespace fuzzing {
 
@@ -113,25 +114,6 @@ inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) 
 }
 
 // A folder made for one input, removed with everything in it.
-class scratchfolder {
- public:
-  scratchfolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~scratchfolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  scratchfolder(const scratchfolder&) = delete;
-  scratchfolder& operator=(const scratchfolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 inline void writebytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
@@ -159,7 +141,7 @@ inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size)
   archiveoptions.viewonly = (choice & 2) != 0;
   archiveoptions.sequential = (choice & 4) != 0;
 
-  scratchfolder root;
+  tempfolder root;
   std::filesystem::path box = root.path() / "outer" / "box";
   std::filesystem::create_directories(box);
   roadresult result = roadresult::ok;

@@ -9,7 +9,7 @@
 class tempfolder {
  public:
   tempfolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-console-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-test-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
     if (made == nullptr) std::abort();
     path_ = made;
