@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "archive/enginehost.h"
+
 class progressgate {
  public:
   // total 0 shows no percentage: the gate never opens.
@@ -22,7 +24,7 @@ class progressgate {
   static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
   static std::uint64_t percent(std::uint64_t done, std::uint64_t total) {
-    return static_cast<std::uint64_t>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    return static_cast<std::uint64_t>(hostpercent(done, total));
   }
 
   // The smallest count whose percentage exceeds that of done, computed as the
