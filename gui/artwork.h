@@ -1,0 +1,15 @@
+// The program's bitmaps and icons, drawn by the program itself at the size
+// they are shown, so they stay sharp at any scale and need no image files.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+// Bitmap `id` (169 banner, 172 About banner) at `size` pixels; an empty
+// pixmap for a number that is no bitmap.
+QPixmap drawbitmap(int id, QSize size);
+// Icon `id` (130 program, 163 create, 164 extract, 165 view, 166 help,
+// 167 about, 168 save log and exit) in the usual sizes; a null icon for a
+// number that is no icon.
+QIcon loadicon(int id);

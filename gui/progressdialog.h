@@ -1,0 +1,63 @@
+// The progress window of a run and the hooks through which the engine's
+// host shows progress on it: two status lines, three bars (total, file,
+// step), the command line of the run, and the Pause and Cancel buttons.
+// The hooks act on the window `g_progressDialog` points at and do nothing
+// when there is none. Repainting and event handling are throttled to one
+// pump every 50 ms, so showing progress never costs more than the coding.
+#pragma once
+
+#include <string>
+
+#include "gui/dialog.h"
+#include "gui/messagepump.h"
+
+class QProgressBar;
+
+class ProgressDialog : public Dialog {
+ public:
+  ProgressDialog();
+  ~ProgressDialog() override;
+
+  QProgressBar* m_stepBar = nullptr;   // 1006
+  QProgressBar* m_fileBar = nullptr;   // 1004
+  QProgressBar* m_totalBar = nullptr;  // 1003
+  std::string m_extractFolder;         // where an extraction run writes; empty: the current folder
+  int m_paused = 0;                    // 1 while the run is paused
+  int m_encryptNames = 0;              // 1: a create run scrambles the entry names as well
+
+  // Repaints the window now, then handles every waiting event; never waits.
+  void PumpMessages();
+  // PumpMessages when the last pump is at least 50 ms old.
+  void PumpWhenDue();
+  // Pause and Continue.
+  void OnPause();
+
+ protected:
+  void DoDataExchange(DataExchange& exchange) override;
+  // Cancel, Escape and the close box: removes what the run created, then
+  // ends the process with exit code 0.
+  void OnCancel() override;
+  void OnDestroy() override;
+
+ private:
+  PumpThrottle throttle_;
+};
+
+// The progress window of the run in progress, or null. Cleared when that
+// window is destroyed.
+extern ProgressDialog* g_progressDialog;
+
+void SetFileStatus(std::string text);   // the file line (905)
+void SetCountStatus(std::string text);  // the count line (924)
+void SetFileProgress(int percent);      // bar 1004
+void SetStepProgress(int percent);      // bar 1006
+// Bar 1003, and the caption becomes "<percent>% complete".
+void SetTotalProgress(int percent);
+// While the run is paused: handles events, 100 ms at a time, until Continue.
+void WaitWhilePaused();
+// The file bar's position (0 when there is no window).
+int FileProgressPosition();
+
+// Cancel's clean-up: closes the run's files and removes what the run in
+// progress created so far; files that existed before it stay as they were.
+void RemoveTempFiles();

@@ -1,0 +1,51 @@
+#include "gui/promptdialogs.h"
+
+#include "gui/dataexchange.h"
+#include "gui/resources.h"
+
+OverwritePromptDialog* g_overwritePrompt = nullptr;
+
+namespace {
+
+constexpr int pathfield = 905;
+constexpr int pathlimit = 275;
+constexpr int passphrasefield = 905;
+constexpr int passphraselimit = 12;
+
+}  // namespace
+
+OverwritePromptDialog::OverwritePromptDialog() : Dialog(resource::overwriteprompt) {
+  OnCommand(922, [this] { Answer(0); });
+  OnCommand(923, [this] { Answer(1); });
+  OnCommand(920, [this] { Answer(2); });
+  OnCommand(900, [this] { Answer(3); });
+}
+
+void OverwritePromptDialog::DoDataExchange(DataExchange& exchange) {
+  exchange.text(pathfield, m_fileName, pathlimit);
+}
+
+void OverwritePromptDialog::Answer(int answer) {
+  m_answer = answer;
+  answered_ = true;
+  // The framework's cancel: the path is shown only, never read back.
+  OnCancel();
+}
+
+overwriteanswer OverwritePromptDialog::Ask(const std::string& path) {
+  m_fileName = path;
+  answered_ = false;
+  DoModal();
+  if (!answered_) return overwriteanswer::noanswer;
+  constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll,
+                                         overwriteanswer::No, overwriteanswer::NotoAll};
+  return answers[m_answer];
+}
+
+PassphrasePromptDialog::PassphrasePromptDialog() : Dialog(resource::passphraseprompt) {}
+
+void PassphrasePromptDialog::DoDataExchange(DataExchange& exchange) {
+  exchange.text(passphrasefield, m_passphrase, passphraselimit);
+}
+
+AboutDialog::AboutDialog() : Dialog(resource::aboutbox) {}

@@ -1,0 +1,70 @@
+#include "gui/shellservices.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "gui/dialog.h"
+#include "gui/testhook.h"
+
+namespace {
+
+QWidget* ownerwindow(Dialog* owner) { return owner != nullptr ? owner->window() : nullptr; }
+
+// Runs a chooser built for `mode`; its widgets are Qt's own, so the test
+// hook can act on them on any platform.
+bool runchooser(Dialog* owner, const std::string& title, QFileDialog::FileMode mode, std::string& path) {
+  QFileDialog chooser(ownerwindow(owner), QString::fromStdString(title));
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setFileMode(mode);
+  if (mode == QFileDialog::Directory) chooser.setOption(QFileDialog::ShowDirsOnly);
+  ShownModal shown{mode == QFileDialog::Directory ? ModalKind::FolderChooser : ModalKind::FileChooser, 0,
+                   title, ""};
+  modalopening(&chooser, shown);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+  path = chooser.selectedFiles().front().toStdString();
+  return true;
+}
+
+}  // namespace
+
+void MessageBox(Dialog* owner, const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok, ownerwindow(owner));
+  box.button(QMessageBox::Ok)->setProperty("controlid", idok);
+  modalopening(&box, {ModalKind::MessageBox, 0, caption, text});
+  box.exec();
+}
+
+bool ChooseFile(Dialog* owner, std::string& path) {
+  return runchooser(owner, "Open", QFileDialog::ExistingFile, path);
+}
+
+bool BrowseForFolder(Dialog* owner, const std::string& title, std::string& path) {
+  std::string chosen;
+  bool picked = runchooser(owner, title, QFileDialog::Directory, chosen);
+  path = picked ? chosen : std::string();
+  return picked;
+}
+
+int TrackPopupMenu(const PopupTemplate& popup, QPoint where, Dialog* owner) {
+  QMenu menu(QString::fromStdString(popup.text), ownerwindow(owner));
+  for (const MenuItemTemplate& item : popup.items)
+    menu.addAction(QString::fromStdString(item.text))->setData(item.id);
+  modalopening(&menu, {ModalKind::Menu, 0, popup.text, ""});
+  QAction* chosen = menu.exec(where);
+  return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+void ShellOpen(const std::string& path) {
+  if (TestHook* hook = testhook()) {
+    hook->opened.push_back(path);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}

@@ -1,0 +1,32 @@
+// The small services windows ask of the desktop: a message box with an OK
+// button, the file and folder choosers, a pop-up menu, and the shell's
+// "open" of a file with its associated program. Each modal one is answered
+// by the test hook when one is installed (testhook.h).
+#pragma once
+
+#include <string>
+
+#include <QPoint>
+
+#include "gui/dialogtemplate.h"
+
+class Dialog;
+
+// Shows `text` under `caption` with an OK button, owned by `owner` (none
+// when null), and returns when it is closed.
+void MessageBox(Dialog* owner, const std::string& text, const std::string& caption);
+
+// The open-file chooser: one existing file, no type filter. False when
+// cancelled (`path` unchanged).
+bool ChooseFile(Dialog* owner, std::string& path);
+// The folder chooser, titled `title`: only folders can be picked. False
+// when cancelled, and `path` is then empty.
+bool BrowseForFolder(Dialog* owner, const std::string& title, std::string& path);
+
+// Shows `popup` with its top-left corner at `where` (screen coordinates)
+// and returns the chosen command, or 0 when the menu was dismissed.
+int TrackPopupMenu(const PopupTemplate& popup, QPoint where, Dialog* owner);
+
+// Opens `path` with the desktop's associated program; the result is not
+// looked at.
+void ShellOpen(const std::string& path);

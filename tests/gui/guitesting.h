@@ -1,0 +1,50 @@
+// What GUI tests share: a fixture that installs the test hook (an
+// unanswered modal fails the test), screenshots into the build folder, and
+// small helpers that act on controls as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include "gui/dialog.h"
+#include "gui/testhook.h"
+
+class GuiTest : public testing::Test {
+ protected:
+  TestHook hook;
+
+  void SetUp() override {
+    hook.onunanswered = [](const ShownModal& modal) {
+      ADD_FAILURE() << "a modal window nobody answered: \"" << modal.caption << "\" " << modal.text;
+    };
+    installtesthook(&hook);
+  }
+  void TearDown() override {
+    installtesthook(nullptr);
+    EXPECT_TRUE(hook.script.empty()) << hook.script.size() << " script steps were never used";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+// Saves the window's picture as <name>.png in the screenshot folder and
+// returns the file's path.
+inline std::string savescreenshot(QWidget* window, const std::string& name) {
+  std::filesystem::create_directories(KAVREL_SCREENSHOTS);
+  std::string path = std::string(KAVREL_SCREENSHOTS) + "/" + name + ".png";
+  EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
+  return path;
+}
+
+// Clicks button `id` of `dialog`, as a user would.
+inline void clickbutton(Dialog& dialog, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
+  ASSERT_NE(button, nullptr) << "no button " << id;
+  button->click();
+}

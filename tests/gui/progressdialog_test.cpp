@@ -1,0 +1,123 @@
+// The progress window: its hooks, Pause and Continue, and Cancel ending
+// the process.
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "gui/progressdialog.h"
+#include "guitesting.h"
+
+namespace {
+
+class ProgressTest : public GuiTest {
+ protected:
+  ProgressDialog window;
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_TRUE(window.Create());
+    g_progressDialog = &window;
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    GuiTest::TearDown();
+  }
+  std::string text(int id) { return window.GetDlgItemText(id); }
+  int bar(int id) { return qobject_cast<QProgressBar*>(window.GetDlgItem(id))->value(); }
+};
+
+TEST_F(ProgressTest, HooksSetTheirControlAndClampPercentages) {
+  SetFileStatus("notes.txt  1200 bytes");
+  SetCountStatus("3 / 10 files");
+  EXPECT_EQ(text(905), "notes.txt  1200 bytes");
+  EXPECT_EQ(text(924), "3 / 10 files");
+
+  struct Case {
+    void (*hook)(int);
+    int bar;
+  };
+  for (Case c : {Case{SetFileProgress, 1004}, Case{SetStepProgress, 1006}, Case{SetTotalProgress, 1003}}) {
+    SCOPED_TRACE(c.bar);
+    for (auto [given, shown] : {std::pair{37, 37}, {100, 100}, {150, 100}, {-4, 0}, {0, 0}}) {
+      c.hook(given);
+      EXPECT_EQ(bar(c.bar), shown) << given;
+    }
+  }
+  EXPECT_EQ(FileProgressPosition(), bar(1004));
+}
+
+TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
+  window.SetWindowText("a.kvz  totalsize 5000");
+  SetTotalProgress(66);
+  EXPECT_EQ(window.GetWindowText(), "66% complete");
+  SetTotalProgress(100);
+  EXPECT_EQ(window.GetWindowText(), "100% complete");
+  savescreenshot(window.window(), "progress-window");
+}
+
+TEST_F(ProgressTest, PauseAndContinueToggleTheFlagAndTheButton) {
+  EXPECT_EQ(text(923), "&Pause");
+  EXPECT_EQ(window.m_paused, 0);
+  clickbutton(window, 923);
+  EXPECT_EQ(window.m_paused, 1);
+  EXPECT_EQ(text(923), "Continue");
+  clickbutton(window, 923);
+  EXPECT_EQ(window.m_paused, 0);
+  EXPECT_EQ(text(923), "Pause");
+}
+
+TEST_F(ProgressTest, WaitWhilePausedHoldsUntilContinue) {
+  WaitWhilePaused();  // not paused: returns at once
+  clickbutton(window, 923);
+  bool continued = false;
+  QTimer::singleShot(250, [&] {
+    continued = true;
+    clickbutton(window, 923);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  WaitWhilePaused();
+  EXPECT_TRUE(continued) << "returned while still paused";
+  EXPECT_EQ(window.m_paused, 0);
+  // While paused the window kept handling events: the label changed too.
+  EXPECT_EQ(text(923), "Pause");
+}
+
+TEST_F(ProgressTest, WithoutAWindowTheHooksDoNothing) {
+  window.DestroyWindow();
+  EXPECT_EQ(g_progressDialog, nullptr) << "destroying the window clears the pointer";
+  SetFileStatus("x");
+  SetCountStatus("y");
+  SetFileProgress(50);
+  SetStepProgress(50);
+  SetTotalProgress(50);
+  WaitWhilePaused();
+  EXPECT_EQ(FileProgressPosition(), 0);
+}
+
+using ProgressDeathTest = ProgressTest;
+
+TEST_F(ProgressDeathTest, CancelEndsTheProcessWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(clickbutton(window, idcancel), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgressDeathTest, CancelWorksWhilePaused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        clickbutton(window, 923);
+        QTimer::singleShot(150, [&] { clickbutton(window, idcancel); });
+        WaitWhilePaused();
+        std::exit(3);  // reached only when Cancel did not end the process
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ProgressDeathTest, EscapeAndTheCloseBoxCancelToo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(window.window()->close(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(window.window()->reject(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The overwrite and passphrase prompts and the About box on their real
+// controls.
+#include <QLineEdit>
+
+#include "gui/promptdialogs.h"
+#include "guitesting.h"
+
+namespace {
+
+using PromptTest = GuiTest;
+
+TEST_F(PromptTest, OverwritePromptGivesEachButtonsAnswer) {
+  struct Case {
+    int button;
+    overwriteanswer answer;
+    int state;
+  };
+  const Case cases[] = {
+      {922, overwriteanswer::Yes, 0},
+      {923, overwriteanswer::YestoAll, 1},
+      {920, overwriteanswer::No, 2},
+      {900, overwriteanswer::NotoAll, 3},
+  };
+  OverwritePromptDialog prompt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    hook.script = {answer::click(c.button)};
+    EXPECT_EQ(prompt.Ask("/data/a.txt"), c.answer);
+    EXPECT_EQ(prompt.m_answer, c.state);
+    EXPECT_FALSE(prompt.IsOpen());
+  }
+  ASSERT_EQ(hook.shown.size(), 4u);
+  EXPECT_EQ(hook.shown[0].caption, "Kavrel Alert !");
+  EXPECT_EQ(hook.shown[0].text, "/data/a.txt");
+}
+
+TEST_F(PromptTest, OverwritePromptClosedWithoutAButtonGivesNoAnswer) {
+  OverwritePromptDialog prompt;
+  hook.script = {answer::click(920)};
+  ASSERT_EQ(prompt.Ask("/a"), overwriteanswer::No);
+  for (ModalAnswer close : {answer::escape(), answer::closebox()}) {
+    hook.script = {close};
+    EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::noanswer);
+    EXPECT_EQ(prompt.m_answer, 2) << "the last answer stays";
+  }
+}
+
+TEST_F(PromptTest, OverwritePromptShowsALongPathCutTo275Characters) {
+  OverwritePromptDialog prompt;
+  std::string path = "/" + std::string(400, 'p');
+  hook.script = {answer::inspect([](QWidget* modal) { savescreenshot(modal, "overwrite-prompt"); }),
+                 answer::click(923)};
+  EXPECT_EQ(prompt.Ask(path), overwriteanswer::YestoAll);
+  EXPECT_EQ(hook.shown[0].text, path.substr(0, 275));
+  EXPECT_EQ(prompt.m_fileName, path) << "the question itself is not cut";
+}
+
+TEST_F(PromptTest, PassphrasePromptTakesTwelveHiddenCharacters) {
+  PassphrasePromptDialog prompt;
+  hook.script = {answer::type(905, "abcdefghijklmnop"),
+                 answer::inspect([](QWidget* modal) {
+                   auto* edit = modal->findChild<QLineEdit*>();
+                   ASSERT_NE(edit, nullptr);
+                   EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+                   EXPECT_EQ(edit->text(), "abcdefghijkl") << "a thirteenth character is refused";
+                   savescreenshot(modal, "passphrase-prompt");
+                 }),
+                 answer::click(idok)};
+  EXPECT_EQ(prompt.DoModal(), idok);
+  EXPECT_EQ(prompt.m_passphrase, "abcdefghijkl");
+  EXPECT_EQ(hook.shown[0].caption, "File is passphrase protected");
+}
+
+TEST_F(PromptTest, PassphrasePromptCancelledGivesAnEmptyPassphrase) {
+  for (ModalAnswer close : {answer::click(idcancel), answer::escape(), answer::closebox()}) {
+    PassphrasePromptDialog prompt;
+    hook.script = {answer::type(905, "secret"), close};
+    EXPECT_EQ(prompt.DoModal(), idcancel);
+    EXPECT_EQ(prompt.m_passphrase, "");
+  }
+}
+
+TEST_F(PromptTest, AboutBoxClosesOnEitherButton) {
+  for (int button : {idok, idcancel}) {
+    AboutDialog about;
+    hook.script = {answer::inspect([](QWidget* modal) { savescreenshot(modal, "about-box"); }),
+                   answer::click(button)};
+    EXPECT_EQ(about.DoModal(), button);
+  }
+  EXPECT_EQ(hook.shown[0].caption, "About");
+}
+
+}  // namespace
