@@ -8,10 +8,12 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
+#include "gui/artwork.h"
 #include "gui/dataexchange.h"
 #include "gui/dialogunits.h"
 #include "gui/listview.h"
@@ -44,6 +46,24 @@ TEST_F(LayerTest, EveryTemplateControlStandsWhereItsDialogUnitsPutIt) {
     savescreenshot(shown, "template-" + std::to_string(layout->id));
     dialog.DestroyWindow();
   }
+}
+
+TEST_F(LayerTest, EveryBitmapAndIconATemplateNamesIsDrawn) {
+  for (const DialogTemplate* layout : alldialogtemplates()) {
+    for (const ControlTemplate& control : layout->controls) {
+      if (control.kind == ControlKind::Bitmap) {
+        EXPECT_FALSE(drawbitmap(control.resource, QSize(100, 20)).isNull())
+            << "bitmap " << control.resource << " of template " << layout->id;
+      }
+      if (control.kind == ControlKind::IconButton) {
+        EXPECT_FALSE(loadicon(control.resource).isNull())
+            << "icon " << control.resource << " of template " << layout->id;
+      }
+    }
+  }
+  for (int icon : {130, 163, 164, 165, 166, 167, 168}) EXPECT_FALSE(loadicon(icon).isNull()) << icon;
+  EXPECT_TRUE(loadicon(999).isNull());
+  EXPECT_TRUE(drawbitmap(999, QSize(10, 10)).isNull());
 }
 
 TEST(DialogUnitsTest, FacesTheSystemLacksFallBackAndTheVerticalMarkIsDropped) {
@@ -270,11 +290,11 @@ TEST_F(LayerTest, ListViewColumnsInsertedAtZeroStandInReverse) {
   EXPECT_EQ(list.GetColumnTitle(0), "Filename");
   EXPECT_EQ(list.GetColumnTitle(2), "Pointer");
   for (int row = 0; row < 3; ++row) {
-    EXPECT_EQ(list.InsertItem(row, "name" + std::to_string(row)), row);
+    EXPECT_EQ(list.InsertItem(row, std::to_string(row) + " name"), row);
     EXPECT_TRUE(list.SetItemText(row, 2, std::to_string(row * 100)));
   }
   EXPECT_FALSE(list.SetItemText(3, 0, "beyond"));
-  EXPECT_EQ(list.GetItemText(1, 0), "name1");
+  EXPECT_EQ(list.GetItemText(1, 0), "1 name");
   EXPECT_EQ(list.GetItemText(2, 2), "200");
   EXPECT_EQ(list.GetFirstSelectedItem(), -1);
 
@@ -284,6 +304,32 @@ TEST_F(LayerTest, ListViewColumnsInsertedAtZeroStandInReverse) {
   EXPECT_EQ(list.selectionModel()->selectedIndexes().size(), 3) << "the whole row is selected";
   list.DeleteAllItems();
   EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(LayerTest, ListViewReportsRightClicksAndDoubleClicksByCell) {
+  ListView list;
+  list.resize(400, 200);
+  for (const char* title : {"C", "B", "A"}) list.InsertColumn(0, title, 100);
+  for (int row = 0; row < 4; ++row) list.InsertItem(row, std::to_string(row));
+  list.show();
+  QCoreApplication::processEvents();
+  std::vector<std::pair<int, int>> right, twice;
+  list.onrightclick = [&](int row, int column) { right.emplace_back(row, column); };
+  list.ondoubleclick = [&](int row, int column) { twice.emplace_back(row, column); };
+
+  QPoint cell = list.visualRect(list.model()->index(2, 1)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, cell, list.viewport()->mapToGlobal(cell), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(list.viewport(), &press);
+  EXPECT_EQ(right, (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(list.GetFirstSelectedItem(), 2) << "a right click selects the row it hit";
+  EXPECT_EQ(list.CellLabelRect(3, 1).topLeft(),
+            list.viewport()->mapToGlobal(list.visualRect(list.model()->index(3, 1)).topLeft()));
+
+  QMouseEvent doubled(QEvent::MouseButtonDblClick, cell, list.viewport()->mapToGlobal(cell), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(list.viewport(), &doubled);
+  EXPECT_EQ(twice, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 
 }  // namespace

@@ -10,9 +10,22 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
+namespace {
+
+// The offscreen platform says once per message box that it cannot size a
+// window to its contents; every other message goes through.
+QtMessageHandler qtdefault = nullptr;
+void quietoffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains("does not support propagateSizeHints")) return;
+  qtdefault(type, context, message);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qtdefault = qInstallMessageHandler(quietoffscreen);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
