@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QEventLoop>
 #include <QProgressBar>
@@ -19,11 +20,6 @@ namespace {
 constexpr int pausebutton = 923;
 constexpr int countline = 924;
 constexpr int fileline = 905;
-
-void setbar(QProgressBar* bar, int percent) {
-  // The bar shows values beyond its range as full or empty.
-  if (bar != nullptr) bar->setValue(std::clamp(percent, 0, 100));
-}
 
 ProgressDialog* livewindow() {
   return g_progressDialog != nullptr && g_progressDialog->IsOpen() ? g_progressDialog : nullptr;
@@ -45,14 +41,57 @@ void ProgressDialog::DoDataExchange(DataExchange& exchange) {
   exchange.control(1003, m_totalBar);
 }
 
+void ProgressDialog::ShowFileStatus(const std::string& text) { fileline_ = text; }
+void ProgressDialog::ShowCountStatus(const std::string& text) { countline_ = text; }
+void ProgressDialog::ShowCaption(const std::string& text) { caption_ = text; }
+void ProgressDialog::ShowFileProgress(int percent) { SetPosition(filebar, percent); }
+void ProgressDialog::ShowStepProgress(int percent) { SetPosition(stepbar, percent); }
+
+void ProgressDialog::ShowTotalProgress(int percent) {
+  SetPosition(totalbar, percent);
+  caption_ = std::to_string(percent) + "% complete";
+}
+
+void ProgressDialog::SetPosition(int bar, int percent) {
+  // The bar shows values beyond its range as full or empty.
+  positions_[bar] = std::clamp(percent, 0, 100);
+  barschanged_ = true;
+}
+
+void ProgressDialog::Flush() {
+  if (!IsOpen()) return;
+  if (fileline_) SetDlgItemText(fileline, *std::exchange(fileline_, std::nullopt));
+  if (countline_) SetDlgItemText(countline, *std::exchange(countline_, std::nullopt));
+  if (caption_) SetWindowText(*std::exchange(caption_, std::nullopt));
+  if (barschanged_) {
+    QProgressBar* bars[] = {m_totalBar, m_fileBar, m_stepBar};
+    for (int bar : {totalbar, filebar, stepbar})
+      if (bars[bar] != nullptr) bars[bar]->setValue(positions_[bar]);
+    barschanged_ = false;
+  }
+}
+
 void ProgressDialog::PumpMessages() {
+  Flush();
   UpdateWindow();
   PumpWaitingMessages();
 }
 
 void ProgressDialog::PumpWhenDue() {
-  if (throttle_.due()) PumpMessages();
+  if (throttle_.due()) {
+    PumpMessages();
+  } else if (!flushpending_ && IsOpen()) {
+    // When the run ends before the next pump, the window still shows where
+    // it ended as soon as events are handled again.
+    flushpending_ = true;
+    QTimer::singleShot(50, window(), [this] {
+      flushpending_ = false;
+      Flush();
+    });
+  }
 }
+
+void ProgressDialog::SetPumpInterval(std::chrono::milliseconds interval) { throttle_ = PumpThrottle(interval); }
 
 void ProgressDialog::OnPause() {
   if (m_paused == 0) {
@@ -78,36 +117,35 @@ void ProgressDialog::OnDestroy() {
 
 void SetFileStatus(std::string text) {
   if (ProgressDialog* window = livewindow()) {
-    window->SetDlgItemText(fileline, text);
+    window->ShowFileStatus(text);
     window->PumpWhenDue();
   }
 }
 
 void SetCountStatus(std::string text) {
   if (ProgressDialog* window = livewindow()) {
-    window->SetDlgItemText(countline, text);
+    window->ShowCountStatus(text);
     window->PumpWhenDue();
   }
 }
 
 void SetFileProgress(int percent) {
   if (ProgressDialog* window = livewindow()) {
-    setbar(window->m_fileBar, percent);
+    window->ShowFileProgress(percent);
     window->PumpWhenDue();
   }
 }
 
 void SetStepProgress(int percent) {
   if (ProgressDialog* window = livewindow()) {
-    setbar(window->m_stepBar, percent);
+    window->ShowStepProgress(percent);
     window->PumpWhenDue();
   }
 }
 
 void SetTotalProgress(int percent) {
   if (ProgressDialog* window = livewindow()) {
-    setbar(window->m_totalBar, percent);
-    window->SetWindowText(std::to_string(percent) + "% complete");
+    window->ShowTotalProgress(percent);
     window->PumpWhenDue();
   }
 }
@@ -127,7 +165,7 @@ void WaitWhilePaused() {
 
 int FileProgressPosition() {
   ProgressDialog* window = livewindow();
-  return window != nullptr && window->m_fileBar != nullptr ? window->m_fileBar->value() : 0;
+  return window != nullptr ? window->FileProgress() : 0;
 }
 
 // No engine road runs under the progress window yet, so no run has files

@@ -6,6 +6,8 @@
 // pump every 50 ms, so showing progress never costs more than the coding.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "gui/dialog.h"
@@ -25,10 +27,25 @@ class ProgressDialog : public Dialog {
   int m_paused = 0;                    // 1 while the run is paused
   int m_encryptNames = 0;              // 1: a create run scrambles the entry names as well
 
-  // Repaints the window now, then handles every waiting event; never waits.
+  // What the window is to show. The controls catch up at the next pump
+  // (a bar repaints itself at once when it is set, which a run setting it
+  // thousands of times cannot afford).
+  void ShowFileStatus(const std::string& text);
+  void ShowCountStatus(const std::string& text);
+  void ShowCaption(const std::string& text);
+  void ShowFileProgress(int percent);  // each clamped to 0..100
+  void ShowStepProgress(int percent);
+  void ShowTotalProgress(int percent);
+  int FileProgress() const { return positions_[filebar]; }
+
+  // Brings the controls up to date, repaints the window, then handles every
+  // waiting event; never waits.
   void PumpMessages();
-  // PumpMessages when the last pump is at least 50 ms old.
+  // PumpMessages when the last pump is at least one interval old; otherwise
+  // the controls catch up when events are next handled.
   void PumpWhenDue();
+  // 50 ms unless changed; 0 pumps at every call.
+  void SetPumpInterval(std::chrono::milliseconds interval);
   // Pause and Continue.
   void OnPause();
 
@@ -40,7 +57,15 @@ class ProgressDialog : public Dialog {
   void OnDestroy() override;
 
  private:
+  enum { totalbar, filebar, stepbar };
+  void SetPosition(int bar, int percent);
+  void Flush();
+
   PumpThrottle throttle_;
+  std::optional<std::string> fileline_, countline_, caption_;
+  int positions_[3] = {0, 0, 0};
+  bool barschanged_ = false;
+  bool flushpending_ = false;
 };
 
 // The progress window of the run in progress, or null. Cleared when that

@@ -12,11 +12,13 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// The offscreen platform says once per message box that it cannot size a
-// window to its contents; every other message goes through.
+// The offscreen platform says what it cannot do (size a window to its
+// contents, raise it, grab the keyboard), and a machine without a desktop
+// session has no runtime folder for the file chooser; every other message
+// goes through.
 QtMessageHandler qtdefault = nullptr;
 void quietoffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.contains("does not support propagateSizeHints")) return;
+  if (message.startsWith("This plugin does not support") || message.contains("XDG_RUNTIME_DIR")) return;
   qtdefault(type, context, message);
 }
 

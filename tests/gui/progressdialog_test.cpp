@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "gui/messagepump.h"
 #include "gui/progressdialog.h"
 #include "guitesting.h"
 
@@ -16,6 +17,7 @@ class ProgressTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     ASSERT_TRUE(window.Create());
+    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
     g_progressDialog = &window;
   }
   void TearDown() override {
@@ -44,6 +46,25 @@ TEST_F(ProgressTest, HooksSetTheirControlAndClampPercentages) {
     }
   }
   EXPECT_EQ(FileProgressPosition(), bar(1004));
+}
+
+TEST_F(ProgressTest, HooksCloserThanTheIntervalReachTheControlsAtTheNextPump) {
+  window.SetPumpInterval(std::chrono::milliseconds(10000));
+  SetFileProgress(20);  // the first call pumps
+  EXPECT_EQ(bar(1004), 20);
+  SetFileProgress(40);
+  SetCountStatus("later");
+  SetTotalProgress(50);
+  EXPECT_EQ(bar(1004), 20) << "the bar repainted before its turn";
+  EXPECT_EQ(FileProgressPosition(), 40) << "the host's thresholds see the latest value";
+  // Once events are handled again the window shows where the run is.
+  QElapsedTimer clock;
+  clock.start();
+  WaitUntil([&] { return bar(1004) == 40 || clock.elapsed() > 5000; });
+  EXPECT_EQ(bar(1004), 40);
+  EXPECT_EQ(bar(1003), 50);
+  EXPECT_EQ(text(924), "later");
+  EXPECT_EQ(window.GetWindowText(), "50% complete");
 }
 
 TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
