@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/processvalues.h"
+#include "engine/packedstream.h"
 
 inline constexpr std::size_t passphraselimit = 12;
 inline constexpr std::size_t authorsize = 16;
 inline constexpr std::size_t typefilterlimit = 10;
-inline constexpr std::uint32_t defaultwindow = 16384;
 
 // A passphrase as stored: its characters, zero-padded; no terminator when all
 // 12 are used.

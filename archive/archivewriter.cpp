@@ -99,7 +99,7 @@ bool copyblocks(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
                           std::uint8_t namekey, const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
-  if (!paths) return status::corrupt;
+  if (!paths) return status::nametoolong;
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].path = std::move((*paths)[i]);
 
   const std::string hdfpath = place.infolder(headertempname);
@@ -107,7 +107,7 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   const std::string archivepath = place.archivepath();
 
   std::optional<std::uint32_t> headersize = writeheadertemp(hdfpath, header, entries, namekey);
-  if (!headersize) return status::ioerror;
+  if (!headersize) return status::writefailed;
   header.headersize = *headersize;
 
   // A failure removes what this call made: the header file and, once it was
@@ -117,7 +117,7 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
     host().showmessage(point, values);
     std::remove(hdfpath.c_str());
     if (archivecreated) std::remove(archivepath.c_str());
-    return status::ioerror;
+    return status::writefailed;
   };
 
   filehandle hdf = openfile(hdfpath, "rb");

@@ -16,7 +16,6 @@
 #include "archive/filetable.h"
 #include "archive/passphrase.h"
 #include "archive/xmlheader.h"
-#include "engine/processvalues.h"
 #include "platform/files.h"
 
 namespace {
@@ -173,7 +172,6 @@ roadresult writedata(runfiles& files) {
     fileentry& entry = filetable[i];
     host().showstatus(hostpoint::entrystart, {entry.path, entry.filename, entry.filesize, i, filecount});
     if (entry.identity != stored) {
-      packprotected = false;
       entry.filepointer = filetable[entry.identity].filepointer;
       entry.protection = static_cast<std::uint8_t>(archiveoptions.protect);
       continue;
@@ -186,19 +184,20 @@ roadresult writedata(runfiles& files) {
     }
     std::setvbuf(input, nullptr, _IOFBF, streambuffersize);
     entry.protection = static_cast<std::uint8_t>(archiveoptions.protect);
-    if (entry.protection == protectfiles) makepassrecord(i);
+    if (entry.protection == protectfiles) entry.passrecord = makepassrecord(archiveoptions.passphrase, entry.filesize);
     entry.filepointer = written;
     datawrite outcome = datawrite::ok;
     if (entry.mode == 1) {
-      packprotected = entry.protection == protectfiles;
-      if (packprotected &&
-          std::fwrite(entry.passrecord.data(), 1, entry.passrecord.size(), output) != entry.passrecord.size())
-        outcome = datawrite::writefailed;
-      packsize = entry.filesize;
+      packvalues values{.packsize = entry.filesize, .packwindow = entry.window};
+      if (entry.protection == protectfiles) {
+        values.packprotected = true;
+        values.packkey = contentkey(archiveoptions.passphrase, entry.passrecord);
+        if (std::fwrite(entry.passrecord.data(), 1, entry.passrecord.size(), output) != entry.passrecord.size())
+          outcome = datawrite::writefailed;
+      }
       std::uint32_t bytesout = 0;
-      if (outcome == datawrite::ok) outcome = compressor.compress(input, output, entry, bytesout);
+      if (outcome == datawrite::ok) outcome = compressor.compress(input, output, entry, values, bytesout);
       entry.compressedsize = bytesout;
-      packprotected = false;
     } else if (written + entry.filesize > largestfile) {
       host().showmessage(hostpoint::datatoolarge);
       result = roadresult::failed;
@@ -403,7 +402,6 @@ roadresult createarchive(std::span<const std::string> arguments) {
   createheader.files = filecount;
   host().showstatus(hostpoint::totalsize, {archivename, totalsize});
   createheader.extradds = 0;
-  packwindow = archiveoptions.window;
 
   if (!archiveoptions.xmlonly) {
     if (archiveoptions.selective) {

@@ -12,8 +12,3 @@ enginehost& host() {
   assert(currenthost != nullptr && "no engine host installed");
   return *currenthost;
 }
-
-int hostpercent(std::uint64_t done, std::uint64_t total) {
-  if (total == 0) return 0;
-  return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-}

@@ -1,21 +1,24 @@
-// The engine's only way to the user. The engine never prints, reads the
-// keyboard or opens a window: every progress line, status line, message,
-// key wait and question is a call on the one installed host, which decides
-// what to show. The console program installs a console host; the dialog
-// program its own.
+// The container's way to the user: the engine's host interface
+// (engine/codinghost.h) extended with the create and extract roads' own call
+// points, their two questions and the listing of an archive. The roads never
+// print, read the keyboard or open a window: every progress line, status
+// line, message, key wait and question is a call on the one installed host,
+// which decides what to show, and each coding they run reports through it.
+// The console program installs a console host; the dialog program its own.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "engine/codinghost.h"
 
 struct archiveheader;
 struct fileentry;
 
-// Every place where the engine calls its host.
+// Every place where a road calls its host; the codings' own points are
+// `codingpoint`s.
 enum class hostpoint {
   // create road
   argumentcount,    // files so far
@@ -29,11 +32,6 @@ enum class hostpoint {
   inputopenerror,   // input path
   storeblock,       // progress: bytes copied before this block, file size
   entrydone,        // progress: i, files
-  compressstart,    // progress: 0, 0
-  compressbyte,     // progress: bytesin, packsize, extra = bytesout
-  rawrunbyte,       // progress: bytesout, packsize
-  textoutput,       // progress: input position, input size, extra = output count
-  blockcheck,       // Normal mode: 7 numbers then the 64 block bytes; Stream mode: 5 numbers
   merge,
   mergeblock,       // bytes merged before this block, data size
   mergeerror,
@@ -55,11 +53,7 @@ enum class hostpoint {
   xmlentrytarget,     // "-de": name, size, i, files
   writeerror,         // target path
   extractstart,       // progress: 0, 0
-  decodeallocouter,
-  decodeallocwindow,
-  decodebyte,         // progress: bytesout (raw runs: before the byte; Stream raw blocks: before the block), unpacksize, extra = decodername
-  textrestore,        // progress: restored count, original size
-  // conditions the engine reports beyond the classic texts
+  // conditions the roads report beyond the classic texts
   corruptstream,      // the compressed data of an entry is damaged; name
   // create and extract roads: refusals that keep archives and folders sound
   unsafeentry,        // a stored path or name would leave the extraction folder; path, name
@@ -76,53 +70,20 @@ enum class hostpoint {
   nametoolong,        // a name or path does not fit an entry record; the file skipped; path
 };
 
-// Which decoder wrote a byte at `decodebyte`: the console shows only some.
-enum class decodername : std::uint32_t {
-  tail,
-  streamraw,
-  rawrun,
-  runsmodel,
-  matchesmodel,
-  alphabetmodel,
-  fivebitradix,
-  tenbitradix,
-  gridprobe,
-};
-
 enum class overwriteanswer { Yes, YestoAll, No, NotoAll, noanswer };
 enum class passphrasekind { filepassphrase, namespassphrase };
 // The overwrite question is worded differently on the two extraction roads.
 enum class extractroad { archive, xmlheader };
 
-// One value of a status line or message: a text or a signed 64-bit number.
-class hostvalue {
+class enginehost : public codinghost {
  public:
-  hostvalue(std::string_view value) : text_(value), istext_(true) {}
-  hostvalue(const char* value) : text_(value), istext_(true) {}
-  hostvalue(const std::string& value) : text_(value), istext_(true) {}
-  template <std::integral T>
-  hostvalue(T value) : number_(static_cast<std::int64_t>(value)) {}
-
-  bool istext() const { return istext_; }
-  std::string_view text() const { return text_; }
-  std::int64_t number() const { return number_; }
-
- private:
-  std::string_view text_;
-  std::int64_t number_ = 0;
-  bool istext_ = false;
-};
-
-using hostvalues = std::span<const hostvalue>;
-
-class enginehost {
- public:
-  virtual ~enginehost() = default;
+  using codinghost::showmessage;
+  using codinghost::showprogress;
+  using codinghost::waitkey;
 
   virtual void showprogress(hostpoint point, std::uint64_t done, std::uint64_t total,
                             std::uint32_t extra = 0) = 0;
   virtual void showstatus(hostpoint point, hostvalues values) = 0;
-  virtual void pausepoint() = 0;
   virtual void showmessage(hostpoint point, hostvalues values) = 0;
   virtual overwriteanswer askoverwrite(std::string_view target, extractroad road) = 0;
   // At most 12 characters; may be empty.
@@ -144,6 +105,3 @@ class enginehost {
 // a programming error.
 void installhost(enginehost& host);
 enginehost& host();
-
-// Whole-number percentage of done over total, truncated; 0 when total is 0.
-int hostpercent(std::uint64_t done, std::uint64_t total);

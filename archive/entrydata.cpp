@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "archive/enginehost.h"
+#include "engine/bytestreams.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "engine/processvalues.h"
 #include "platform/files.h"
 
 namespace {
@@ -31,36 +31,43 @@ datawrite storedata(std::FILE* input, std::FILE* output, std::uint32_t size) {
 datacompressor::datacompressor() : compressor_(std::make_unique<kavrel>()) {}
 datacompressor::~datacompressor() = default;
 
+codingflags codingflagsof(const fileentry& entry) {
+  return {(entry.flags & textmodeflag) != 0, (entry.flags & streammodeflag) != 0,
+          (entry.flags & noprobabilityflag) != 0};
+}
+
 datawrite datacompressor::compress(std::FILE* input, std::FILE* output, const fileentry& entry,
-                                   std::uint32_t& bytesout) {
+                                   const packvalues& values, std::uint32_t& bytesout) {
   // A file that changed size after indexing would not decode to its recorded size.
   std::optional<std::uint64_t> size = sizeofopen(input);
-  if (!size || *size != packsize) return datawrite::readfailed;
-  packwindow = entry.window;
-  int started = compressor_->init(input, output, (entry.flags & textmodeflag) != 0,
-                                  (entry.flags & streammodeflag) != 0,
-                                  (entry.flags & noprobabilityflag) != 0);
-  if (started == 1) return datawrite::nomemory;
-  if (started != 0) return datawrite::smallwindow;
-  compressor_->compress();
+  if (!size || *size != values.packsize) return datawrite::readfailed;
+  filesource source(input);
+  filesink sink(output);
+  switch (compressor_->init(source, sink, codingflagsof(entry), values, host())) {
+    case status::ok: break;
+    case status::nomemory: return datawrite::nomemory;
+    default: return datawrite::smallwindow;
+  }
+  status result = compressor_->compress();
   bytesout = compressor_->bytesout;
-  if (std::ferror(input)) return datawrite::readfailed;
-  if (std::ferror(output)) return datawrite::writefailed;
+  if (result == status::readfailed) return datawrite::readfailed;
+  if (result != status::ok) return datawrite::writefailed;
   return datawrite::ok;
 }
 
-datawrite restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry) {
+datawrite restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry,
+                            const unpackvalues& values) {
   auto decompressor = std::make_unique<dekavrel>();
-  decompressor->entryname = entry.filename;
-  decompressor->init(input, output, (entry.flags & streammodeflag) != 0,
-                     (entry.flags & noprobabilityflag) != 0, (entry.flags & textmodeflag) != 0,
-                     entry.window, entry.filesize);
+  filesource source(input);
+  filesink sink(output);
+  decompressor->init(source, sink, codingflagsof(entry), entry.window, entry.filesize, values, host());
   switch (decompressor->decompress()) {
-    case status::ok: break;
-    case status::corrupt: return datawrite::damaged;
+    case status::ok: return datawrite::ok;
+    case status::corruptdata:
+      host().showmessage(hostpoint::corruptstream, {entry.filename});
+      return datawrite::damaged;
     case status::nomemory: return datawrite::nomemory;
-    case status::ioerror: return std::ferror(output) ? datawrite::writefailed : datawrite::readfailed;
+    case status::writefailed: return datawrite::writefailed;
+    default: return datawrite::readfailed;
   }
-  if (std::ferror(output)) return datawrite::writefailed;
-  return datawrite::ok;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive/filetable.h"
+#include "engine/packedstream.h"
 
 enum class [[nodiscard]] datawrite {
   ok,
@@ -35,17 +36,21 @@ class datacompressor {
   datacompressor& operator=(const datacompressor&) = delete;
 
   // Compresses `entry`'s file from input into output with the entry's flags
-  // and window; packsize, packprotected and packkey must be set. On ok,
-  // `bytesout` is the compressed size.
-  datawrite compress(std::FILE* input, std::FILE* output, const fileentry& entry,
+  // and `values` (packsize the entry's size). On ok, `bytesout` is the
+  // compressed size.
+  datawrite compress(std::FILE* input, std::FILE* output, const fileentry& entry, const packvalues& values,
                      std::uint32_t& bytesout);
 
  private:
   std::unique_ptr<kavrel> compressor_;
 };
 
+// The method flags of an entry, as the coders take them.
+codingflags codingflagsof(const fileentry& entry);
+
 // Restores the compressed entry `entry` (its flags, window and size) from
-// input, which stands at its packed stream, into output; unpackprotected,
-// unpackkey and unpacksize must be set. A damaged stream or a failed
-// allocation has been shown already; `readfailed` and `writefailed` have not.
-datawrite restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry);
+// input, which stands at its packed stream, into output, with `values`. A
+// damaged stream or a failed allocation has been shown already;
+// `readfailed` and `writefailed` have not.
+datawrite restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry,
+                            const unpackvalues& values);

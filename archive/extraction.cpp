@@ -16,7 +16,6 @@
 #include "archive/entrypath.h"
 #include "archive/passphrase.h"
 #include "archive/xmlheader.h"
-#include "engine/processvalues.h"
 #include "platform/files.h"
 
 namespace {
@@ -68,18 +67,18 @@ bool mayoverwrite(const std::string& targetpath, extractroad road) {
 }
 
 // Positions the data stream at the entry's data and, for a protected
-// compressed entry, checks the passphrase against the record ahead of it.
-// False (after its message) when the entry cannot be restored.
-bool preparedata(extractrun& run, const std::string& targetpath) {
+// compressed entry, checks the passphrase against the record ahead of it and
+// sets the key. False (after its message) when the entry cannot be restored.
+bool preparedata(extractrun& run, const std::string& targetpath, unpackvalues& values) {
   if (std::fseek(run.data, static_cast<long>(currententry.filepointer), SEEK_SET) != 0) {
     host().showmessage(hostpoint::truncatedarchive, {run.archivepath});
     return false;
   }
-  unpackprotected = false;
+  values = unpackvalues{};
   if (currententry.mode != 1) return true;
   if (currententry.protection == protectfiles || currententry.protection == protectnames) {
     passphraseok = 0;
-    unpackprotected = true;
+    values.unpackprotected = true;
     if (std::fread(currententry.passrecord.data(), 1, passrecordsize, run.data) != passrecordsize) {
       host().showmessage(hostpoint::truncatedarchive, {run.archivepath});
       return false;
@@ -88,20 +87,20 @@ bool preparedata(extractrun& run, const std::string& targetpath) {
       host().showmessage(hostpoint::wrongpassphrase, {targetpath});
       return false;
     }
+    values.unpackkey = contentkey(archiveoptions.passphrase, currententry.passrecord);
   } else if (currententry.protection != protectnone) {
     host().showmessage(hostpoint::truncatedarchive, {run.archivepath});
     return false;
   }
-  unpacksize = (currententry.flags & streammodeflag) ? 0 : currententry.filesize;
+  values.unpacksize = (currententry.flags & streammodeflag) ? 0 : currententry.filesize;
   return true;
 }
 
 // Restores the entry's data into `output`; false after a message.
-bool extractentry(extractrun& run, std::FILE* output, const std::string& targetpath) {
+bool extractentry(extractrun& run, std::FILE* output, const std::string& targetpath, const unpackvalues& values) {
   host().showprogress(hostpoint::extractstart, 0, 0);
-  datawrite outcome = currententry.mode == 1 ? restorecompressed(run.data, output, currententry)
+  datawrite outcome = currententry.mode == 1 ? restorecompressed(run.data, output, currententry, values)
                                              : storedata(run.data, output, currententry.filesize);
-  unpackprotected = false;
   switch (outcome) {
     case datawrite::ok: return true;
     case datawrite::readfailed: host().showmessage(hostpoint::truncatedarchive, {run.archivepath}); break;
@@ -147,14 +146,15 @@ void extractone(extractrun& run, std::uint32_t index) {
 
   long recordposition = std::ftell(run.data);
   bool written = false;
-  if (preparedata(run, targetpath)) {
+  unpackvalues values;
+  if (preparedata(run, targetpath, values)) {
     std::string staging;
     std::FILE* output = openstaged(targetpath, staging);
     if (output == nullptr) {
       host().showmessage(hostpoint::writeerror, {targetpath});
     } else {
       std::setvbuf(output, nullptr, _IOFBF, streambuffersize);
-      bool restored = extractentry(run, output, targetpath);
+      bool restored = extractentry(run, output, targetpath, values);
       bool closed = std::fclose(output) == 0;
       if (restored && !closed) host().showmessage(hostpoint::writeerror, {targetpath});
       written = restored && closed && placestaged(staging, targetpath);

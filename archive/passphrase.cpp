@@ -5,7 +5,6 @@
 #include <string>
 
 #include "archive/enginehost.h"
-#include "engine/processvalues.h"
 
 std::uint32_t passphraseok = 0;
 
@@ -78,12 +77,6 @@ bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes&
   return record[10] == checkhigh(sum) && record[11] == checklow(sum);
 }
 
-void makepassrecord(std::uint32_t index) {
-  fileentry& entry = filetable[index];
-  entry.passrecord = makepassrecord(archiveoptions.passphrase, entry.filesize);
-  packkey = contentkey(archiveoptions.passphrase, entry.passrecord);
-}
-
 bool checkpassphrase() {
   if (passphrasetext(archiveoptions.passphrase).empty()) {
     std::string answer = host().askpassphrase(passphrasekind::filepassphrase, currententry.filename);
@@ -92,6 +85,5 @@ bool checkpassphrase() {
   // An empty passphrase never matches: no archive is made with one.
   bool known = !passphrasetext(archiveoptions.passphrase).empty();
   passphraseok = known && passrecordmatches(archiveoptions.passphrase, currententry.passrecord) ? 1 : 0;
-  unpackkey = contentkey(archiveoptions.passphrase, currententry.passrecord);
   return passphraseok != 0;
 }

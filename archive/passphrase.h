@@ -22,7 +22,7 @@ std::int32_t passphrasesum(const passphrasebytes& passphrase);
 // Low 8 bits of the sum of all 12 passphrase bytes.
 std::uint8_t namekey(const passphrasebytes& passphrase);
 
-// packkey / unpackkey: low 8 bits of the sum of the 12 passphrase bytes and
+// packkey and unpackkey: low 8 bits of the sum of the 12 passphrase bytes and
 // the 12 record bytes.
 std::uint8_t contentkey(const passphrasebytes& passphrase, const passrecordbytes& record);
 
@@ -35,15 +35,11 @@ passrecordbytes makepassrecord(const passphrasebytes& passphrase, std::uint32_t 
 // Whether the record's check bytes are those of the passphrase.
 bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes& record);
 
-// For filetable entry `index`: fills its passrecord from archiveoptions.passphrase
-// and sets packkey. The caller sets protection and packprotected.
-void makepassrecord(std::uint32_t index);
-
 // For currententry, whose passrecord holds the 12 bytes read ahead of its
 // data: when archiveoptions.passphrase is empty asks the host (filepassphrase,
-// with the entry's name) and keeps the answer; then sets passphraseok and
-// unpackkey (the key whatever the check gave). An empty passphrase (the
-// host gave no answer) never matches. Returns passphraseok != 0.
+// with the entry's name) and keeps the answer; then sets passphraseok. An
+// empty passphrase (the host gave no answer) never matches. Returns
+// passphraseok != 0.
 bool checkpassphrase();
 
 // b XOR key when protection is protectnames, else b.

@@ -107,13 +107,13 @@ std::string calendartext(std::int64_t time) {
 status writexmlheader(const archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
                       bool xmlonly, const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
-  if (!paths) return status::corrupt;
+  if (!paths) return status::nametoolong;
 
   const std::string headerpath = place.archivepath() + std::string(xmlheadersuffix);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(headerpath.c_str(), "wb"), std::fclose);
   if (!file) {
     host().showmessage(hostpoint::xmlopenerror, {headerpath, place.name});
-    return status::ioerror;
+    return status::writefailed;
   }
 
   std::setvbuf(file.get(), nullptr, _IOFBF, 65536);
@@ -145,7 +145,7 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
   if (!ok) {
     host().showmessage(hostpoint::outputopenerror, {headerpath});
     std::remove(headerpath.c_str());
-    return status::ioerror;
+    return status::writefailed;
   }
   return status::ok;
 }

@@ -16,14 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/enginehost.h"
 #include "bench/codecs.h"
 #include "bench/measurement.h"
 #include "bench/memoryprobe.h"
 #include "bench/report.h"
 #include "bench/roundtrip.h"
 #include "bench/samples.h"
-#include "tests/support/silenthost.h"
 
 namespace {
 
@@ -40,8 +38,6 @@ measurement measure(const codec& coder, const sample& file, double seconds) {
 }
 
 int run(int argc, char** argv) {
-  silenthost host;  // the benchmark shows none of the engine's progress
-  installhost(host);
   std::vector<codec> allcoders = benchmarkcodecs();
   if (argc > 1 && argv[1] == memoryprobeargument)
     return runmemoryprobe(allcoders, std::vector<std::string_view>(argv + 2, argv + argc));

@@ -1,6 +1,6 @@
 // The benchmark's columns: the engine's text coder and whole compressor
-// (with the option words' flags) through streams over the caller's buffers,
-// and zlib, xz, bzip2 and zstd through their one-shot buffer calls.
+// (with the option words' flags) on the caller's buffers, and zlib, xz,
+// bzip2 and zstd through their one-shot buffer calls.
 #include "bench/codecs.h"
 
 #include <bzlib.h>
@@ -8,91 +8,98 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "engine/bytestreams.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "engine/processvalues.h"
 #include "engine/textcoder.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
-struct fileclose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// The benchmark shows none of the engine's progress.
+class quiethost final : public codinghost {
+ public:
+  void showprogress(codingpoint, std::uint64_t, std::uint64_t, std::uint32_t) override {}
+  void pausepoint() override {}
+  void showmessage(codingpoint, hostvalues) override {}
+  void waitkey(codingpoint) override {}
 };
-using stream = std::unique_ptr<std::FILE, fileclose>;
 
-// A read stream over `content`; fmemopen refuses an empty buffer, so an
-// empty input reads from an empty temporary file instead.
-stream openinput(inputbytes content) {
-  std::FILE* file = content.empty() ? std::tmpfile()
-                                    : fmemopen(const_cast<unsigned char*>(content.data()), content.size(), "rb");
-  if (file == nullptr) fail("cannot open an input stream");
-  return stream(file);
-}
+// Writes into the room the caller made; a coding that does not fit fails.
+class roomsink final : public bytesink {
+ public:
+  explicit roomsink(outputbytes room) : room_(room) {}
+  bool write(const std::uint8_t* bytes, std::size_t count) override {
+    if (count > room_.size() - used_) return false;
+    std::copy(bytes, bytes + count, room_.data() + used_);
+    used_ += count;
+    return true;
+  }
+  std::size_t used() const { return used_; }
 
-// Runs `code` from a stream over `input` to a stream over `output` and
-// returns the number of bytes written. The output stream drops what does not
-// fit, so a full buffer counts as too small.
-template <typename coding>
-std::size_t throughstreams(inputbytes input, outputbytes output, coding code) {
-  stream in = openinput(input);
-  stream out(fmemopen(output.data(), output.size(), "wb"));
-  if (out == nullptr) fail("cannot open an output stream");
-  code(in.get(), out.get());
-  bool failed = std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0;
-  long written = std::ftell(out.get());
-  if (failed || written < 0 || static_cast<std::size_t>(written) >= output.size()) fail("output does not fit");
-  return static_cast<std::size_t>(written);
-}
+ private:
+  outputbytes room_;
+  std::size_t used_ = 0;
+};
 
 codec textcoder() {
   return {"text coder", false,
           [](inputbytes input, outputbytes output) {
-            return throughstreams(input, output, [](std::FILE* in, std::FILE* out) { textencode(in, out); });
+            memorysource source(input);
+            sourcereader reader(source);
+            roomsink room(output);
+            sinkwriter writer(room);
+            quiethost quiet;
+            textencode(reader, writer, static_cast<std::uint32_t>(input.size()), quiet);
+            if (!writer.finish()) fail("output does not fit");
+            return room.used();
           },
           [](inputbytes packed, std::size_t originalsize, outputbytes output) {
-            return throughstreams(packed, output, [originalsize](std::FILE* in, std::FILE* out) {
-              if (textdecode(in, out, static_cast<std::uint32_t>(originalsize)) != status::ok)
-                fail("text decoder reported an error");
-            });
+            memorysource source(packed);
+            sourcereader reader(source);
+            roomsink room(output);
+            sinkwriter writer(room);
+            quiethost quiet;
+            if (textdecode(reader, writer, static_cast<std::uint32_t>(originalsize), quiet) != status::ok)
+              fail("text decoder reported an error");
+            if (!writer.finish()) fail("output does not fit");
+            return room.used();
           }};
 }
 
 struct engineflags {
   const char* words;  // as the name of the column
-  bool textmode, streammode, noprobability;
+  codingflags flags;
 };
 
 // The whole engine as the create road and extraction run it for one file.
 // The coder objects are held on the heap, so that the memory probe counts
 // them whole (stack pages touched earlier in the process would hide part).
-codec enginecodec(engineflags flags) {
-  return {std::string("kavrel") + flags.words, false,
-          [flags](inputbytes input, outputbytes output) {
-            packsize = static_cast<std::uint32_t>(input.size());
-            packwindow = 16384;
-            packprotected = false;
-            return throughstreams(input, output, [flags](std::FILE* in, std::FILE* out) {
-              auto compressor = std::make_unique<kavrel>();
-              if (compressor->init(in, out, flags.textmode, flags.streammode, flags.noprobability) != 0)
-                fail("kavrel::init failed");
-              compressor->compress();
-            });
+codec enginecodec(engineflags engine) {
+  return {std::string("kavrel") + engine.words, false,
+          [engine](inputbytes input, outputbytes output) {
+            memorysource source(input);
+            roomsink room(output);
+            quiethost quiet;
+            packvalues values{.packsize = static_cast<std::uint32_t>(input.size()), .packwindow = defaultwindow};
+            auto compressor = std::make_unique<kavrel>();
+            if (compressor->init(source, room, engine.flags, values, quiet) != status::ok) fail("kavrel::init failed");
+            if (compressor->compress() != status::ok) fail("kavrel::compress failed or its output does not fit");
+            return room.used();
           },
-          [flags](inputbytes packed, std::size_t originalsize, outputbytes output) {
-            unpacksize = static_cast<std::uint32_t>(originalsize);
-            unpackprotected = false;
-            return throughstreams(packed, output, [flags, originalsize](std::FILE* in, std::FILE* out) {
-              auto decompressor = std::make_unique<dekavrel>();
-              decompressor->init(in, out, flags.streammode, flags.noprobability, flags.textmode, 16384,
-                                 static_cast<std::uint32_t>(originalsize));
-              if (decompressor->decompress() != status::ok) fail("dekavrel reported an error");
-            });
+          [engine](inputbytes packed, std::size_t originalsize, outputbytes output) {
+            memorysource source(packed);
+            roomsink room(output);
+            quiethost quiet;
+            const auto size = static_cast<std::uint32_t>(originalsize);
+            auto decompressor = std::make_unique<dekavrel>();
+            decompressor->init(source, room, engine.flags, defaultwindow, size, unpackvalues{.unpacksize = size}, quiet);
+            if (decompressor->decompress() != status::ok) fail("dekavrel reported an error");
+            return room.used();
           }};
 }
 
@@ -173,10 +180,10 @@ std::size_t packedcapacity(std::size_t originalsize) { return 2 * originalsize +
 
 std::vector<codec> benchmarkcodecs() {
   return {textcoder(),
-          enginecodec({"", false, false, false}),
-          enginecodec({" -d1", true, false, false}),
-          enginecodec({" -m1", false, true, false}),
-          enginecodec({" -c1", false, false, true}),
+          enginecodec({"", {}}),
+          enginecodec({" -d1", {.textmode = true}}),
+          enginecodec({" -m1", {.streammode = true}}),
+          enginecodec({" -c1", {.noprobability = true}}),
           zlibcodec(6),
           xzcodec(6),
           bzip2codec(9),

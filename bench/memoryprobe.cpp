@@ -1,8 +1,8 @@
 // Peak memory by resident pages in a fresh process.
 //
 // Why so: counting allocations would miss the state a coder keeps in static
-// arrays (the text coder's model lives there) and on the stack, and would
-// charge address space that is reserved but never touched. Resident
+// arrays and on the stack, and would charge address space that is reserved
+// but never touched. Resident
 // anonymous pages count heap, stack and written static data alike, for C and
 // C++ code, and leave out the code and read-only tables every coder maps.
 // The process is a fresh image (spawned, not forked), so no pages freed by

@@ -79,17 +79,13 @@ void consolehost::print(const char* format, ...) {
 
 void consolehost::flush() { std::fflush(out_); }
 
-void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total,
+void consolehost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total,
                                std::uint32_t extra) {
   switch (point) {
-    case hostpoint::storeblock:
-      if (total == 0) return;
-      print("%d %% complete\r", hostpercent(done, total));
-      break;
-    case hostpoint::compressstart:
+    case codingpoint::compressstart:
       lastcompresspercent_ = 0;
       return;
-    case hostpoint::compressbyte:
+    case codingpoint::compressbyte:
       if (total > 0) {
         int percent = hostpercent(done, total);
         if (percent <= lastcompresspercent_ + 1) return;
@@ -100,14 +96,11 @@ void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_
         print("%10d to %10d \r", static_cast<std::int32_t>(done), static_cast<std::int32_t>(extra));
       }
       break;
-    case hostpoint::textoutput:
+    case codingpoint::textoutput:
       if (extra % 4096 != 0 || total == 0) return;
       print("%d %% complete\r", hostpercent(done, total));
       break;
-    case hostpoint::extractstart:
-      lastdecodepercent_ = 0;
-      return;
-    case hostpoint::decodebyte: {
+    case codingpoint::decodebyte: {
       if (total == 0 || !printsdecodeprogress(static_cast<decodername>(extra), done)) return;
       int percent = hostpercent(done, total);
       if (percent <= lastdecodepercent_ + 5) return;
@@ -115,12 +108,27 @@ void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_
       print("%d %% complete\r", percent);
       break;
     }
-    case hostpoint::textrestore:
+    case codingpoint::textrestore:
       if (total == 0) return;
       print("%" PRId32 " %% complete \r", static_cast<std::int32_t>(hostpercent(done, total)));
       break;
     default:
-      return;  // entrydone, rawrunbyte and others print nothing on the console
+      return;  // rawrunbyte prints nothing on the console
+  }
+  flush();
+}
+
+void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t) {
+  switch (point) {
+    case hostpoint::storeblock:
+      if (total == 0) return;
+      print("%d %% complete\r", hostpercent(done, total));
+      break;
+    case hostpoint::extractstart:
+      lastdecodepercent_ = 0;
+      return;
+    default:
+      return;  // entrydone prints nothing on the console
   }
   flush();
 }
@@ -165,15 +173,9 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
   flush();
 }
 
-void consolehost::showmessage(hostpoint point, hostvalues values) {
-  std::string first = textat(values, 0);
-  const char* text = first.c_str();
+void consolehost::showmessage(codingpoint point, hostvalues values) {
   switch (point) {
-    case hostpoint::indexerror: print("File [ %s ] error while indexing \n", text); break;
-    case hostpoint::tempopenerror: print("Unable to open output temp file ($atom.tmp)\n"); break;
-    case hostpoint::outputopenerror: print("Error writing output file %s \n", text); break;
-    case hostpoint::inputopenerror: print("Error reading input file %s \n", text); break;
-    case hostpoint::blockcheck:
+    case codingpoint::blockcheck:
       if (values.size() >= 7 + 64) {
         print("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
               number32at(values, 2), number32at(values, 3), number32at(values, 4),
@@ -184,6 +186,22 @@ void consolehost::showmessage(hostpoint point, hostvalues values) {
               number32at(values, 2), number32at(values, 3), number32at(values, 4));
       }
       break;
+    case codingpoint::decodeallocouter: print("Memory Allocation Error [x_outer]\n"); break;
+    case codingpoint::decodeallocwindow: print("Memory Allocation Error [x_main]\n"); break;
+    default:
+      return;
+  }
+  flush();
+}
+
+void consolehost::showmessage(hostpoint point, hostvalues values) {
+  std::string first = textat(values, 0);
+  const char* text = first.c_str();
+  switch (point) {
+    case hostpoint::indexerror: print("File [ %s ] error while indexing \n", text); break;
+    case hostpoint::tempopenerror: print("Unable to open output temp file ($atom.tmp)\n"); break;
+    case hostpoint::outputopenerror: print("Error writing output file %s \n", text); break;
+    case hostpoint::inputopenerror: print("Error reading input file %s \n", text); break;
     case hostpoint::mergeerror: print("Output File not opened\n"); break;
     case hostpoint::xmlopenerror:
       print("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str());
@@ -199,8 +217,6 @@ void consolehost::showmessage(hostpoint point, hostvalues values) {
     case hostpoint::badname:
     case hostpoint::nopassphrase: print("Invalid Passphrase\n"); break;
     case hostpoint::writeerror: print("Unable to write %s\n", text); break;
-    case hostpoint::decodeallocouter: print("Memory Allocation Error [x_outer]\n"); break;
-    case hostpoint::decodeallocwindow: print("Memory Allocation Error [x_main]\n"); break;
     case hostpoint::corruptstream: print("Damaged compressed data in %s\n", text); break;
     case hostpoint::unsafeentry:
       print("Refused unsafe entry path [ %s%s ]\n", text, textat(values, 1).c_str());
@@ -258,6 +274,11 @@ std::string consolehost::askpassphrase(passphrasekind kind, std::string_view ent
   if (interactive_) print("\n");
   flush();
   return answer;
+}
+
+void consolehost::waitkey(codingpoint) {
+  flush();
+  (void)keys_();
 }
 
 void consolehost::waitkey(hostpoint point) {

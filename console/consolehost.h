@@ -18,13 +18,17 @@ class consolehost : public enginehost {
   // platform's keyboard reads unless a test gives its own).
   explicit consolehost(std::FILE* out = stdout, keysource keys = nullptr, wordsource words = nullptr);
 
+  void showprogress(codingpoint point, std::uint64_t done, std::uint64_t total,
+                    std::uint32_t extra = 0) override;
   void showprogress(hostpoint point, std::uint64_t done, std::uint64_t total,
                     std::uint32_t extra = 0) override;
   void showstatus(hostpoint point, hostvalues values) override;
   void pausepoint() override {}
+  void showmessage(codingpoint point, hostvalues values) override;
   void showmessage(hostpoint point, hostvalues values) override;
   overwriteanswer askoverwrite(std::string_view target, extractroad road) override;
   std::string askpassphrase(passphrasekind kind, std::string_view entryname) override;
+  void waitkey(codingpoint point) override;
   void waitkey(hostpoint point) override;
   void showarchiveinfo(const archiveheader& header) override;
   void showentry(const fileentry& entry) override;

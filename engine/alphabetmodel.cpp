@@ -7,7 +7,6 @@
 
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "engine/pyramid.h"
 
 namespace {
 
@@ -68,24 +67,24 @@ constexpr std::uint32_t alphabetheaderbits = 4;
 
 }  // namespace
 
-std::uint32_t kavrel::alphabetmodel(std::uint32_t mode) {
-  if (mode == 0) {
+std::uint32_t kavrel::alphabetmodel(methodmode mode) {
+  if (mode == methodmode::cost) {
     std::uint8_t refused = 0;
     for (std::uint8_t byte : block) refused |= refusals[byte];
     if (refused == fitsnone) return notapplicable;
-    alphabet = !(refused & tenormore) ? digits : !(refused & outsidenumeric) ? numeric : text;
-    std::copy(alphabetpyramids[alphabet].begin(), alphabetpyramids[alphabet].end(), pyramid);
+    std::uint32_t chosen = !(refused & tenormore) ? digits : !(refused & outsidenumeric) ? numeric : text;
+    alphabets.alphabet = chosen;
+    alphabets.pyramid = alphabetpyramids[chosen];
     std::uint32_t cost = alphabetheaderbits;
-    for (std::uint8_t byte : block) cost += prunedlengths[alphabet][byte];
+    for (std::uint8_t byte : block) cost += prunedlengths[chosen][byte];
     return cost;
   }
-  if (mode != 1) return notapplicable;
   scratchbits.put(0b11, 2);
-  scratchbits.put(alphabet, 2);
+  scratchbits.put(alphabets.alphabet, 2);
   std::uint32_t length = alphabetheaderbits;
   for (std::uint8_t byte : block) {
     std::uint32_t n = prunedbyte(byte);
-    scratchbits.put(prunedbits, n);
+    scratchbits.put(alphabets.prunedbits, n);
     length += n;
   }
   return length;
@@ -94,10 +93,9 @@ std::uint32_t kavrel::alphabetmodel(std::uint32_t mode) {
 status dekavrel::alphabetmodel() {
   startblock();
   std::uint32_t chosen = getbits(2);
-  if (chosen > text) return status::corrupt;  // no alphabet 3 is ever written
-  std::copy(alphabetpyramids[chosen].begin(), alphabetpyramids[chosen].end(), pyramid);
-  std::uint8_t bytes[64];
-  for (std::uint8_t& byte : bytes) byte = prunedbyte();
+  if (chosen > text) return status::corruptdata;  // no alphabet 3 is ever written
+  std::uint8_t bytes[blockbytes];
+  for (std::uint8_t& byte : bytes) byte = prunedbyte(alphabetpyramids[chosen]);
   for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, bytes[k], decodername::alphabetmodel);
   finishblock();
   return status::ok;

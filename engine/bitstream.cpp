@@ -1,15 +1,17 @@
 // The packed output: bits gathered into words, XORed with the content key
-// and written through a buffer; a partly filled last byte is padded from the byte before.
+// and written through a buffer; a partly filled last byte is padded from the
+// byte before.
 #include "engine/bitstream.h"
 
-void bitoutput::start(std::FILE* file, bool protect, std::uint8_t key) {
-  file_ = file;
+void bitoutput::start(bytesink& sink, bool protect, std::uint8_t key) {
+  sink_ = &sink;
   container_ = 0;
   count_ = 0;
   key32_ = protect ? 0x01010101u * key : 0;
   written_ = 0;
   used_ = 0;
   failed_ = false;
+  previousbyte_ = 0;
 }
 
 void bitoutput::put(const codebits& code, std::uint32_t n) {
@@ -44,7 +46,7 @@ void bitoutput::storebyte(std::uint8_t byte) {
 }
 
 void bitoutput::drain() {
-  if (used_ > 0 && std::fwrite(buffer_, 1, used_, file_) != used_) failed_ = true;
+  if (used_ > 0 && !failed_ && !sink_->write(buffer_, used_)) failed_ = true;
   written_ += used_;
   used_ = 0;
 }

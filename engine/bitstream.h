@@ -3,9 +3,12 @@
 // (bitoutput) and the bit input of the decoder (bitinput).
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
+
+#include "engine/bytestreams.h"
 
 // The code of one block. The longest is 565 bits with its header; 640 give room.
 class codebits {
@@ -49,10 +52,11 @@ class codebits {
 };
 
 // Packs bits into bytes, XORs each finished byte with the content key and
-// writes them to a stream through a buffer of its own.
+// writes them to a sink through a buffer of its own.
 class bitoutput {
  public:
-  void start(std::FILE* file, bool protect, std::uint8_t key);
+  // Starts a file's stream: nothing pending, no byte before the first.
+  void start(bytesink& sink, bool protect, std::uint8_t key);
 
   void put(std::uint32_t value, std::uint32_t n) {  // n <= 32
     container_ = (container_ << n) | (value & codebits::lowmask(n));
@@ -69,65 +73,89 @@ class bitoutput {
   std::uint32_t bytes() const { return written_ + used_ + count_ / 8; }
   // Sends the last, partly filled byte: the positions not filled keep the bits
   // of the previous byte sent (before the key), which the reader never reads.
-  // Then everything goes to the stream. Returns false when a write failed.
+  // Then everything goes to the sink. Returns false when a write failed.
   bool finish();
 
  private:
-  static constexpr std::uint32_t buffersize = 65536;
+  static constexpr std::uint32_t buffersize = codingbuffersize;
   void store32(std::uint32_t word);
   void storebyte(std::uint8_t byte);
   void drain();
 
-  std::FILE* file_ = nullptr;
+  bytesink* sink_ = nullptr;
   std::uint64_t container_ = 0;
   std::uint32_t count_ = 0;  // bits in container_ not yet stored, < 32
   std::uint32_t key32_ = 0;
-  std::uint32_t written_ = 0;  // bytes handed to the stream
+  std::uint32_t written_ = 0;  // bytes handed to the sink
   std::uint32_t used_ = 0;     // bytes in buffer_
   bool failed_ = false;
-  // Kept from one file to the next, as the padding bits of a file whose
-  // stream is shorter than a byte come from the previous file.
   std::uint8_t previousbyte_ = 0;
   std::uint8_t buffer_[buffersize];
 };
 
-// Reads bits from a stream, most significant first, XORing each byte with
-// the content key. A byte is taken only when its first bit is needed, so the
-// stream stands just after the last byte used. Past the end it yields zeros
-// and remembers that the stream ran out.
+// Reads bits from a source, most significant first, XORing each byte with
+// the content key. Bits are taken a 64-bit word at a time while the reader
+// has that many bytes at hand, a byte at a time near the end. Past the end
+// it yields zeros and remembers that the stream ran out, but only once a
+// bit beyond the end has been taken.
 class bitinput {
  public:
-  void start(std::FILE* file, bool protect, std::uint8_t key) {
-    file_ = file;
-    key_ = protect ? key : 0;
+  void start(sourcereader& reader, bool protect, std::uint8_t key) {
+    reader_ = &reader;
+    key64_ = protect ? 0x0101010101010101u * key : 0;
     container_ = 0;
     count_ = 0;
+    padding_ = 0;
     ranout_ = false;
   }
-  std::uint32_t get(std::uint32_t n) {  // n <= 32
-    while (count_ < n) {
-      container_ = (container_ << 8) | nextbyte();
-      count_ += 8;
-    }
+  std::uint32_t get(std::uint32_t n) {  // n <= 32; 0 bits read as 0
+    if (count_ < n) refill();
+    // Two shifts, so that n = 0 shifts by 63 + 1 instead of a whole 64.
+    std::uint32_t value = static_cast<std::uint32_t>((container_ >> 1) >> (63 - n));
+    container_ <<= n;
     count_ -= n;
-    return static_cast<std::uint32_t>((container_ >> count_) & codebits::lowmask(n));
+    if (count_ < padding_) {
+      ranout_ = true;
+      padding_ = count_;
+    }
+    return value;
   }
   std::uint32_t getbit() { return get(1); }
   bool ranout() const { return ranout_; }
 
  private:
-  std::uint32_t nextbyte() {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
-      ranout_ = true;
-      return 0;
+  // Fills the container to at least 57 bits, the bits left-aligned.
+  void refill() {
+    std::uint32_t wanted = (64 - count_) / 8;
+    if (reader_->athand() >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, reader_->data(), 8);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+      // Only the wanted bytes: the bits below them must stay zero.
+      std::uint32_t filled = count_ + 8 * wanted;
+      std::uint64_t fresh = (word ^ key64_) >> count_;
+      if (filled < 64) fresh &= ~(~std::uint64_t{0} >> filled);
+      container_ |= fresh;
+      reader_->advance(wanted);
+      count_ = filled;
+      return;
     }
-    return static_cast<std::uint32_t>(c) ^ key_;
+    for (; wanted > 0; --wanted) {
+      int byte = reader_->get();
+      std::uint64_t value = 0;
+      if (byte == sourcereader::endofinput)
+        padding_ += 8;
+      else
+        value = (static_cast<std::uint64_t>(byte) ^ key64_) & 0xFF;
+      container_ |= value << (56 - count_);
+      count_ += 8;
+    }
   }
 
-  std::FILE* file_ = nullptr;
-  std::uint64_t container_ = 0;
+  sourcereader* reader_ = nullptr;
+  std::uint64_t container_ = 0;  // count_ bits, the next one the most significant; zeros below them
   std::uint32_t count_ = 0;
-  std::uint32_t key_ = 0;
+  std::uint32_t padding_ = 0;    // zero bits at the end of the container that follow the end of the input
+  std::uint64_t key64_ = 0;
   bool ranout_ = false;
 };

@@ -1,15 +1,16 @@
-// The shared big number, kept in binary: nine 64-bit limbs hold any value
-// below 10^156 x 1000, the largest a product can reach before it is reduced.
+// The big number, kept in binary: nine 64-bit limbs hold any value below
+// 10^156 x 1000, the largest a product can reach before it is reduced.
 #include "engine/decimalnumber.h"
 
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <tuple>
 
 namespace {
 
-constexpr std::size_t limbcount = 9;  // 576 bits; 10^156 x 999 < 2^529
-using bignumber = std::array<std::uint64_t, limbcount>;  // limb 0 the least significant
+using bignumber = decimalnumber::bignumber;
+constexpr std::size_t limbcount = std::tuple_size_v<bignumber>;  // 576 bits; 10^156 x 999 < 2^529
 
 // x x factor + addend, in place; the limbs above the highest nonzero one
 // only take the last carry.
@@ -79,14 +80,6 @@ void reducedecimal(bignumber& x) {
   }
 }
 
-struct decimalstate {
-  bignumber operanda{};
-  std::uint32_t operandb = 0;  // the 3-digit field; positions 0..152 stay 0
-  bignumber result{};
-};
-
-decimalstate number;
-
 std::uint32_t smallvalue(const bignumber& x) {
   for (std::size_t i = 1; i < limbcount; ++i) {
     if (x[i] != 0) return UINT32_MAX;
@@ -96,43 +89,40 @@ std::uint32_t smallvalue(const bignumber& x) {
 
 }  // namespace
 
-std::uint32_t binarydigits[binarydigitcount];
-std::uint32_t divisionremainder;
+void decimalnumber::setoperanda(std::uint32_t value) { operanda_ = bignumber{value}; }
 
-void setoperanda(std::uint32_t value) { number.operanda = bignumber{value}; }
+void decimalnumber::setoperandb(std::uint32_t value) { operandb_ = value % decimalfactorlimit; }
 
-void setoperandb(std::uint32_t value) { number.operandb = value % decimalfactorlimit; }
-
-void multiplydecimal() {
-  number.result = multiplysmall(number.operanda, number.operandb);
-  reducedecimal(number.result);
+void decimalnumber::multiplydecimal() {
+  result_ = multiplysmall(operanda_, operandb_);
+  reducedecimal(result_);
 }
 
-void adddecimal() {
-  number.result = number.operanda;
-  std::uint64_t carry = number.operandb;
-  for (auto& limb : number.result) {
+void decimalnumber::adddecimal() {
+  result_ = operanda_;
+  std::uint64_t carry = operandb_;
+  for (auto& limb : result_) {
     limb += carry;
     carry = limb < carry ? 1 : 0;
     if (carry == 0) break;
   }
-  reducedecimal(number.result);
+  reducedecimal(result_);
 }
 
-void resulttooperand() {
-  number.operanda = number.result;
-  number.result = bignumber{};
+void decimalnumber::resulttooperand() {
+  operanda_ = result_;
+  result_ = bignumber{};
 }
 
-void operandtoresult() {
-  number.result = number.operanda;
-  number.operanda = bignumber{};
+void decimalnumber::operandtoresult() {
+  result_ = operanda_;
+  operanda_ = bignumber{};
 }
 
-void dividedecimal() {
-  const std::uint64_t divisor = number.operandb;
+void decimalnumber::dividedecimal() {
+  const std::uint64_t divisor = operandb_;
   if (divisor == 0) {
-    number.result = bignumber{};
+    result_ = bignumber{};
     divisionremainder = 0;
     return;
   }
@@ -150,63 +140,63 @@ void dividedecimal() {
   };
   std::uint64_t remainder = 0;
   for (std::size_t i = limbcount; i-- > 0;) {
-    const std::uint64_t limb = number.operanda[i];
+    const std::uint64_t limb = operanda_[i];
     if (remainder == 0 && limb == 0) {
-      number.result[i] = 0;
+      result_[i] = 0;
       continue;
     }
     const std::uint64_t high = divide(remainder << 32 | limb >> 32, remainder);
     const std::uint64_t low = divide(remainder << 32 | (limb & 0xFFFFFFFFu), remainder);
-    number.result[i] = high << 32 | low;
+    result_[i] = high << 32 | low;
   }
   divisionremainder = static_cast<std::uint32_t>(remainder);
 }
 
-void decimaltobinary() {
+void decimalnumber::decimaltobinary() {
   for (std::uint32_t j = 0; j < binarydigitcount; ++j) {
-    binarydigits[binarydigitcount - 1 - j] = (number.result[j / 64] >> (j % 64)) & 1;
+    binarydigits[binarydigitcount - 1 - j] = (result_[j / 64] >> (j % 64)) & 1;
   }
 }
 
-void binarytodecimal(std::uint32_t n) {
+void decimalnumber::binarytodecimal(std::uint32_t n) {
   assert(n <= binarydigitcount);
   if (n > binarydigitcount) n = binarydigitcount;
   bignumber value{};
   for (std::uint32_t j = 0; j < n; ++j) {
     if (binarydigits[binarydigitcount - 1 - j] & 1) value[j / 64] |= std::uint64_t{1} << (j % 64);
   }
-  number.result = value;
-  number.operanda = bignumber{};
-  if (n > 0) number.operanda[(n - 1) / 64] = std::uint64_t{1} << ((n - 1) % 64);
-  number.operandb = 2;
+  result_ = value;
+  operanda_ = bignumber{};
+  if (n > 0) operanda_[(n - 1) / 64] = std::uint64_t{1} << ((n - 1) % 64);
+  operandb_ = 2;
 }
 
 // One pass for both routines: (a x r mod M + d) mod M = (a x r + d) mod M,
 // and a x r + d stays below 1000 x M, within what reducedecimal takes.
-void hornerstep(std::uint32_t radix, std::uint32_t digit) {
+void decimalnumber::hornerstep(std::uint32_t radix, std::uint32_t digit) {
   setoperandb(radix);
-  const std::uint64_t factor = number.operandb;
+  const std::uint64_t factor = operandb_;
   setoperandb(digit);
-  multiplyadd(number.operanda, factor, number.operandb);
-  reducedecimal(number.operanda);
-  number.result = bignumber{};
+  multiplyadd(operanda_, factor, operandb_);
+  reducedecimal(operanda_);
+  result_ = bignumber{};
 }
 
-std::uint32_t takedigit(std::uint32_t divisor) {
+std::uint32_t decimalnumber::takedigit(std::uint32_t divisor) {
   setoperandb(divisor);
   dividedecimal();
   resulttooperand();
   return divisionremainder;
 }
 
-std::uint32_t operandavalue() { return smallvalue(number.operanda); }
+std::uint32_t decimalnumber::operandavalue() const { return smallvalue(operanda_); }
 
-std::uint32_t resultvalue() { return smallvalue(number.result); }
+std::uint32_t decimalnumber::resultvalue() const { return smallvalue(result_); }
 
-void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]) {
-  bignumber value = field == decimalfield::operanda ? number.operanda
-                    : field == decimalfield::result ? number.result
-                                                    : bignumber{number.operandb};
+void decimalnumber::decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]) const {
+  bignumber value = field == decimalfield::operanda ? operanda_
+                    : field == decimalfield::result ? result_
+                                                    : bignumber{operandb_};
   for (std::uint32_t position = decimalpositions; position-- > 0;) {
     std::uint64_t remainder = 0;
     for (std::size_t i = limbcount; i-- > 0;) {
@@ -216,10 +206,4 @@ void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions])
     }
     digits[position] = static_cast<std::uint8_t>(remainder);
   }
-}
-
-void cleardecimalnumber() {
-  number = decimalstate{};
-  for (auto& digit : binarydigits) digit = 0;
-  divisionremainder = 0;
 }

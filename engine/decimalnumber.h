@@ -1,25 +1,24 @@
-// The engine's one big number: the shared working number of the block
-// coder's mixed-radix codes (radix methods, grouped runs literals, grid
-// probe), with its binary digit row `binarydigits`.
+// The block coder's big number: the working number of its mixed-radix codes
+// (radix methods, grouped runs literals, grid probe), with its binary digit
+// row `binarydigits`. Each compressor and decompressor owns one.
 //
 // The stored format is defined on a 156-digit decimal number (arithmetic
-// modulo 10^156) with 3-digit factors and divisors; this unit keeps each
+// modulo 10^156) with 3-digit factors and divisors; this class keeps each
 // field as a 576-bit binary value and gives the identical results, reduced
 // modulo 10^156 exactly where the digit arithmetic would drop a carry.
 //
-// Process-wide state, one coder at a time; nothing here is thread-safe.
-//
 // Typical use, encoder (Horner's rule, first digit most significant):
-//   setoperanda(d0);
-//   for (each following digit d with radix r) hornerstep(r, d);
-//   putnumberbits(out, c);         // the number's low c bits
+//   number.setoperanda(d0);
+//   for (each following digit d with radix r) number.hornerstep(r, d);
+//   number.putnumberbits(out, c);     // the number's low c bits
 // Decoder:
-//   getnumberbits(getbits, c);     // the c bits read, into operanda
-//   for (each digit from the last to the second) digit = takedigit(radix);
-//   first = operandavalue();       // check it against its radix: a damaged
-//                                  // stream can leave it too large
+//   number.getnumberbits(getbits, c); // the c bits read, into operanda
+//   for (each digit from the last to the second) digit = number.takedigit(radix);
+//   first = number.operandavalue();   // check it against its radix: a damaged
+//                                     // stream can leave it too large
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 inline constexpr std::uint32_t binarydigitcount = 512;
@@ -27,81 +26,92 @@ inline constexpr std::uint32_t binarydigitcount = 512;
 inline constexpr std::uint32_t decimalfactorlimit = 1000;
 inline constexpr std::uint32_t decimalpositions = 156;
 
-// One binary digit (0 or 1) per element, element 0 the most significant
-// (2^511), element 511 the least (2^0). Callers may write any element; only
-// the low bit of each is read.
-extern std::uint32_t binarydigits[binarydigitcount];
-// The remainder of the last `dividedecimal`.
-extern std::uint32_t divisionremainder;
-
-// operanda := value.
-void setoperanda(std::uint32_t value);
-// operandb := value, which must be below `decimalfactorlimit` (the 3-digit
-// factor, divisor or added digit); larger values keep their last three
-// decimal digits, as the 3-digit field would.
-void setoperandb(std::uint32_t value);
-
-// result := operanda x f, f = operandb (modulo 10^156).
-void multiplydecimal();
-// result := operanda + operandb (modulo 10^156).
-void adddecimal();
-// operanda := result; result := 0.
-void resulttooperand();
-// result := operanda; operanda := 0.
-void operandtoresult();
-// result := operanda div d, divisionremainder := operanda mod d, d = operandb;
-// operanda unchanged. A divisor of 0 (only a damaged stream can bring one)
-// gives result 0 and remainder 0 instead of faulting.
-void dividedecimal();
-// binarydigits := the low 512 binary digits of result; result unchanged.
-void decimaltobinary();
-// result := the value of the n least significant elements of binarydigits
-// (elements 512 - n .. 511), n <= 512; operanda := 2^(n-1) (0 for n = 0);
-// operandb := 2.
-void binarytodecimal(std::uint32_t n);
-
-// One Horner step: operanda := operanda x radix + digit
-// (multiplydecimal, resulttooperand, adddecimal, resulttooperand).
-void hornerstep(std::uint32_t radix, std::uint32_t digit);
-// One step of reading a mixed-radix number back: returns operanda mod divisor
-// and leaves operanda := operanda div divisor (dividedecimal, resulttooperand).
-std::uint32_t takedigit(std::uint32_t divisor);
-
-// The value of operanda or result, or UINT32_MAX when it does not fit in 32 bits.
-std::uint32_t operandavalue();
-std::uint32_t resultvalue();
-
 // The decimal digits of a field, position 0 the most significant, 155 the
 // least: the number as the stored format defines it (for tests and checks).
 enum class decimalfield { operanda, operandb, result };
-void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]);
 
-// Clears every field, binarydigits and divisionremainder.
-void cleardecimalnumber();
+class decimalnumber {
+ public:
+  // Nine 64-bit limbs, limb 0 the least significant: any value below
+  // 10^156 x 1000, the largest a product reaches before it is reduced.
+  using bignumber = std::array<std::uint64_t, 9>;
 
-// The encoder's last step: operandtoresult and decimaltobinary (operanda is
-// left at 0), then appends the low n <= 512 binary digits to out with
-// out.putbit, most significant first.
-template <class bitsink>
-void putnumberbits(bitsink& out, std::uint32_t n) {
-  operandtoresult();
-  decimaltobinary();
-  for (std::uint32_t i = binarydigitcount - n; i < binarydigitcount; ++i) out.putbit(binarydigits[i] & 1);
-}
+  // One binary digit (0 or 1) per element, element 0 the most significant
+  // (2^511), element 511 the least (2^0). Callers may write any element;
+  // only the low bit of each is read.
+  std::uint32_t binarydigits[binarydigitcount] = {};
+  // The remainder of the last `dividedecimal`.
+  std::uint32_t divisionremainder = 0;
 
-// The decoder's first step: the next n <= 512 bits, read with getbits(k)
-// (k <= 32, most significant first), become the low n binary digits, the
-// others 0; then binarytodecimal(n) and resulttooperand leave their value in
-// operanda.
-template <class bitsource>
-void getnumberbits(bitsource&& getbits, std::uint32_t n) {
-  const std::uint32_t first = binarydigitcount - n;
-  for (std::uint32_t i = 0; i < first; ++i) binarydigits[i] = 0;
-  for (std::uint32_t i = first; i < binarydigitcount;) {
-    std::uint32_t k = binarydigitcount - i < 32 ? binarydigitcount - i : 32;
-    const std::uint32_t chunk = getbits(k);
-    while (k > 0) binarydigits[i++] = (chunk >> --k) & 1;
+  // operanda := value.
+  void setoperanda(std::uint32_t value);
+  // operandb := value, which must be below `decimalfactorlimit` (the 3-digit
+  // factor, divisor or added digit); larger values keep their last three
+  // decimal digits, as the 3-digit field would.
+  void setoperandb(std::uint32_t value);
+
+  // result := operanda x f, f = operandb (modulo 10^156).
+  void multiplydecimal();
+  // result := operanda + operandb (modulo 10^156).
+  void adddecimal();
+  // operanda := result; result := 0.
+  void resulttooperand();
+  // result := operanda; operanda := 0.
+  void operandtoresult();
+  // result := operanda div d, divisionremainder := operanda mod d, d =
+  // operandb; operanda unchanged. A divisor of 0 (only a damaged stream can
+  // bring one) gives result 0 and remainder 0 instead of faulting.
+  void dividedecimal();
+  // binarydigits := the low 512 binary digits of result; result unchanged.
+  void decimaltobinary();
+  // result := the value of the n least significant elements of binarydigits
+  // (elements 512 - n .. 511), n <= 512; operanda := 2^(n-1) (0 for n = 0);
+  // operandb := 2.
+  void binarytodecimal(std::uint32_t n);
+
+  // One Horner step: operanda := operanda x radix + digit
+  // (multiplydecimal, resulttooperand, adddecimal, resulttooperand).
+  void hornerstep(std::uint32_t radix, std::uint32_t digit);
+  // One step of reading a mixed-radix number back: returns operanda mod
+  // divisor and leaves operanda := operanda div divisor (dividedecimal,
+  // resulttooperand).
+  std::uint32_t takedigit(std::uint32_t divisor);
+
+  // The value of operanda or result, or UINT32_MAX when it does not fit in 32 bits.
+  std::uint32_t operandavalue() const;
+  std::uint32_t resultvalue() const;
+
+  void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]) const;
+
+  // The encoder's last step: operandtoresult and decimaltobinary (operanda
+  // is left at 0), then appends the low n <= 512 binary digits to out with
+  // out.putbit, most significant first.
+  template <class bitsink>
+  void putnumberbits(bitsink& out, std::uint32_t n) {
+    operandtoresult();
+    decimaltobinary();
+    for (std::uint32_t i = binarydigitcount - n; i < binarydigitcount; ++i) out.putbit(binarydigits[i] & 1);
   }
-  binarytodecimal(n);
-  resulttooperand();
-}
+
+  // The decoder's first step: the next n <= 512 bits, read with getbits(k)
+  // (k <= 32, most significant first), become the low n binary digits, the
+  // others 0; then binarytodecimal(n) and resulttooperand leave their value
+  // in operanda.
+  template <class bitsource>
+  void getnumberbits(bitsource&& getbits, std::uint32_t n) {
+    const std::uint32_t first = binarydigitcount - n;
+    for (std::uint32_t i = 0; i < first; ++i) binarydigits[i] = 0;
+    for (std::uint32_t i = first; i < binarydigitcount;) {
+      std::uint32_t k = binarydigitcount - i < 32 ? binarydigitcount - i : 32;
+      const std::uint32_t chunk = getbits(k);
+      while (k > 0) binarydigits[i++] = (chunk >> --k) & 1;
+    }
+    binarytodecimal(n);
+    resulttooperand();
+  }
+
+ private:
+  bignumber operanda_{};
+  std::uint32_t operandb_ = 0;  // the 3-digit field; positions 0..152 stay 0
+  bignumber result_{};
+};

@@ -1,18 +1,21 @@
 // The decompressor: restores one file from its packed stream by count. The
-// driver reads the framing (textflag, block and run headers, raw runs, Stream
-// raw blocks, the tail) and keeps the window and counts that every method
-// decoder shares; each method's decoder stands in the method's own file.
+// driver keeps the window and counts that every method decoder shares and
+// hands text-coded entries to the text decoder; the framing's bits (textflag,
+// block and run headers, raw runs, Stream raw blocks, the tail) are read in
+// framing.cpp, and each method's decoder stands in the method's own file.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string_view>
 
-#include "archive/enginehost.h"
 #include "engine/bitstream.h"
+#include "engine/bytestreams.h"
+#include "engine/codinghost.h"
+#include "engine/decimalnumber.h"
 #include "engine/huffman.h"
+#include "engine/packedstream.h"
 #include "engine/progressgate.h"
+#include "engine/pyramid.h"
 #include "engine/slidingwindow.h"
 #include "engine/status.h"
 
@@ -35,55 +38,47 @@ class dekavrel {
  public:
   virtual ~dekavrel() = default;
 
-  // Prepares one entry; reads unpackprotected, unpackkey and unpacksize.
-  // windowsize 0 means 16384; a larger window than the compressor can use
-  // is taken as the compressor took it (65536). An allocation failure is
-  // shown here (decodeallocouter, decodeallocwindow) and decompress then
-  // returns status::nomemory without reading anything.
-  void init(std::FILE* input, std::FILE* output, bool streammode, bool noprobability,
-            bool textmode, std::uint32_t windowsize, std::uint32_t originalsize);
+  // Prepares one entry from where `input` stands. windowsize 0 means 16384;
+  // a larger window than the compressor can use is taken as the compressor
+  // took it (65536). An allocation failure is shown here (decodeallocouter,
+  // decodeallocwindow) and decompress then returns nomemory without reading
+  // anything.
+  void init(bytesource& input, bytesink& output, codingflags flags, std::uint32_t windowsize,
+            std::uint32_t originalsize, const unpackvalues& values, codinghost& host);
   // Restores the entry, never writing more than originalsize bytes whatever
-  // the stream holds, then releases the buffers. Returns ok; corrupt after
-  // showing corruptstream with entryname (a code the compressor never
-  // writes, a run past the original size, a stream that ends early);
-  // nomemory (already shown by init); ioerror when writing the output or
-  // reading the input failed (not shown: the caller names the file).
+  // the stream holds, then releases the buffers. Returns ok; corruptdata (a
+  // code the compressor never writes, a run past the original size, a stream
+  // that ends early); nomemory (already shown by init); readfailed or
+  // writefailed when the input or the output failed. Only nomemory is shown:
+  // the caller names the entry.
   status decompress();
-
-  std::string_view entryname;  // shown with corruptstream
 
   // ---- State shared with the method decoders ----
   const dekavrelmethods* methods = &dekavrelproductmethods;
 
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
   bool textmode = false, streammode = false, noprobability = false;
+  unpackvalues values;
   std::uint32_t windowsize = 0;
   std::uint32_t originalsize = 0;
   std::uint32_t bytesout = 0;
   std::uint32_t blocknumber = 0;  // blocks restored, raw ones included
   std::uint32_t submodel = 0;     // the 2 bits read by modelled
   std::uint32_t variant2blocks = 0;
-  std::uint8_t block[64] = {};
+  std::uint8_t block[blockbytes] = {};
   std::uint32_t windowcounts[256] = {};
   std::uint32_t huffmancounts[256] = {};
-  std::unique_ptr<std::uint8_t[]> treebits;  // decodertreebytes
-  std::unique_ptr<std::uint8_t[]> grid;      // 16384 bytes
+  std::unique_ptr<std::uint8_t[]> grid;  // gridbytes
 
-  // ---- alphabet model, Huffman code, grid probe ----
-  huffmanentry huffmantable[256] = {};
-  huffmantree treenodes;  // the tree of huffmancounts; node 0 is the root
-  std::uint32_t huffmanbuiltfrom[256] = {};  // the counts treenodes was built from
-  std::uint8_t pyramid[510] = {};
-  std::uint32_t rowradix[64] = {};
-  std::uint32_t rowrank[64] = {};
-  // Rebuilds the code of huffmancounts into treebits and treenodes.
+  // The methods' own state.
+  decimalnumber number;
+  huffmandecoderstate huffman;
+  // Rebuilds the code of huffmancounts into huffman (skipped when the counts
+  // are those of the tree in hand).
   void rebuildhuffman();
   // One literal: getbits(1) per edge from the root to a leaf.
   std::uint8_t huffmansymbol();
-  std::uint8_t prunedbyte();
-
-  // ---- matches model ----
+  // One byte of the alphabet whose pyramid is given, with the bits it leaves open.
+  std::uint8_t prunedbyte(const pyramidflags& pyramid);
   // One match distance, read with getbits; the code depends on windowsize
   // and blocknumber as they stand for the block being decoded.
   std::uint32_t getdistance();
@@ -109,7 +104,7 @@ class dekavrel {
   // ---- The driver's steps ----
   // One unit of block coding: in Normal framing a coded block, or a raw run
   // and the coded block after it unless only the tail remains; in Stream
-  // framing one block. Needs at least 64 bytes left to restore.
+  // framing one block. Needs at least 64 bytes left to restore. (framing.cpp)
   status decodeblock();
   status getrawrun(std::uint32_t g);
   status modelled();
@@ -128,10 +123,14 @@ class dekavrel {
   status decodestream();
   status dispatch(std::uint32_t method);
   status rawblock(std::uint32_t firstbit);
+  int gettextflag();
   void restoretail();
   void progress(std::uint32_t done, decodername name);
   void releasebuffers();
 
+  codinghost* host_ = nullptr;
+  sourcereader input_;
+  sinkwriter out_;
   bitinput in;
   progressgate percentgate;
   slidingbuffer<std::uint8_t> windowbuffer;

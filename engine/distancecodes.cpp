@@ -25,14 +25,14 @@ distancecode encodedistance(std::uint32_t distance, std::uint32_t window, std::u
 }
 
 std::uint32_t kavrel::distancecost(std::uint32_t distance) {
-  distancecodelength = encodedistance(distance, windowsize, blocknumber).length;
-  return distancecodelength;
+  matches.distancecodelength = encodedistance(distance, windowsize, blocknumber).length;
+  return matches.distancecodelength;
 }
 
 std::uint32_t kavrel::putdistance(std::uint32_t distance) {
   distancecode code = encodedistance(distance, windowsize, blocknumber);
   scratchbits.put(code.bits, code.length);
-  distancecodelength = code.length;
+  matches.distancecodelength = code.length;
   return code.length;
 }
 

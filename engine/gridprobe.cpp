@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 
-#include "engine/decimalnumber.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 #include "engine/pyramid.h"
@@ -14,8 +13,6 @@
 namespace {
 
 constexpr std::uint32_t sequences = 4;
-constexpr std::uint32_t nosequence = 5;
-constexpr std::uint32_t gridcells = 16384;
 constexpr std::uint32_t excludedcells = 1216;
 constexpr std::uint32_t gridprobebits = 507;
 // The 64 places form a number below the product of the row radices, at most
@@ -26,14 +23,14 @@ constexpr std::uint32_t placebits = 505;
 // sequence's first 1216 distinct cells are worked out once: one bit per
 // cell, row i in words 4i .. 4i + 3, column c at bit c % 64 of word c / 64.
 struct probecells {
-  std::array<std::uint64_t, gridcells / 64> excluded;
-  std::array<std::uint32_t, 64> rowradix;
+  std::array<std::uint64_t, gridbytes / 64> excluded;
+  std::array<std::uint32_t, blockbytes> rowradix;
   std::uint32_t probes;  // probes taken to reach 1216 distinct cells
 };
 
 constexpr std::uint32_t probecell(std::uint32_t k, std::uint32_t x) {
   constexpr std::uint32_t factors[sequences] = {727, 423, static_cast<std::uint32_t>(-5495), 423};
-  return (factors[k] * x + (k == 3 ? 3 : 0)) % gridcells;
+  return (factors[k] * x + (k == 3 ? 3 : 0)) % gridbytes;
 }
 
 constexpr probecells runsequence(std::uint32_t k) {
@@ -108,52 +105,53 @@ std::uint32_t opencolumn(const probecells& cells, std::uint32_t row, std::uint32
 
 }  // namespace
 
-std::uint32_t kavrel::gridprobe(std::uint32_t mode) {
-  if (mode == 0) {
-    probesequence = nosequence;
+std::uint32_t kavrel::gridprobe(methodmode mode) {
+  if (mode == methodmode::cost) {
+    probe.probesequence = gridprobestate::nosequence;
     for (std::uint32_t k = 0; k < sequences; ++k) {
       bool avoided = true;
-      for (std::uint32_t i = 0; i < 64 && avoided; ++i) avoided = !isexcluded(probetables[k], i, block[i]);
+      for (std::uint32_t i = 0; i < blockbytes && avoided; ++i) avoided = !isexcluded(probetables[k], i, block[i]);
       if (avoided) {
-        probesequence = k;
-        std::copy(probetables[k].rowradix.begin(), probetables[k].rowradix.end(), rowradix);
+        probe.probesequence = k;
+        std::copy(probetables[k].rowradix.begin(), probetables[k].rowradix.end(), probe.rowradix);
         return gridprobebits;
       }
     }
     return notapplicable;
   }
-  if (mode != 1 || probesequence >= sequences) return notapplicable;
-  const probecells& cells = probetables[probesequence];
-  for (std::uint32_t i = 0; i < 64; ++i) rowrank[i] = openbefore(cells, i, block[i]);
-  setoperanda(rowrank[0]);
-  for (std::uint32_t i = 1; i < 64; ++i) hornerstep(rowradix[i], rowrank[i]);
-  blockbits.put(probesequence, 2);
-  putnumberbits(blockbits, placebits);
+  if (probe.probesequence >= sequences) return notapplicable;
+  const probecells& cells = probetables[probe.probesequence];
+  for (std::uint32_t i = 0; i < blockbytes; ++i) probe.rowrank[i] = openbefore(cells, i, block[i]);
+  number.setoperanda(probe.rowrank[0]);
+  for (std::uint32_t i = 1; i < blockbytes; ++i) number.hornerstep(probe.rowradix[i], probe.rowrank[i]);
+  blockbits.put(probe.probesequence, 2);
+  number.putnumberbits(blockbits, placebits);
   return gridprobebits;
 }
 
 status dekavrel::gridprobe() {
   startblock();
   const probecells& cells = probetables[getbits(2)];
-  std::copy(cells.rowradix.begin(), cells.rowradix.end(), rowradix);
-  getnumberbits([this](std::uint32_t n) { return getbits(n); }, placebits);
-  for (std::uint32_t i = 63; i >= 1; --i) rowrank[i] = takedigit(rowradix[i]);
-  rowrank[0] = operandavalue();
+  const std::array<std::uint32_t, blockbytes>& rowradix = cells.rowradix;
+  std::uint32_t rowrank[blockbytes];
+  number.getnumberbits([this](std::uint32_t n) { return getbits(n); }, placebits);
+  for (std::uint32_t i = blockbytes - 1; i >= 1; --i) rowrank[i] = number.takedigit(rowradix[i]);
+  rowrank[0] = number.operandavalue();
   // The encoder's number is below the product of the radices; a larger one
   // leaves a first place past its row.
-  if (rowrank[0] >= rowradix[0]) return status::corrupt;
-  for (std::uint32_t i = 0; i < 64; ++i)
+  if (rowrank[0] >= rowradix[0]) return status::corruptdata;
+  for (std::uint32_t i = 0; i < blockbytes; ++i)
     restorebyte(i, static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i])), decodername::gridprobe);
   finishblock();
   return status::ok;
 }
 
 std::uint32_t kavrel::prunedbyte(std::uint8_t byte) {
-  prunedcode code = prunebyte(pyramid, byte);
-  prunedbits = code.bits;
+  prunedcode code = prunebyte(alphabets.pyramid.data(), byte);
+  alphabets.prunedbits = code.bits;
   return code.length;
 }
 
-std::uint8_t dekavrel::prunedbyte() {
-  return unprunebyte(pyramid, [this] { return getbits(1); });
+std::uint8_t dekavrel::prunedbyte(const pyramidflags& pyramid) {
+  return unprunebyte(pyramid.data(), [this] { return getbits(1); });
 }

@@ -134,21 +134,22 @@ bool parsetree(const std::uint8_t* treebits, std::uint32_t treebytes, std::uint3
   return true;
 }
 
-void kavrel::buildhuffman() { ::buildhuffman(treebits.get(), windowcounts, huffmantable); }
+void kavrel::buildhuffman() { ::buildhuffman(huffman.treebits.get(), windowcounts, huffman.huffmantable); }
 
 void dekavrel::rebuildhuffman() {
   // The counts change only at a snapshot, every fourth block at most, so the
   // tree in hand usually is the one asked for.
-  if (treenodes.nodecount != 0 &&
-      std::equal(std::begin(huffmancounts), std::end(huffmancounts), huffmanbuiltfrom))
+  if (huffman.treenodes.nodecount != 0 &&
+      std::equal(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom))
     return;
-  std::fill(treebits.get(), treebits.get() + decodertreebytes, std::uint8_t{0});
-  std::uint32_t length = ::buildhuffman(treebits.get(), huffmancounts, huffmantable);
-  [[maybe_unused]] bool parsed = parsetree(treebits.get(), decodertreebytes, length, treenodes);
+  std::uint8_t* treebits = huffman.treebits.get();
+  std::fill(treebits, treebits + decodertreebytes, std::uint8_t{0});
+  std::uint32_t length = ::buildhuffman(treebits, huffmancounts, huffman.huffmantable);
+  [[maybe_unused]] bool parsed = parsetree(treebits, decodertreebytes, length, huffman.treenodes);
   assert(parsed);
-  std::copy(std::begin(huffmancounts), std::end(huffmancounts), huffmanbuiltfrom);
+  std::copy(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom);
 }
 
 std::uint8_t dekavrel::huffmansymbol() {
-  return huffmandecode(treenodes, [this] { return getbits(1); });
+  return huffmandecode(huffman.treenodes, [this] { return getbits(1); });
 }

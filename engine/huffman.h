@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/bitcost.h"
 
@@ -63,14 +64,20 @@ std::uint8_t huffmandecode(const huffmantree& tree, bitsource&& nextbit) {
   return static_cast<std::uint8_t>(node->byte);
 }
 
-// Member functions the block coders call (declared in kavrel.h / dekavrel.h,
-// defined in huffman.cpp):
-//   void kavrel::buildhuffman();
-//     rebuilds kavrel::huffmantable and treebits from windowcounts. Costing a
-//     literal b takes huffmantable[b].codelength bits; coding it writes the
-//     low codelength bits of huffmantable[b].code, most significant first.
-//   void dekavrel::rebuildhuffman();
-//     clears treebits, builds the code of huffmancounts and parses it into
-//     treenodes (skipped when the counts are those of the tree in hand).
-//   std::uint8_t dekavrel::huffmansymbol();
-//     reads one literal with getbits(1) per tree edge.
+// The compressor's code: rebuilt from windowcounts when blocknumber is 1 or
+// a multiple of 4 (kavrel::buildhuffman). Costing a literal b takes
+// huffmantable[b].codelength bits; coding it writes the low codelength bits
+// of huffmantable[b].code, most significant first.
+struct huffmanencoderstate {
+  huffmanentry huffmantable[256] = {};
+  std::unique_ptr<std::uint8_t[]> treebits;  // codertreebytes, allocated per file
+};
+
+// The decompressor's code of huffmancounts and its parsed tree
+// (dekavrel::rebuildhuffman; dekavrel::huffmansymbol reads one literal).
+struct huffmandecoderstate {
+  huffmanentry huffmantable[256] = {};
+  huffmantree treenodes;                     // node 0 is the root
+  std::uint32_t huffmanbuiltfrom[256] = {};  // the counts treenodes was built from
+  std::unique_ptr<std::uint8_t[]> treebits;  // decodertreebytes, allocated per entry
+};

@@ -12,12 +12,11 @@
 
 namespace {
 
-constexpr std::uint32_t blocksize = 64;
 constexpr std::uint32_t shortestmatch = 4;
 // Positions 61..63 cannot start a match of 4 bytes inside the block.
-constexpr std::uint32_t lastmatchstart = blocksize - shortestmatch;
+constexpr std::uint32_t lastmatchstart = blockbytes - shortestmatch;
 constexpr std::uint32_t matchesselector = 0b10;
-constexpr std::uint32_t huffmanliterals = 0b00, plainliterals = 0b10;
+constexpr std::uint32_t huffmanform = 0b00, plainform = 0b10;  // the literal form bits
 constexpr std::uint32_t usehuffmancode = 0, usehuffmanover = 1, useplainliterals = 3;
 // A cost that no block can be coded at: the 512 bits of the block and one more.
 constexpr std::uint32_t huffmancostcap = 513;
@@ -55,19 +54,19 @@ inline std::uint32_t commonlength(const std::uint8_t* a, const std::uint8_t* b, 
 // Returns false where it cannot be used.
 bool updatequads(kavrel& coder) {
   const std::uint32_t w = coder.windowsize;
-  quadindex& quads = coder.quads;
-  if (w % blocksize != 0) return false;
+  quadindex& quads = coder.matches.quads;
+  if (w % blockbytes != 0) return false;
   if (coder.blocknumber == 1 && !quads.start(w)) return false;
   if (!quads.ready()) return false;
   const std::uint8_t* bytes = coder.window();
-  const std::uint32_t shift = (coder.blocknumber - 1) * blocksize;  // g + shift = p + (W - 64)
-  const std::uint32_t newest = shift + blocksize - 4;               // g of window position W - 4
-  const std::uint32_t oldest = shift >= w - blocksize ? shift - (w - blocksize) : 0;  // window position 0
+  const std::uint32_t shift = (coder.blocknumber - 1) * blockbytes;  // g + shift = p + (W - 64)
+  const std::uint32_t newest = shift + blockbytes - 4;               // g of window position W - 4
+  const std::uint32_t oldest = shift >= w - blockbytes ? shift - (w - blockbytes) : 0;  // window position 0
   for (std::uint32_t g = quads.dropped; g < std::min(oldest, quads.added); ++g) quads.drop(g);
   quads.dropped = std::max(quads.dropped, oldest);
   // A window of 64 bytes has already lost the block's last positions.
   for (std::uint32_t g = std::max(quads.added, oldest); g <= newest; ++g)
-    quads.add(g, quadindex::bucketof(bytes + (g + w - blocksize - shift)));
+    quads.add(g, quadindex::bucketof(bytes + (g + w - blockbytes - shift)));
   quads.added = newest + 1;
   return true;
 }
@@ -78,7 +77,7 @@ constexpr std::uint32_t matchlengthlength(std::uint32_t length) {
 
 }  // namespace
 
-void kavrel::clearmatches() {
+void matchesmodelstate::clearmatches() {
   std::fill(std::begin(matchflag), std::end(matchflag), 0u);
   std::fill(std::begin(matchdistance), std::end(matchdistance), 0u);
   std::fill(std::begin(matchlength), std::end(matchlength), 0u);
@@ -97,24 +96,24 @@ void kavrel::findmatches() {
   const std::uint8_t* current = bytes + w;
   const std::uint32_t* link = links();
   const pairentry* last = pairs.get();
-  std::uint32_t flag[blocksize] = {}, distance[blocksize] = {}, length[blocksize] = {};
+  std::uint32_t flag[blockbytes] = {}, distance[blockbytes] = {}, length[blockbytes] = {};
 
   // Near search. pairat[k] is the pair that starts at window position
   // w - 3 + k, so position i of the block is pairat[i + 3]; samebefore[k] is
   // the nearest k' < k whose pair falls in the same bucket (every earlier
   // start of the same pair is on that chain).
   constexpr std::uint8_t nonear = 0xFF;
-  std::uint16_t pairat[blocksize + 2];
-  std::uint8_t samebefore[blocksize + 2], bucketlast[256];
+  std::uint16_t pairat[blockbytes + 2];
+  std::uint8_t samebefore[blockbytes + 2], bucketlast[256];
   std::fill(std::begin(bucketlast), std::end(bucketlast), nonear);
-  for (std::uint32_t k = 0; k < blocksize + 2; ++k) {
+  for (std::uint32_t k = 0; k < blockbytes + 2; ++k) {
     pairat[k] = static_cast<std::uint16_t>(bytes[w - 3 + k] << 8 | bytes[w - 2 + k]);
     std::uint8_t& bucket = bucketlast[(pairat[k] * 40503u >> 8) & 0xFF];
     samebefore[k] = bucket;
     bucket = static_cast<std::uint8_t>(k);
   }
   for (std::uint32_t i = 0; i <= lastmatchstart; ++i) {
-    const std::uint32_t limit = blocksize - i;
+    const std::uint32_t limit = blockbytes - i;
     const std::uint16_t pair = pairat[i + 3];
     // Sources w - 3 + k for k = i down to 0: distances 3 .. i + 3.
     for (std::uint32_t k = samebefore[i + 3]; k != nonear; k = samebefore[k]) {
@@ -141,17 +140,18 @@ void kavrel::findmatches() {
   // otherwise match 32768 bytes back into the zero fill in front of the file.
   const std::uint32_t farthest = rawdistances(w, blocknumber) ? rawdistancelimit : w - 1;
   const bool indexed = updatequads(*this);
-  const std::uint32_t shift = (blocknumber - 1) * blocksize;
+  const quadindex& quads = matches.quads;
+  const std::uint32_t shift = (blocknumber - 1) * blockbytes;
   // The oldest index entry still in the window (window position 0).
-  const std::uint32_t oldest = shift >= w - blocksize ? shift - (w - blocksize) : 0;
+  const std::uint32_t oldest = shift >= w - blockbytes ? shift - (w - blockbytes) : 0;
   for (std::uint32_t i = 0; i <= lastmatchstart;) {
     std::uint32_t step = 1;
     const std::uint32_t first = current[i], second = current[i + 1];
     std::uint32_t q = pairposition(first, second);
     if (q < w && pairposition(second, current[i + 2]) < w &&
         pairposition(current[i + 2], current[i + 3]) < w &&
-        blocknumber - last[first << 8 | second].pairblock <= w / blocksize) {
-      const std::uint32_t limit = blocksize - i;
+        blocknumber - last[first << 8 | second].pairblock <= w / blockbytes) {
+      const std::uint32_t limit = blockbytes - i;
       // Sources come ever older, so at ever larger distances: once no
       // longer match can exist or the distance is out of reach, nothing
       // more is recorded, and the search stops there.
@@ -189,7 +189,7 @@ void kavrel::findmatches() {
         for (std::uint32_t source = w - 2; source + k > w - 4 && reachable(source); --source)
           if (bytes[source] == first && bytes[source + 1] == second) consider(source);
         for (std::uint32_t g = quads.newest(bucket); g != quadindex::none && g >= oldest + k; g = quads.older(g)) {
-          const std::uint32_t source = g - k + (w - blocksize) - shift;
+          const std::uint32_t source = g - k + (w - blockbytes) - shift;
           if (!reachable(source)) break;
           if (std::memcmp(bytes + source + k, current + i + k, 4) == 0) consider(source);
         }
@@ -206,51 +206,54 @@ void kavrel::findmatches() {
     i += step;
   }
 
-  std::copy(std::begin(flag), std::end(flag), matchflag);
-  std::copy(std::begin(distance), std::end(distance), matchdistance);
-  std::copy(std::begin(length), std::end(length), matchlength);
+  std::copy(std::begin(flag), std::end(flag), matches.matchflag);
+  std::copy(std::begin(distance), std::end(distance), matches.matchdistance);
+  std::copy(std::begin(length), std::end(length), matches.matchlength);
 }
 
 // The greedy parse of the match results: a match wherever one starts, else a
 // literal. Mode 0 costs both literal forms and keeps the cheaper in
 // usehuffman (the Huffman form on a tie); mode 1 writes that form.
-std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
-  if (mode == 0) {
-    std::uint32_t matches = 0, matchbits = 0, literals = 0, huffmanbits = 0;
-    for (std::uint32_t i = 0; i < blocksize;) {
+std::uint32_t kavrel::matchesmodel(methodmode mode) {
+  const std::uint32_t* matchflag = matches.matchflag;
+  const std::uint32_t* matchdistance = matches.matchdistance;
+  const std::uint32_t* matchlength = matches.matchlength;
+  const huffmanentry* huffmantable = huffman.huffmantable;
+  if (mode == methodmode::cost) {
+    std::uint32_t matchcount = 0, matchbits = 0, literalcount = 0, huffmanbits = 0;
+    for (std::uint32_t i = 0; i < blockbytes;) {
       if (matchflag[i]) {
-        ++matches;
+        ++matchcount;
         matchbits += distancecost(matchdistance[i]) + 6 + matchlengthlength(matchlength[i]);
         i += matchlength[i];
       } else {
-        ++literals;
+        ++literalcount;
         huffmanbits += huffmantable[block[i]].codelength;
         ++i;
       }
     }
-    const std::uint32_t header = 2 + encodecount(matches).length;
+    const std::uint32_t header = 2 + encodecount(matchcount).length;
     std::uint32_t huffmancost = header + matchbits + huffmanbits;
-    const std::uint32_t plaincost = header + matchbits + 8 * literals;
-    usehuffman = usehuffmancode;
+    const std::uint32_t plaincost = header + matchbits + 8 * literalcount;
+    matches.usehuffman = usehuffmancode;
     if (huffmancost > huffmancostcap) {
       huffmancost = huffmancostcap;
-      usehuffman = usehuffmanover;
+      matches.usehuffman = usehuffmanover;
     }
     if (huffmancost <= plaincost) return huffmancost + 2;
-    usehuffman = useplainliterals;
+    matches.usehuffman = useplainliterals;
     return plaincost + 2;
   }
-  if (mode != 1) return notapplicable;
 
   const std::uint32_t start = scratchbits.length();
-  const bool plain = usehuffman == useplainliterals;
-  std::uint32_t matches = 0;
-  for (std::uint32_t i = 0; i < blocksize; i += matchflag[i] ? matchlength[i] : 1) matches += matchflag[i];
+  const bool plain = matches.usehuffman == useplainliterals;
+  std::uint32_t matchcount = 0;
+  for (std::uint32_t i = 0; i < blockbytes; i += matchflag[i] ? matchlength[i] : 1) matchcount += matchflag[i];
   scratchbits.put(matchesselector, 2);
-  scratchbits.put(plain ? plainliterals : huffmanliterals, 2);
-  const countcode count = encodecount(matches);
+  scratchbits.put(plain ? plainform : huffmanform, 2);
+  const countcode count = encodecount(matchcount);
   scratchbits.put(count.bits, count.length);
-  for (std::uint32_t i = 0; i < blocksize;) {
+  for (std::uint32_t i = 0; i < blockbytes;) {
     if (!matchflag[i]) {
       ++i;
       continue;
@@ -266,7 +269,7 @@ std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
       scratchbits.put(0b11000000 | (length - 7), 8);
     i += length;
   }
-  for (std::uint32_t i = 0; i < blocksize;) {
+  for (std::uint32_t i = 0; i < blockbytes;) {
     if (matchflag[i]) {
       i += matchlength[i];
       continue;
@@ -288,12 +291,12 @@ std::uint32_t kavrel::matchesmodel(std::uint32_t mode) {
 status dekavrel::matchesmodel() {
   startblock();
   rebuildhuffman();
-  std::uint32_t value[blocksize], note[blocksize];
+  std::uint32_t value[blockbytes], note[blockbytes];
   std::fill(std::begin(value), std::end(value), unknownbyte);
   std::fill(std::begin(note), std::end(note), unknownbyte);
 
   const std::uint32_t form = getbits(2);
-  if (form != huffmanliterals && form != plainliterals) return status::corrupt;
+  if (form != huffmanform && form != plainform) return status::corruptdata;
   const std::uint32_t matches = decodecount([this](std::uint32_t n) { return getbits(n); });
 
   const std::uint8_t* history = window();
@@ -302,8 +305,8 @@ status dekavrel::matchesmodel() {
     const std::uint32_t distance = getdistance();
     std::uint32_t length = 4;
     if (getbits(1)) length = getbits(1) ? 7 + getbits(6) : 5 + getbits(1);
-    if (distance == 0 || distance > windowsize + position || position + length > blocksize)
-      return status::corrupt;
+    if (distance == 0 || distance > windowsize + position || position + length > blockbytes)
+      return status::corruptdata;
     // Source window position s + m, with s = windowsize + position - distance.
     const std::uint32_t source = windowsize + position - distance;
     for (std::uint32_t m = 0; m < length; ++m) {
@@ -317,14 +320,14 @@ status dekavrel::matchesmodel() {
     }
   }
 
-  for (std::uint32_t k = 0; k < blocksize; ++k) {
+  for (std::uint32_t k = 0; k < blockbytes; ++k) {
     if (value[k] != unknownbyte || note[k] != unknownbyte) continue;
-    value[k] = form == plainliterals ? getbits(8) : huffmansymbol();
+    value[k] = form == plainform ? getbits(8) : huffmansymbol();
   }
-  for (std::uint32_t k = 0; k < blocksize; ++k)
+  for (std::uint32_t k = 0; k < blockbytes; ++k)
     if (value[k] == unknownbyte) value[k] = value[note[k]];
 
-  for (std::uint32_t k = 0; k < blocksize; ++k)
+  for (std::uint32_t k = 0; k < blockbytes; ++k)
     restorebyte(k, static_cast<std::uint8_t>(value[k]), decodername::matchesmodel);
   finishblock();
   return status::ok;

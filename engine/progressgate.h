@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "archive/enginehost.h"
+#include "engine/codinghost.h"
 
 class progressgate {
  public:

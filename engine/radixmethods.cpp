@@ -1,7 +1,6 @@
 // The radix methods: a block re-coded as one large mixed-radix number of
 // five-bit or ten-bit groups, kept in 505 bits through the shared big number.
 // Both cost 507 bits or nothing; the driver decides whether to take them.
-#include "engine/decimalnumber.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 
@@ -45,7 +44,7 @@ bool tenbitradixfits(const kavrel& coder) {
 
 // Reads the 505-bit number and leaves it in operanda.
 void getradixnumber(dekavrel& decoder) {
-  getnumberbits([&decoder](std::uint32_t n) { return decoder.getbits(n); }, radixnumberbits);
+  decoder.number.getnumberbits([&decoder](std::uint32_t n) { return decoder.getbits(n); }, radixnumberbits);
 }
 
 // Block bits one per cell, bit 7 of byte 0 first, back into the block.
@@ -60,29 +59,29 @@ void restorecells(dekavrel& decoder, const std::uint8_t (&cells)[512], decoderna
 
 }  // namespace
 
-std::uint32_t kavrel::fivebitradix(std::uint32_t mode) {
-  if (mode > 1 || !fivebitradixfits()) return notapplicable;
-  if (mode == 0) return radixcodelength;
+std::uint32_t kavrel::fivebitradix(methodmode mode) {
+  if (!fivebitradixfits()) return notapplicable;
+  if (mode == methodmode::cost) return radixcodelength;
   blockbits.clear();
   blockbits.putbit(cellbit(0));
   blockbits.putbit(cellbit(1));
-  setoperanda(groupvalue(*this, fivefirstbit, 5));
+  number.setoperanda(groupvalue(*this, fivefirstbit, 5));
   for (std::uint32_t g = 1; g < fivegroups; ++g)
-    hornerstep(fiveradix(g), groupvalue(*this, fivefirstbit + 5 * g, 5));
-  putnumberbits(blockbits, radixnumberbits);
+    number.hornerstep(fiveradix(g), groupvalue(*this, fivefirstbit + 5 * g, 5));
+  number.putnumberbits(blockbits, radixnumberbits);
   return radixcodelength;
 }
 
-std::uint32_t kavrel::tenbitradix(std::uint32_t mode) {
-  if (mode > 1 || !tenbitradixfits(*this)) return notapplicable;
-  if (mode == 0) return radixcodelength;
+std::uint32_t kavrel::tenbitradix(methodmode mode) {
+  if (!tenbitradixfits(*this)) return notapplicable;
+  if (mode == methodmode::cost) return radixcodelength;
   blockbits.clear();
   blockbits.putbit(cellbit(tenlastbits));
   blockbits.putbit(cellbit(tenlastbits + 1));
-  setoperanda(groupvalue(*this, 0, 10) - tenlowest);
+  number.setoperanda(groupvalue(*this, 0, 10) - tenlowest);
   for (std::uint32_t g = 1; g < tengroups; ++g)
-    hornerstep(tenradix, groupvalue(*this, 10 * g, 10) - tenlowest);
-  putnumberbits(blockbits, radixnumberbits);
+    number.hornerstep(tenradix, groupvalue(*this, 10 * g, 10) - tenlowest);
+  number.putnumberbits(blockbits, radixnumberbits);
   return radixcodelength;
 }
 
@@ -95,9 +94,9 @@ status dekavrel::fivebitradix() {
   cells[1] = static_cast<std::uint8_t>(getbits(1));
   getradixnumber(*this);
   std::uint32_t groups[fivegroups];
-  for (std::uint32_t g = fivegroups; g-- > 1;) groups[g] = takedigit(fiveradix(g));
-  groups[0] = operandavalue();
-  if (groups[0] >= fivenarrowradix) return status::corrupt;
+  for (std::uint32_t g = fivegroups; g-- > 1;) groups[g] = number.takedigit(fiveradix(g));
+  groups[0] = number.operandavalue();
+  if (groups[0] >= fivenarrowradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < fivegroups; ++g)
     for (std::uint32_t i = 0; i < 5; ++i)
       cells[fivefirstbit + 5 * g + i] = static_cast<std::uint8_t>((groups[g] >> (4 - i)) & 1);
@@ -112,9 +111,9 @@ status dekavrel::tenbitradix() {
   cells[tenlastbits + 1] = static_cast<std::uint8_t>(getbits(1));
   getradixnumber(*this);
   std::uint32_t groups[tengroups];
-  for (std::uint32_t g = tengroups; g-- > 1;) groups[g] = takedigit(tenradix);
-  groups[0] = operandavalue();
-  if (groups[0] >= tenradix) return status::corrupt;
+  for (std::uint32_t g = tengroups; g-- > 1;) groups[g] = number.takedigit(tenradix);
+  groups[0] = number.operandavalue();
+  if (groups[0] >= tenradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < tengroups; ++g) {
     const std::uint32_t value = groups[g] + tenlowest;
     for (std::uint32_t i = 0; i < 10; ++i)

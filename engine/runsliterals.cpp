@@ -6,7 +6,6 @@
 #include <bit>
 
 #include "engine/bitcost.h"
-#include "engine/decimalnumber.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 
@@ -99,18 +98,18 @@ std::uint32_t costliterals(kavrel& coder, const std::uint8_t* literals, std::uin
     groupmap map = buildgroupmap(used);
     std::uint32_t number = bitcost(n, groupcount) + 2 * n;
     if (map.length < mapbits) {
-      coder.groupmapform = 0;
-      coder.groupmapcode = map.code;
-      coder.groupmapcodelength = map.length;
+      coder.literals.groupmapform = 0;
+      coder.literals.groupmapcode = map.code;
+      coder.literals.groupmapcodelength = map.length;
       grouped = 2 + map.length + number;
     } else {
-      coder.groupmapform = 1;
+      coder.literals.groupmapform = 1;
       grouped = 2 + mapbits + number;
     }
   }
 
   std::uint32_t plain = 1 + 8 * n;
-  if (lateform(coder.noprobability, coder.streammode, coder.variant2blocks)) {
+  if (lateform(coder.noprobability, coder.streammode, coder.literals.variant2blocks)) {
     plain = sevenbitblock(coder) ? 2 + 7 * n : 2 + 8 * n;
     grouped = notapplicable;
   }
@@ -118,13 +117,13 @@ std::uint32_t costliterals(kavrel& coder, const std::uint8_t* literals, std::uin
   // A refused variant is never picked, even where plain costs more (64
   // 8-bit literals in the late form): such a block is never coded anyway.
   std::uint32_t best = plain;
-  coder.literalvariant = plainliterals;
+  coder.literals.literalvariant = plainliterals;
   if (plain > grouped && grouped != notapplicable) {
-    coder.literalvariant = groupedliterals;
+    coder.literals.literalvariant = groupedliterals;
     best = grouped;
   }
   if (best > listed && listed != notapplicable) {
-    coder.literalvariant = listedliterals;
+    coder.literals.literalvariant = listedliterals;
     best = listed;
   }
   return best;
@@ -132,7 +131,7 @@ std::uint32_t costliterals(kavrel& coder, const std::uint8_t* literals, std::uin
 
 void putliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
   codebits& out = coder.scratchbits;
-  if (coder.literalvariant == listedliterals) {
+  if (coder.literals.literalvariant == listedliterals) {
     std::uint8_t index[256] = {};
     bool seen[256] = {};
     for (std::uint32_t j = 0; j < n; ++j) seen[literals[j]] = true;
@@ -146,10 +145,10 @@ void putliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
     return;
   }
 
-  if (coder.literalvariant != groupedliterals) {
+  if (coder.literals.literalvariant != groupedliterals) {
     out.putbit(0);
     std::uint32_t width = 8;
-    if (lateform(coder.noprobability, coder.streammode, coder.variant2blocks)) {
+    if (lateform(coder.noprobability, coder.streammode, coder.literals.variant2blocks)) {
       bool sevenbit = sevenbitblock(coder);
       out.putbit(sevenbit ? 1 : 0);
       if (sevenbit) width = 7;
@@ -159,25 +158,26 @@ void putliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
   }
 
   out.putbit(1);
-  ++coder.variant2blocks;
+  ++coder.literals.variant2blocks;
   std::uint64_t used = usedgroups(literals, n);
-  if (coder.groupmapform == 1) {
+  if (coder.literals.groupmapform == 1) {
     out.putbit(1);
     for (std::uint32_t g = 0; g < groups; ++g) out.putbit((used >> g) & 1);
   } else {
     out.putbit(0);
-    std::uint32_t length = coder.groupmapcodelength;
-    if (length > 32) out.put(static_cast<std::uint32_t>(coder.groupmapcode >> 32), length - 32);
-    out.put(static_cast<std::uint32_t>(coder.groupmapcode), std::min(length, 32u));
+    std::uint32_t length = coder.literals.groupmapcodelength;
+    if (length > 32) out.put(static_cast<std::uint32_t>(coder.literals.groupmapcode >> 32), length - 32);
+    out.put(static_cast<std::uint32_t>(coder.literals.groupmapcode), std::min(length, 32u));
   }
   std::uint8_t index[groups] = {};
   groupindexes(used, index);
   // N: the group indexes as one mixed-radix number, first literal most
   // significant, written in its lowest C(n, K) binary digits.
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
-  setoperanda(index[literals[0] >> 2]);
-  for (std::uint32_t j = 1; j < n; ++j) hornerstep(radix, index[literals[j] >> 2]);
-  putnumberbits(out, bitcost(n, radix));
+  decimalnumber& number = coder.number;
+  number.setoperanda(index[literals[0] >> 2]);
+  for (std::uint32_t j = 1; j < n; ++j) number.hornerstep(radix, index[literals[j] >> 2]);
+  number.putnumberbits(out, bitcost(n, radix));
   for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j] & 3, 2);
 }
 
@@ -188,7 +188,7 @@ status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
     for (std::uint32_t i = 0; i < k; ++i) values[i] = static_cast<std::uint8_t>(decoder.getbits(8));
     for (std::uint32_t j = 0; j < n; ++j) {
       std::uint32_t index = decoder.getbits(indexbits(k));
-      if (index >= k) return status::corrupt;
+      if (index >= k) return status::corruptdata;
       literals[j] = values[index];
     }
     return status::ok;
@@ -223,14 +223,15 @@ status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
     }
   }
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
-  if (radix < costradixfirst || radix > costradixlast || n < costdigitsfirst) return status::corrupt;
+  if (radix < costradixfirst || radix > costradixlast || n < costdigitsfirst) return status::corruptdata;
 
-  getnumberbits([&decoder](std::uint32_t k) { return decoder.getbits(k); }, bitcost(n, radix));
+  decimalnumber& number = decoder.number;
+  number.getnumberbits([&decoder](std::uint32_t k) { return decoder.getbits(k); }, bitcost(n, radix));
   std::uint8_t digits[64];
-  for (std::uint32_t j = n - 1; j >= 1; --j) digits[j] = static_cast<std::uint8_t>(takedigit(radix));
+  for (std::uint32_t j = n - 1; j >= 1; --j) digits[j] = static_cast<std::uint8_t>(number.takedigit(radix));
   // Only a damaged stream leaves a first digit at or past the radix.
-  std::uint32_t first = operandavalue();
-  if (first >= radix) return status::corrupt;
+  std::uint32_t first = number.operandavalue();
+  if (first >= radix) return status::corruptdata;
   digits[0] = static_cast<std::uint8_t>(first);
 
   std::uint8_t group[groups] = {};

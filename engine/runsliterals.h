@@ -16,6 +16,18 @@ inline constexpr std::uint32_t plainliterals = 1;
 inline constexpr std::uint32_t groupedliterals = 2;
 inline constexpr std::uint32_t listedliterals = 3;
 
+// The compressor's literal state: the variant its cost chose, the grouped
+// blocks coded so far in the file, and the grouped variant's map for the code.
+struct literalstate {
+  std::uint32_t literalvariant = 0;
+  std::uint32_t variant2blocks = 0;
+  // The map of used groups: 64 flags (groupmapform 1) or groupmapcodelength
+  // (< 64) bits of groupmapcode, right-aligned.
+  std::uint32_t groupmapform = 0;
+  std::uint32_t groupmapcodelength = 0;
+  std::uint64_t groupmapcode = 0;
+};
+
 // Costs the n >= 1 literals of the current block, picks the cheapest variant
 // into literalvariant (ties: plain, then grouped, then the value list) and
 // keeps the grouped map for putliterals. Returns the literal part's bits.

@@ -3,7 +3,6 @@
 // run continuation past the block, and the literals no structure covers
 // (coded in runsliterals.cpp). Compressor cost and code, then the decoder.
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
@@ -92,8 +91,8 @@ void marksamebyteruns(kavrel& coder) {
     if (block[i] == block[i + 1] && block[i + 1] == block[i + 2]) {
       while (i + length < 64 && block[i + length] == block[i]) ++length;
       if (length >= shortestrun) {
-        coder.runmarks[i] = samefirst;
-        std::fill(coder.runmarks + i + 1, coder.runmarks + i + length, samefurther);
+        coder.runs.runmarks[i] = samefirst;
+        std::fill(coder.runs.runmarks + i + 1, coder.runs.runmarks + i + length, samefurther);
       }
     }
     i += length;
@@ -104,7 +103,7 @@ void marksamebyteruns(kavrel& coder) {
 // 255 is not followed by 0, nor 0 by 255.
 void markslopes(kavrel& coder, int step, std::uint8_t first, std::uint8_t further) {
   const std::uint8_t* block = coder.block;
-  std::uint8_t* marks = coder.runmarks;
+  std::uint8_t* marks = coder.runs.runmarks;
   auto follows = [&](std::uint32_t j) { return int{block[j]} == int{block[j - 1]} + step; };
   for (std::uint32_t i = 0; i <= lastrunstart;) {
     std::uint32_t length = 1;
@@ -126,8 +125,8 @@ template <class test>
 void markset(kavrel& coder, std::uint8_t first, std::uint8_t further, test belongs) {
   std::uint8_t mark = first;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runmarks[i] == literalmark && belongs(coder.block[i])) {
-      coder.runmarks[i] = mark;
+    if (coder.runs.runmarks[i] == literalmark && belongs(coder.block[i])) {
+      coder.runs.runmarks[i] = mark;
       mark = further;
     }
 }
@@ -135,7 +134,7 @@ void markset(kavrel& coder, std::uint8_t first, std::uint8_t further, test belon
 void markfrequentset(kavrel& coder) {
   std::uint32_t counts[256] = {};
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runmarks[i] == literalmark) ++counts[coder.block[i]];
+    if (coder.runs.runmarks[i] == literalmark) ++counts[coder.block[i]];
   // max_element keeps the first, so the lowest value on ties.
   auto value = static_cast<std::uint8_t>(std::max_element(counts, counts + 256) - counts);
   if (counts[value] >= frequentminimum)
@@ -145,21 +144,21 @@ void markfrequentset(kavrel& coder) {
 void marksmallset(kavrel& coder) {
   std::uint32_t count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runmarks[i] == literalmark && coder.block[i] < smallvaluelimit) ++count;
+    if (coder.runs.runmarks[i] == literalmark && coder.block[i] < smallvaluelimit) ++count;
   if (count >= smallminimum)
     markset(coder, smallfirst, smallfurther, [](std::uint8_t byte) { return byte < smallvaluelimit; });
 }
 
 // Length of the run that starts at i (its first mark there).
 std::uint32_t runlength(const kavrel& coder, std::uint32_t i) {
-  std::uint8_t further = coder.runmarks[i] + 1;
+  std::uint8_t further = coder.runs.runmarks[i] + 1;
   std::uint32_t length = 1;
-  while (i + length < 64 && coder.runmarks[i + length] == further) ++length;
+  while (i + length < 64 && coder.runs.runmarks[i + length] == further) ++length;
   return length;
 }
 
 std::uint32_t countpositions(const kavrel& coder, bool (*test)(std::uint8_t)) {
-  return static_cast<std::uint32_t>(std::count_if(coder.runmarks, coder.runmarks + 64, test));
+  return static_cast<std::uint32_t>(std::count_if(coder.runs.runmarks, coder.runs.runmarks + 64, test));
 }
 
 // Counts the input bytes after the block that repeat its last value and
@@ -167,10 +166,10 @@ std::uint32_t countpositions(const kavrel& coder, bool (*test)(std::uint8_t)) {
 // input left at the first other byte); otherwise puts the input back. Never
 // reads past a nonzero packsize, where the driver's reads end the input too.
 void readcontinuation(kavrel& coder) {
-  std::FILE* input = coder.input;
-  off_t start = ftello(input);
+  sourcereader& input = coder.input;
+  const std::uint64_t start = input.position();
   std::uint32_t limit = ~std::uint32_t{0} - coder.bytesin;
-  if (packsize != 0) limit = std::min(limit, packsize - coder.bytesin);
+  if (coder.values.packsize != 0) limit = std::min(limit, coder.values.packsize - coder.bytesin);
   const int value = coder.block[63];
   std::uint32_t count = 0;
   bool ended = false;
@@ -179,8 +178,8 @@ void readcontinuation(kavrel& coder) {
       ended = true;
       break;
     }
-    int c = getc_unlocked(input);
-    if (c == EOF) {
+    int c = input.get();
+    if (c == sourcereader::endofinput) {
       ended = true;
       break;
     }
@@ -188,52 +187,52 @@ void readcontinuation(kavrel& coder) {
     ++count;
   }
   if (count < shortestrun) {
-    fseeko(input, start, SEEK_SET);
+    input.seek(start);
     return;
   }
   coder.readahead = count;
   if (ended)
     coder.inputended = true;
   else
-    fseeko(input, start + static_cast<off_t>(count), SEEK_SET);
+    input.seek(start + count);
 }
 
 // The literals, in position order; returns their count.
 std::uint32_t gatherliterals(const kavrel& coder, std::uint8_t* literals) {
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runmarks[i] == literalmark) literals[n++] = coder.block[i];
+    if (coder.runs.runmarks[i] == literalmark) literals[n++] = coder.block[i];
   return n;
 }
 
 std::uint32_t costrunsmodel(kavrel& coder) {
   // A file's first block starts from the plain variant, so that the bit of
   // a block without literals never depends on an earlier file.
-  if (coder.blocknumber <= 1) coder.literalvariant = plainliterals;
-  std::fill(coder.runmarks, coder.runmarks + 64, literalmark);
+  if (coder.blocknumber <= 1) coder.literals.literalvariant = plainliterals;
+  std::fill(coder.runs.runmarks, coder.runs.runmarks + 64, literalmark);
   if (refused(coder)) return notapplicable;
   marksamebyteruns(coder);
   markslopes(coder, +1, ascendingfirst, ascendingfurther);
   markslopes(coder, -1, descendingfirst, descendingfurther);
   markfrequentset(coder);
   marksmallset(coder);
-  const std::uint8_t* marks = coder.runmarks;
-  coder.runcount = countpositions(coder, startsrun);
-  coder.frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
-  coder.smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
+  const std::uint8_t* marks = coder.runs.runmarks;
+  coder.runs.runcount = countpositions(coder, startsrun);
+  coder.runs.frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
+  coder.runs.smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
 
-  std::uint32_t cost = 2 + encodecount(coder.runcount).length;
+  std::uint32_t cost = 2 + encodecount(coder.runs.runcount).length;
   for (std::uint32_t i = 0; i < 64; ++i)
     if (startsrun(marks[i]))
       cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(coder, i));
 
   std::uint32_t outsideruns = 64 - countpositions(coder, inrun);
   std::uint32_t frequent = countpositions(coder, infrequentset);
-  if (!coder.frequentset)
+  if (!coder.runs.frequentset)
     cost += 1;
   else
     cost += 10 + (frequent >= frequentbitmapminimum ? outsideruns : frequentlistbits(frequent));
-  if (!coder.smallset)
+  if (!coder.runs.smallset)
     cost += 1;
   else
     cost += 1 + outsideruns - frequent + smallvaluebits(countpositions(coder, insmallset));
@@ -251,12 +250,12 @@ std::uint32_t costrunsmodel(kavrel& coder) {
 
 void putset(kavrel& coder, bool (*member)(std::uint8_t), bool (*candidate)(std::uint8_t)) {
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (candidate(coder.runmarks[i])) coder.scratchbits.putbit(member(coder.runmarks[i]) ? 1 : 0);
+    if (candidate(coder.runs.runmarks[i])) coder.scratchbits.putbit(member(coder.runs.runmarks[i]) ? 1 : 0);
 }
 
 void putfrequentset(kavrel& coder) {
   codebits& out = coder.scratchbits;
-  const std::uint8_t* marks = coder.runmarks;
+  const std::uint8_t* marks = coder.runs.runmarks;
   const std::uint8_t* first = std::find(marks, marks + 64, frequentfirst);
   out.putbit(1);
   out.put(coder.block[first - marks], 8);
@@ -284,7 +283,7 @@ void putsmallset(kavrel& coder) {
   putset(coder, insmallset, [](std::uint8_t mark) { return !inrun(mark) && !infrequentset(mark); });
   std::uint32_t digits[64], count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (insmallset(coder.runmarks[i])) digits[count++] = coder.block[i];
+    if (insmallset(coder.runs.runmarks[i])) digits[count++] = coder.block[i];
   std::uint32_t j = 0;
   for (; j + 3 <= count; j += 3) out.put(100 * digits[j] + 10 * digits[j + 1] + digits[j + 2], 10);
   if (count - j == 2) out.put(10 * digits[j] + digits[j + 1], 7);
@@ -310,11 +309,11 @@ std::uint32_t putrunsmodel(kavrel& coder) {
   codebits& out = coder.scratchbits;
   const std::uint32_t start = out.length();
   out.putbit(0);
-  out.putbit(coder.literalvariant == listedliterals ? 1 : 0);
+  out.putbit(coder.literals.literalvariant == listedliterals ? 1 : 0);
 
-  const countcode runs = encodecount(coder.runcount);
+  const countcode runs = encodecount(coder.runs.runcount);
   out.put(runs.bits, runs.length);
-  const std::uint8_t* marks = coder.runmarks;
+  const std::uint8_t* marks = coder.runs.runmarks;
   for (std::uint32_t i = 0; i < 64; ++i) {
     if (!startsrun(marks[i])) continue;
     if (marks[i] == samefirst)
@@ -332,11 +331,11 @@ std::uint32_t putrunsmodel(kavrel& coder) {
       out.put(0b11000000 | (length - 6), 8);
   }
 
-  if (coder.frequentset)
+  if (coder.runs.frequentset)
     putfrequentset(coder);
   else
     out.putbit(0);
-  if (coder.smallset)
+  if (coder.runs.smallset)
     putsmallset(coder);
   else
     out.putbit(0);
@@ -350,10 +349,8 @@ std::uint32_t putrunsmodel(kavrel& coder) {
 
 }  // namespace
 
-std::uint32_t kavrel::runsmodel(std::uint32_t mode) {
-  if (mode == 0) return costrunsmodel(*this);
-  if (mode == 1) return putrunsmodel(*this);
-  return notapplicable;
+std::uint32_t kavrel::runsmodel(methodmode mode) {
+  return mode == methodmode::cost ? costrunsmodel(*this) : putrunsmodel(*this);
 }
 
 // ---- Decompressor ----
@@ -376,13 +373,13 @@ status getfrequentset(dekavrel& decoder, std::uint32_t* values) {
   };
   for (std::uint32_t pair = 0; pair < n / 2; ++pair) {
     std::uint32_t code = decoder.getbits(11);
-    if (code < pairstart(0) || code >= pairstart(63)) return status::corrupt;
+    if (code < pairstart(0) || code >= pairstart(63)) return status::corruptdata;
     std::uint32_t p = 0;
     while (pairstart(p + 1) <= code) ++p;
     std::uint32_t q = p + code - pairstart(p) + 1;
-    if (!set(p) || !set(q)) return status::corrupt;
+    if (!set(p) || !set(q)) return status::corruptdata;
   }
-  if (n % 2 && !set(decoder.getbits(6))) return status::corrupt;
+  if (n % 2 && !set(decoder.getbits(6))) return status::corruptdata;
   return status::ok;
 }
 
@@ -405,7 +402,7 @@ status getsmallset(dekavrel& decoder, std::uint32_t* values) {
   }
   if (count - j == 1) digits[j] = decoder.getbits(4);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (digits[i] >= smallvaluelimit) return status::corrupt;
+    if (digits[i] >= smallvaluelimit) return status::corruptdata;
     values[positions[i]] = digits[i];
   }
   return status::ok;
@@ -432,15 +429,15 @@ status dekavrel::runsmodel() {
     std::uint32_t position = getbits(6);
     int value = static_cast<int>(getbits(8));
     std::uint32_t length = !getbits(1) ? 4 : !getbits(1) ? 5 : 6 + getbits(6);
-    if (position + length > 64) return status::corrupt;
+    if (position + length > 64) return status::corruptdata;
     for (std::uint32_t m = 0; m < length; ++m) {
       int byte = value + step * static_cast<int>(m);
-      if (byte < 0 || byte > 255 || values[position + m] != notdecoded) return status::corrupt;
+      if (byte < 0 || byte > 255 || values[position + m] != notdecoded) return status::corruptdata;
       values[position + m] = static_cast<std::uint32_t>(byte);
     }
   }
-  if (getbits(1) && getfrequentset(*this, values) != status::ok) return status::corrupt;
-  if (getbits(1) && getsmallset(*this, values) != status::ok) return status::corrupt;
+  if (getbits(1) && getfrequentset(*this, values) != status::ok) return status::corruptdata;
+  if (getbits(1) && getsmallset(*this, values) != status::ok) return status::corruptdata;
 
   std::uint32_t continued = 0;
   bool equalend = values[60] != notdecoded && values[60] == values[61] && values[61] == values[62] &&
@@ -450,14 +447,14 @@ status dekavrel::runsmodel() {
   std::uint8_t literals[64];
   std::uint32_t n = static_cast<std::uint32_t>(std::count(values, values + 64, notdecoded));
   if (n > 0) {
-    if (getliterals(*this, literals, n) != status::ok) return status::corrupt;
+    if (getliterals(*this, literals, n) != status::ok) return status::corruptdata;
     for (std::uint32_t i = 0, j = 0; i < 64; ++i)
       if (values[i] == notdecoded) values[i] = literals[j++];
   }
 
   for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, static_cast<std::uint8_t>(values[k]), decodername::runsmodel);
   finishblock();
-  if (continued > remaining()) return status::corrupt;
+  if (continued > remaining()) return status::corruptdata;
   for (std::uint32_t i = 0; i < continued; ++i) (void)restorecontinuationbyte(block[63]);
   return status::ok;
 }

@@ -380,7 +380,7 @@ TEST_F(archiveformattest, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
 
 TEST_F(archiveformattest, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
   std::vector<fileentry> entries{storedentry("a", 1, 0, 3)};
-  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::ioerror);
+  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
   EXPECT_FALSE(exists("test.kvz"));
   EXPECT_FALSE(exists(headertempname));
@@ -391,7 +391,7 @@ TEST_F(archiveformattest, ArchiveThatCannotBeCreatedIsLeftAlone) {
   std::filesystem::create_directory(folder / "test.kvz");
   writefile(datatempname, "x");
   std::vector<fileentry> entries;
-  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::ioerror);
+  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "test.kvz"));
   EXPECT_FALSE(exists(headertempname));
@@ -401,7 +401,7 @@ TEST_F(archiveformattest, ArchiveThatCannotBeCreatedIsLeftAlone) {
 TEST_F(archiveformattest, UnwritableFolderReportsAndStops) {
   std::vector<fileentry> entries;
   archiveplace nowhere{(folder / "missing").string(), "test.kvz"};
-  EXPECT_EQ(writearchiveheader(createheader, entries, nowhere, 0), status::ioerror);
+  EXPECT_EQ(writearchiveheader(createheader, entries, nowhere, 0), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
 }
 
@@ -426,7 +426,7 @@ TEST_F(archiveformattest, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritte
     entry.filetype = c.type;
     entry.path = c.path;
     std::vector<fileentry> entries{storedentry("first", 0, 0, 4), entry};
-    EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::corrupt);
+    EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::nametoolong);
     ASSERT_EQ(recorder.messages(hostpoint::nametoolong), 1);
     EXPECT_EQ(recorder.calls[0].texts, std::vector<std::string>{c.name});
     EXPECT_FALSE(exists("test.kvz"));

@@ -3,7 +3,6 @@
 
 #include "archive/passphrase.h"
 #include "containertesting.h"
-#include "engine/processvalues.h"
 
 namespace {
 
@@ -70,17 +69,6 @@ TEST_F(passphrasetest, EqualSumsPassTheSameCheckAndGiveTheSameKeys) {
   EXPECT_FALSE(passrecordmatches(phrase("ae"), record));
 }
 
-TEST_F(passphrasetest, MakePassrecordFillsTheEntryAndSetsPackkey) {
-  setpassphrase(archiveoptions, "secret");
-  fileentry entry;
-  entry.filesize = 1234;
-  filetable.add(entry);
-  packkey = 0;
-  makepassrecord(0);
-  EXPECT_EQ(filetable[0].passrecord, makepassrecord(archiveoptions.passphrase, 1234));
-  EXPECT_EQ(packkey, contentkey(archiveoptions.passphrase, filetable[0].passrecord));
-}
-
 TEST_F(passphrasetest, CheckAsksOnlyWhenNoPassphraseIsKnown) {
   currententry.filename = "a.bin";
   currententry.passrecord = makepassrecord(phrase("secret"), 9);
@@ -88,7 +76,6 @@ TEST_F(passphrasetest, CheckAsksOnlyWhenNoPassphraseIsKnown) {
   recorder.passphrases.push_back("secret");
   EXPECT_TRUE(checkpassphrase());
   EXPECT_EQ(passphraseok, 1u);
-  EXPECT_EQ(unpackkey, contentkey(phrase("secret"), currententry.passrecord));
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].operation, "passphrase");
   EXPECT_EQ(recorder.calls[0].texts[0], "a.bin");
@@ -97,7 +84,6 @@ TEST_F(passphrasetest, CheckAsksOnlyWhenNoPassphraseIsKnown) {
   currententry.passrecord = makepassrecord(phrase("other"), 9);
   EXPECT_FALSE(checkpassphrase());
   EXPECT_EQ(passphraseok, 0u);
-  EXPECT_EQ(unpackkey, contentkey(phrase("secret"), currententry.passrecord));
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 

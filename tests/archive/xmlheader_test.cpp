@@ -237,14 +237,14 @@ TEST_F(xmlheadertest, HighBytesComeBackAsDollarSigns) {
 TEST_F(xmlheadertest, UncreatableHeaderReportsBothNames) {
   std::vector<fileentry> entries;
   archiveplace nowhere{(folder / "missing").string(), "arc.ba"};
-  EXPECT_EQ(writexmlheader(createheader, entries, nowhere, false), status::ioerror);
+  EXPECT_EQ(writexmlheader(createheader, entries, nowhere, false), status::writefailed);
   ASSERT_EQ(recorder.messages(hostpoint::xmlopenerror), 1);
   EXPECT_EQ(recorder.calls[0].texts, (std::vector<std::string>{(folder / "missing/arc.ba.xml").string(), "arc.ba"}));
 }
 
 TEST_F(xmlheadertest, EntryThatCannotReadBackIsRefused) {
   std::vector<fileentry> entries{xmlentry(std::string(256, 'n'), 1)};
-  EXPECT_EQ(writexmlheader(createheader, entries, place(), false), status::corrupt);
+  EXPECT_EQ(writexmlheader(createheader, entries, place(), false), status::nametoolong);
   EXPECT_EQ(recorder.messages(hostpoint::nametoolong), 1);
   EXPECT_FALSE(exists("test.kvz.xml"));
 }

@@ -96,7 +96,6 @@ TEST(consolehost, messages) {
       {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)\n"},
       {hostpoint::outputopenerror, {"x.ba"}, "Error writing output file x.ba \n"},
       {hostpoint::inputopenerror, {"a"}, "Error reading input file a \n"},
-      {hostpoint::blockcheck, {1, 2, 3, 4, 5}, "error at 1 2 3 4 5\n"},
       {hostpoint::mergeerror, {}, "Output File not opened\n"},
       {hostpoint::xmlopenerror, {"a.xml", "a"}, "Unable to create header file - [a.xml] a \n"},
       {hostpoint::cwderror, {}, "_getcwd error"},
@@ -107,10 +106,22 @@ TEST(consolehost, messages) {
       {hostpoint::badname, {}, "Invalid Passphrase\n"},
       {hostpoint::nopassphrase, {}, "Invalid Passphrase\n"},
       {hostpoint::writeerror, {"t"}, "Unable to write t\n"},
-      {hostpoint::decodeallocouter, {}, "Memory Allocation Error [x_outer]\n"},
-      {hostpoint::decodeallocwindow, {}, "Memory Allocation Error [x_main]\n"},
   };
   for (const textcase& c : cases) {
+    host.showmessage(c.point, hostvalues(c.values));
+    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
+  }
+  struct codingcase {
+    codingpoint point;
+    std::vector<hostvalue> values;
+    const char* text;
+  };
+  const codingcase codingcases[] = {
+      {codingpoint::blockcheck, {1, 2, 3, 4, 5}, "error at 1 2 3 4 5\n"},
+      {codingpoint::decodeallocouter, {}, "Memory Allocation Error [x_outer]\n"},
+      {codingpoint::decodeallocwindow, {}, "Memory Allocation Error [x_main]\n"},
+  };
+  for (const codingcase& c : codingcases) {
     host.showmessage(c.point, hostvalues(c.values));
     EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
   }
@@ -124,7 +135,7 @@ TEST(consolehost, blockCheckInNormalModePrintsTheBlockBytes) {
     values.emplace_back(k);
     expected += std::to_string(k) + "\t";
   }
-  console.host().showmessage(hostpoint::blockcheck, hostvalues(values));
+  console.host().showmessage(codingpoint::blockcheck, hostvalues(values));
   EXPECT_EQ(console.take(), expected);
 }
 
@@ -147,24 +158,24 @@ TEST(consolehost, storeAndTextProgress) {
   host.showprogress(hostpoint::storeblock, 131072, 200000);
   EXPECT_EQ(console.take(), "65 % complete\r");
   host.showprogress(hostpoint::storeblock, 0, 0);  // an empty file shows no percentage
-  host.showprogress(hostpoint::textoutput, 100, 1000, 1024);
+  host.showprogress(codingpoint::textoutput, 100, 1000, 1024);
   EXPECT_EQ(console.take(), "");
-  host.showprogress(hostpoint::textoutput, 500, 1000, 4096);
+  host.showprogress(codingpoint::textoutput, 500, 1000, 4096);
   EXPECT_EQ(console.take(), "50 % complete\r");
-  host.showprogress(hostpoint::textrestore, 4096, 8192);
+  host.showprogress(codingpoint::textrestore, 4096, 8192);
   EXPECT_EQ(console.take(), "50 % complete \r");
   host.showprogress(hostpoint::entrydone, 1, 2);
-  host.showprogress(hostpoint::rawrunbyte, 1, 2);
+  host.showprogress(codingpoint::rawrunbyte, 1, 2);
   EXPECT_EQ(console.take(), "");
 }
 
 TEST(consolehost, compressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
   capturedhost console;
   consolehost& host = console.host();
-  host.showprogress(hostpoint::compressstart, 0, 0);
+  host.showprogress(codingpoint::compressstart, 0, 0);
   std::string printed;
   for (std::uint64_t in = 1; in <= 100; ++in) {
-    host.showprogress(hostpoint::compressbyte, in, 100, 0);
+    host.showprogress(codingpoint::compressbyte, in, 100, 0);
     printed += console.take();
   }
   EXPECT_EQ(printed.rfind("2 % complete\r4 % complete\r", 0), 0u);
@@ -172,14 +183,14 @@ TEST(consolehost, compressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
   // and 100 is not more than 1 above 99.
   EXPECT_NE(printed.find("54 % complete\r56 % complete\r59 % complete\r"), std::string::npos);
   EXPECT_TRUE(printed.ends_with("97 % complete\r99 % complete\r"));
-  host.showprogress(hostpoint::compressstart, 0, 0);
-  host.showprogress(hostpoint::compressbyte, 3, 100, 0);
+  host.showprogress(codingpoint::compressstart, 0, 0);
+  host.showprogress(codingpoint::compressbyte, 3, 100, 0);
   EXPECT_EQ(console.take(), "3 % complete\r");
 
   // Unknown size: a count line every 8192 input bytes.
-  host.showprogress(hostpoint::compressbyte, 8191, 0, 10);
+  host.showprogress(codingpoint::compressbyte, 8191, 0, 10);
   EXPECT_EQ(console.take(), "");
-  host.showprogress(hostpoint::compressbyte, 8192, 0, 4000);
+  host.showprogress(codingpoint::compressbyte, 8192, 0, 4000);
   EXPECT_EQ(console.take(), "      8192 to       4000 \r");
 }
 
@@ -187,7 +198,7 @@ TEST(consolehost, decodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
   capturedhost console;
   consolehost& host = console.host();
   auto decode = [&](std::uint64_t out, std::uint64_t total, decodername who) {
-    host.showprogress(hostpoint::decodebyte, out, total, static_cast<std::uint32_t>(who));
+    host.showprogress(codingpoint::decodebyte, out, total, static_cast<std::uint32_t>(who));
     return console.take();
   };
   host.showprogress(hostpoint::extractstart, 0, 0);

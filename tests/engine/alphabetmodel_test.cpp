@@ -31,11 +31,11 @@ struct costedblock {
 costedblock costblock(const bytes& block) {
   kavrel coder;
   std::copy(block.begin(), block.end(), coder.block);
-  costedblock result{coder.alphabetmodel(0), 0, {}, 0};
+  costedblock result{coder.alphabetmodel(methodmode::cost), 0, {}, 0};
   if (result.cost == notapplicable) return result;
-  result.alphabet = coder.alphabet;
+  result.alphabet = coder.alphabets.alphabet;
   coder.scratchbits.clear();
-  result.length = coder.alphabetmodel(1);
+  result.length = coder.alphabetmodel(methodmode::code);
   result.code = coder.scratchbits;
   EXPECT_EQ(result.length, coder.scratchbits.length());
   EXPECT_EQ(result.length, result.cost);
@@ -114,15 +114,15 @@ TEST_F(AlphabetModel, PrunedByteComesBackForEveryMember) {
   for (std::uint32_t a = 0; a < 3; ++a) {
     kavrel coder;
     std::copy(alphabets[a].begin(), alphabets[a].end(), coder.block);
-    ASSERT_NE(coder.alphabetmodel(0), notapplicable);
-    ASSERT_EQ(coder.alphabet, a);
+    ASSERT_NE(coder.alphabetmodel(methodmode::cost), notapplicable);
+    ASSERT_EQ(coder.alphabets.alphabet, a);
     std::uint32_t members = 0;
     for (std::uint32_t v = 0; v < 256; ++v) {
-      if (coder.pyramid[v] == 0) continue;
+      if (coder.alphabets.pyramid[v] == 0) continue;
       ++members;
       std::uint32_t length = coder.prunedbyte(static_cast<std::uint8_t>(v));
-      std::uint32_t bits = coder.prunedbits, taken = 0;
-      std::uint8_t back = unprunebyte(coder.pyramid, [&] {
+      std::uint32_t bits = coder.alphabets.prunedbits, taken = 0;
+      std::uint8_t back = unprunebyte(coder.alphabets.pyramid.data(), [&] {
         EXPECT_LT(taken, length);
         ++taken;
         return (bits >> (length - taken)) & 1;
@@ -135,8 +135,8 @@ TEST_F(AlphabetModel, PrunedByteComesBackForEveryMember) {
     // Whatever bits a damaged stream holds, the decoder lands on a member.
     for (std::uint32_t pattern = 0; pattern < 256; ++pattern) {
       std::uint32_t taken = 0;
-      std::uint8_t v = unprunebyte(coder.pyramid, [&] { return (pattern >> (taken++ & 7)) & 1; });
-      EXPECT_NE(coder.pyramid[v], 0) << "alphabet " << a << " pattern " << pattern;
+      std::uint8_t v = unprunebyte(coder.alphabets.pyramid.data(), [&] { return (pattern >> (taken++ & 7)) & 1; });
+      EXPECT_NE(coder.alphabets.pyramid[v], 0) << "alphabet " << a << " pattern " << pattern;
     }
   }
 }
@@ -161,7 +161,7 @@ bytes mixedalphabets(std::uint32_t seed) {
 
 TEST_F(AlphabetModel, RoundTripsThroughTheDrivers) {
   for (std::uint32_t seed : {1u, 2u}) expectcodedroundtrips(mixedalphabets(seed), &codedblockcounts::alphabetmodel, 20);
-  EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0);
+  EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0);
 }
 
 TEST_F(AlphabetModel, CodeLengthIsTheCostOnEveryCorpusBlock) {
@@ -172,7 +172,7 @@ TEST_F(AlphabetModel, CodeLengthIsTheCostOnEveryCorpusBlock) {
 TEST_F(AlphabetModel, DamagedStreamsStopCleanly) {
   // No alphabet 3 exists; the block is refused before any byte is written.
   decoded unknown = decompressed(testbits().put("01000 11 11").put(0, 32).pack(), m1, 64);
-  EXPECT_EQ(unknown.result, status::corrupt);
+  EXPECT_EQ(unknown.result, status::corruptdata);
   EXPECT_TRUE(unknown.data.empty());
   bytes data = mixedalphabets(3);
   for (codingflags flags : {c1, m1}) {
@@ -180,14 +180,14 @@ TEST_F(AlphabetModel, DamagedStreamsStopCleanly) {
     for (std::size_t cut : {stream.size() / 3, stream.size() - 1}) {
       bytes shorter(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
       decoded back = decompressed(shorter, flags, static_cast<std::uint32_t>(data.size()));
-      EXPECT_EQ(back.result, status::corrupt) << flags.name() << " cut " << cut;
+      EXPECT_EQ(back.result, status::corruptdata) << flagsname(flags) << " cut " << cut;
       EXPECT_LE(back.data.size(), data.size());
     }
     for (std::size_t at = 0; at < stream.size(); at += stream.size() / 17 + 1) {
       bytes flipped = stream;
       flipped[at] ^= 0x24;
       decoded back = decompressed(flipped, flags, static_cast<std::uint32_t>(data.size()));
-      EXPECT_LE(back.data.size(), data.size()) << flags.name() << " flip at " << at;
+      EXPECT_LE(back.data.size(), data.size()) << flagsname(flags) << " flip at " << at;
     }
   }
 }

@@ -19,12 +19,12 @@ inline codedblockcounts codedblocks;
 
 inline const kavrelmethods countingmethods = [] {
   kavrelmethods methods = kavrelproductmethods;
-  methods.alphabetmodel = [](kavrel& coder, std::uint32_t mode) {
-    if (mode == 1) ++codedblocks.alphabetmodel;
+  methods.alphabetmodel = [](kavrel& coder, methodmode mode) {
+    if (mode == methodmode::code) ++codedblocks.alphabetmodel;
     return coder.alphabetmodel(mode);
   };
-  methods.gridprobe = [](kavrel& coder, std::uint32_t mode) {
-    if (mode == 1) ++codedblocks.gridprobe;
+  methods.gridprobe = [](kavrel& coder, methodmode mode) {
+    if (mode == methodmode::code) ++codedblocks.gridprobe;
     return coder.gridprobe(mode);
   };
   return methods;
@@ -39,10 +39,10 @@ inline void expectcodedroundtrips(const bytes& data, std::uint32_t codedblockcou
     for (const packsettings& settings : keysettings) {
       codedblocks = {};
       bytes stream = compressed(data, flags, settings, nullptr, &countingmethods);
-      EXPECT_GT(codedblocks.*counted, atleast) << flags.name();
+      EXPECT_GT(codedblocks.*counted, atleast) << flagsname(flags);
       decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
-      EXPECT_EQ(back.result, status::ok) << flags.name() << " key " << settings.protect;
-      EXPECT_TRUE(back.data == data) << flags.name() << " key " << settings.protect;
+      EXPECT_EQ(back.result, status::ok) << flagsname(flags) << " key " << settings.protect;
+      EXPECT_TRUE(back.data == data) << flagsname(flags) << " key " << settings.protect;
     }
 }
 
@@ -64,18 +64,18 @@ void foreachcorpusblock(visitor&& visit) {
 // those it applies to into `bits`; the code must be exactly as long as its
 // cost. seecost(block, cost) sees every cost. Returns the blocks coded.
 template <class costcheck>
-std::uint32_t codeeverycorpusblock(std::uint32_t (kavrel::*method)(std::uint32_t), codebits kavrel::*bits,
+std::uint32_t codeeverycorpusblock(std::uint32_t (kavrel::*method)(methodmode), codebits kavrel::*bits,
                                    costcheck&& seecost) {
   kavrel coder;
   std::uint32_t coded = 0;
   foreachcorpusblock([&](const std::uint8_t* block) {
     std::copy(block, block + 64, coder.block);
-    std::uint32_t cost = (coder.*method)(0);
+    std::uint32_t cost = (coder.*method)(methodmode::cost);
     seecost(block, cost);
     if (cost == notapplicable) return;
     ++coded;
     (coder.*bits).clear();
-    ASSERT_EQ((coder.*method)(1), cost);
+    ASSERT_EQ((coder.*method)(methodmode::code), cost);
     ASSERT_EQ((coder.*bits).length(), cost);
   });
   return coded;

@@ -1,19 +1,17 @@
 // Helpers for the engine's coder tests: a bit writer of their own for
-// hand-made streams, streams in temporary files, and one-call compression
-// and decompression with the process-wide values set.
+// hand-made streams, and one-call compression and decompression of memory.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "engine/processvalues.h"
-#include "support/recordinghost.h"
+#include "engine/textcoder.h"
+#include "support/recordingcodinghost.h"
 
 using bytes = std::vector<std::uint8_t>;
 
@@ -57,32 +55,14 @@ class testbits {
   std::vector<int> bits_;
 };
 
-// A temporary file holding data, positioned at its start.
-inline std::FILE* filewith(const bytes& data) {
-  std::FILE* file = std::tmpfile();
-  if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
-  std::rewind(file);
-  return file;
+// The name of a flag set as the option words give it.
+inline std::string flagsname(codingflags flags) {
+  std::string text;
+  if (flags.noprobability) text += "-c1 ";
+  if (flags.streammode) text += "-m1 ";
+  if (flags.textmode) text += "-d1 ";
+  return text.empty() ? "none" : text;
 }
-
-inline bytes contentsof(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  bytes data;
-  for (int c; (c = std::getc(file)) != EOF;) data.push_back(static_cast<std::uint8_t>(c));
-  return data;
-}
-
-struct codingflags {
-  bool textmode = false, streammode = false, noprobability = false;
-  std::string name() const {
-    std::string text;
-    if (noprobability) text += "-c1 ";
-    if (streammode) text += "-m1 ";
-    if (textmode) text += "-d1 ";
-    return text.empty() ? "none" : text;
-  }
-};
 
 inline constexpr codingflags noflags{};
 inline constexpr codingflags c1{false, false, true};
@@ -98,25 +78,27 @@ struct packsettings {
   std::int64_t size = -1;
 };
 
+// Codes `data` with `coder` (a fresh compressor unless given) and its
+// methods, reporting to `host` (a silent one unless given).
 inline bytes compressed(const bytes& data, codingflags flags, packsettings settings = {},
-                        kavrel* coder = nullptr, const kavrelmethods* methods = nullptr) {
+                        kavrel* coder = nullptr, const kavrelmethods* methods = nullptr,
+                        codinghost* host = nullptr) {
   kavrel local;
   kavrel& compressor = coder ? *coder : local;
   if (methods) compressor.methods = methods;
-  packsize = settings.size < 0 ? static_cast<std::uint32_t>(data.size())
-                               : static_cast<std::uint32_t>(settings.size);
-  packwindow = settings.window;
-  packprotected = settings.protect;
-  packkey = settings.key;
-  std::FILE* input = filewith(data);
-  std::FILE* output = std::tmpfile();
-  EXPECT_EQ(compressor.init(input, output, flags.textmode, flags.streammode, flags.noprobability), 0);
-  compressor.compress();
-  bytes result = contentsof(output);
+  packvalues values;
+  values.packsize = settings.size < 0 ? static_cast<std::uint32_t>(data.size())
+                                      : static_cast<std::uint32_t>(settings.size);
+  values.packwindow = settings.window;
+  values.packprotected = settings.protect;
+  values.packkey = settings.key;
+  recordingcodinghost quiet;
+  memorysource input(data);
+  bytes result;
+  memorysink output(result);
+  EXPECT_EQ(compressor.init(input, output, flags, values, host ? *host : quiet), status::ok);
+  EXPECT_EQ(compressor.compress(), status::ok);
   EXPECT_EQ(compressor.bytesout, result.size());
-  std::fclose(input);
-  std::fclose(output);
-  packprotected = false;
   return result;
 }
 
@@ -127,23 +109,31 @@ struct decoded {
 
 inline decoded decompressed(const bytes& stream, codingflags flags, std::uint32_t originalsize,
                             packsettings settings = {}, dekavrel* coder = nullptr,
-                            const dekavrelmethods* methods = nullptr) {
+                            const dekavrelmethods* methods = nullptr, codinghost* host = nullptr) {
   dekavrel local;
   dekavrel& decompressor = coder ? *coder : local;
   if (methods) decompressor.methods = methods;
-  unpacksize = originalsize;
-  unpackprotected = settings.protect;
-  unpackkey = settings.key;
-  std::FILE* input = filewith(stream);
-  std::FILE* output = std::tmpfile();
-  decompressor.init(input, output, flags.streammode, flags.noprobability, flags.textmode,
-                    settings.window, originalsize);
+  unpackvalues values{originalsize, settings.protect, settings.key};
+  recordingcodinghost quiet;
+  memorysource input(stream);
+  bytes data;
+  memorysink output(data);
+  decompressor.init(input, output, flags, settings.window, originalsize, values, host ? *host : quiet);
   status result = decompressor.decompress();
-  bytes data = contentsof(output);
-  std::fclose(input);
-  std::fclose(output);
-  unpackprotected = false;
   return {result, data};
+}
+
+// The text coder alone on `data`, its input size given as `packsize`.
+inline bytes textencoded(const bytes& data, codinghost& host, std::uint32_t packsize = 0) {
+  memorysource input(data);
+  sourcereader reader(input);
+  bytes stream;
+  memorysink output(stream);
+  sinkwriter writer(output);
+  std::uint32_t written = textencode(reader, writer, packsize, host);
+  EXPECT_TRUE(writer.finish());
+  EXPECT_EQ(written, stream.size());
+  return stream;
 }
 
 // Deterministic bytes: xorshift, never the value `avoid` when it is below 256.
@@ -160,9 +150,16 @@ inline bytes randombytes(std::size_t count, std::uint32_t seed, int avoid = 256)
   return data;
 }
 
-// Installs a recording host for each test.
+// A recording host for each test, which the tests' codings report to.
 class codertest : public ::testing::Test {
  protected:
-  void SetUp() override { installhost(recorder); }
-  recordinghost recorder;
+  bytes compressed(const bytes& data, codingflags flags, packsettings settings = {}, kavrel* coder = nullptr,
+                   const kavrelmethods* methods = nullptr) {
+    return ::compressed(data, flags, settings, coder, methods, &recorder);
+  }
+  decoded decompressed(const bytes& stream, codingflags flags, std::uint32_t originalsize, packsettings settings = {},
+                       dekavrel* coder = nullptr, const dekavrelmethods* methods = nullptr) {
+    return ::decompressed(stream, flags, originalsize, settings, coder, methods, &recorder);
+  }
+  recordingcodinghost recorder;
 };

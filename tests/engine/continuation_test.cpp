@@ -25,8 +25,8 @@ void expectroundtrip(const bytes& data, codingflags flags, const kavrelmethods& 
   bytes stream = compressed(data, flags, settings, nullptr, &methods);
   decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings, nullptr,
                               &testmethods::decompressors);
-  EXPECT_EQ(back.result, status::ok) << flags.name();
-  EXPECT_TRUE(back.data == data) << flags.name();
+  EXPECT_EQ(back.result, status::ok) << flagsname(flags);
+  EXPECT_TRUE(back.data == data) << flagsname(flags);
 }
 
 TEST_F(RunContinuation, ContinuationToTheEndLeavesNoTail) {
@@ -129,7 +129,7 @@ TEST_F(RunContinuation, ContinuedBytesStayOutOfTheWindowOnBothSides) {
 TEST_F(RunContinuation, ContinuationPastTheSizeIsDamage) {
   bytes stream = testbits().put("01 00 01").put(0x61, 8).put(1000, 32).pack();
   decoded back = decompressed(stream, c1, 100, {}, nullptr, &testmethods::decompressors);
-  EXPECT_EQ(back.result, status::corrupt);
+  EXPECT_EQ(back.result, status::corruptdata);
   EXPECT_EQ(back.data.size(), 100u);
 }
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-std::string digitsof(decimalfield field) {
+std::string digitsof(const decimalnumber& number, decimalfield field) {
   std::uint8_t digits[decimalpositions];
-  decimaldigits(field, digits);
+  number.decimaldigits(field, digits);
   std::string text;
   for (std::uint8_t d : digits) text += static_cast<char>('0' + d);
   return text;
@@ -33,12 +33,12 @@ std::string padded(const std::string& text) {
 }
 
 // The low n binary digits as hexadecimal, most significant first.
-std::string binaryhex(std::uint32_t n) {
+std::string binaryhex(const decimalnumber& number, std::uint32_t n) {
   static const char hexdigits[] = "0123456789abcdef";
   std::string text;
   std::uint32_t value = 0, count = n % 4 == 0 ? 4 : n % 4;
   for (std::uint32_t i = binarydigitcount - n; i < binarydigitcount; ++i) {
-    value = value << 1 | binarydigits[i];
+    value = value << 1 | number.binarydigits[i];
     if (--count == 0) {
       text += hexdigits[value];
       value = 0;
@@ -50,71 +50,71 @@ std::string binaryhex(std::uint32_t n) {
 
 class DecimalNumber : public ::testing::Test {
  protected:
-  void SetUp() override { cleardecimalnumber(); }
+  decimalnumber number;
 };
 
 TEST_F(DecimalNumber, BinaryToDecimalKnownAnswers) {
-  binarydigits[511] = 1;
-  binarytodecimal(1);
-  EXPECT_EQ(resultvalue(), 1u);
-  EXPECT_EQ(operandavalue(), 1u);  // 2^0
+  number.binarydigits[511] = 1;
+  number.binarytodecimal(1);
+  EXPECT_EQ(number.resultvalue(), 1u);
+  EXPECT_EQ(number.operandavalue(), 1u);  // 2^0
 
-  for (std::uint32_t i = 0; i < binarydigitcount; ++i) binarydigits[i] = i >= 7;
-  binarytodecimal(505);
-  EXPECT_EQ(digitsof(decimalfield::result),
+  for (std::uint32_t i = 0; i < binarydigitcount; ++i) number.binarydigits[i] = i >= 7;
+  number.binarytodecimal(505);
+  EXPECT_EQ(digitsof(number, decimalfield::result),
             padded("10474849945267653984042207029848317287093254547337807326346532377907628148494958575626464"
                    "295442893302882837389"
                    "2081922272294952209468332577706512882860031"));  // 2^505 - 1
-  EXPECT_EQ(digitsof(decimalfield::operandb), padded("2"));
-  operandtoresult();
-  decimaltobinary();
-  EXPECT_EQ(binaryhex(512), "01" + std::string(126, '0'));  // operanda held 2^504
+  EXPECT_EQ(digitsof(number, decimalfield::operandb), padded("2"));
+  number.operandtoresult();
+  number.decimaltobinary();
+  EXPECT_EQ(binaryhex(number, 512), "01" + std::string(126, '0'));  // operanda held 2^504
 
-  for (std::uint32_t& digit : binarydigits) digit = 1;
-  binarytodecimal(3);  // only the 3 lowest digits count
-  EXPECT_EQ(resultvalue(), 7u);
-  binarytodecimal(0);
-  EXPECT_EQ(resultvalue(), 0u);
-  EXPECT_EQ(operandavalue(), 0u);
+  for (std::uint32_t& digit : number.binarydigits) digit = 1;
+  number.binarytodecimal(3);  // only the 3 lowest digits count
+  EXPECT_EQ(number.resultvalue(), 7u);
+  number.binarytodecimal(0);
+  EXPECT_EQ(number.resultvalue(), 0u);
+  EXPECT_EQ(number.operandavalue(), 0u);
 }
 
 TEST_F(DecimalNumber, HornerAndDecimalToBinaryKnownAnswers) {
   // 10^155: a 1 in position 0 and 155 zeros.
-  setoperanda(1);
-  for (int i = 0; i < 155; ++i) hornerstep(10, 0);
-  EXPECT_EQ(digitsof(decimalfield::operanda), "1" + std::string(155, '0'));
-  operandtoresult();
-  EXPECT_EQ(operandavalue(), 0u);
-  decimaltobinary();
-  EXPECT_EQ(binaryhex(512),
+  number.setoperanda(1);
+  for (int i = 0; i < 155; ++i) number.hornerstep(10, 0);
+  EXPECT_EQ(digitsof(number, decimalfield::operanda), "1" + std::string(155, '0'));
+  number.operandtoresult();
+  EXPECT_EQ(number.operandavalue(), 0u);
+  number.decimaltobinary();
+  EXPECT_EQ(binaryhex(number, 512),
             "7555d172edfb3c24add1529fcc1e79c79e6cef1b584b426b8df63defd4cbb652"
             "b4af1f40152d5922dc02486ce800000000000000000000000000000000000000");  // 10^155 mod 2^512: its top
                                                                                   // bits are lost
-  EXPECT_EQ(digitsof(decimalfield::result), "1" + std::string(155, '0'));         // unchanged
+  EXPECT_EQ(digitsof(number, decimalfield::result), "1" + std::string(155, '0'));         // unchanged
 
   // 956^51 - 1: every digit 955; 956 = 4 x 239, so its 102 lowest bits are 1.
-  setoperanda(955);
-  for (int i = 1; i < 51; ++i) hornerstep(956, 955);
-  operandtoresult();
-  decimaltobinary();
-  EXPECT_EQ(binaryhex(505),
+  number.setoperanda(955);
+  for (int i = 1; i < 51; ++i) number.hornerstep(956, 955);
+  number.operandtoresult();
+  number.decimaltobinary();
+  EXPECT_EQ(binaryhex(number, 505),
             "1ec93dd78dc1154e0f27e1a18c04858b2860fe55a8fbc0130560076994658bef"
             "aaf1aa2f27aa35cf2e1f0025bf34d655e4133bfffffffffffffffffffffffff");
 }
 
 TEST_F(DecimalNumber, DivisionTakesDigitsBackAndLeavesTheOperand) {
-  setoperanda(1234567);
-  setoperandb(1000 + 89);  // only the 3-digit field counts
-  dividedecimal();
-  EXPECT_EQ(resultvalue(), 1234567u / 89);
-  EXPECT_EQ(divisionremainder, 1234567u % 89);
-  EXPECT_EQ(operandavalue(), 1234567u);
+  number.setoperanda(1234567);
+  number.setoperandb(1000 + 89);  // only the 3-digit field counts
+  number.dividedecimal();
+  EXPECT_EQ(number.resultvalue(), 1234567u / 89);
+  EXPECT_EQ(number.divisionremainder, 1234567u % 89);
+  EXPECT_EQ(number.operandavalue(), 1234567u);
 
-  setoperanda(7);
+  number.setoperanda(7);
   const std::uint32_t digits[] = {5, 0, 29, 28, 1, 30, 0};
-  for (std::uint32_t d : digits) hornerstep(31, d);
-  for (int i = 6; i >= 0; --i) EXPECT_EQ(takedigit(31), digits[i]);
-  EXPECT_EQ(operandavalue(), 7u);
+  for (std::uint32_t d : digits) number.hornerstep(31, d);
+  for (int i = 6; i >= 0; --i) EXPECT_EQ(number.takedigit(31), digits[i]);
+  EXPECT_EQ(number.operandavalue(), 7u);
 }
 
 // Every 3-digit divisor, on a number of 505 bits and on its exact multiple,
@@ -123,57 +123,57 @@ TEST_F(DecimalNumber, DivisionTakesDigitsBackAndLeavesTheOperand) {
 TEST_F(DecimalNumber, EveryDivisorMatchesTheDigitModel) {
   auto model = std::make_unique<decimalmodel::number>();
   std::mt19937 random(999);
-  setoperanda(1);
+  number.setoperanda(1);
   model->setvalue(decimalmodel::operanda, 1);
   for (int i = 0; i < 101; ++i) {
     const std::uint32_t digit = random() % 31;
-    hornerstep(31, digit);
+    number.hornerstep(31, digit);
     model->hornerstep(31, digit);
   }
-  const std::string number = digitsof(decimalfield::operanda);
-  ASSERT_EQ(number, modeldigits(*model, decimalmodel::operanda));
+  const std::string dividend = digitsof(number, decimalfield::operanda);
+  ASSERT_EQ(dividend, modeldigits(*model, decimalmodel::operanda));
   for (std::uint32_t divisor = 1; divisor < decimalfactorlimit; ++divisor) {
-    setoperandb(divisor);
+    number.setoperandb(divisor);
     model->setfactor(divisor);
-    dividedecimal();
+    number.dividedecimal();
     model->dividedecimal();
-    ASSERT_EQ(digitsof(decimalfield::result), modeldigits(*model, decimalmodel::result)) << divisor;
-    ASSERT_EQ(divisionremainder, model->divisionremainder) << divisor;
-    ASSERT_EQ(digitsof(decimalfield::operanda), number) << divisor;
+    ASSERT_EQ(digitsof(number, decimalfield::result), modeldigits(*model, decimalmodel::result)) << divisor;
+    ASSERT_EQ(number.divisionremainder, model->divisionremainder) << divisor;
+    ASSERT_EQ(digitsof(number, decimalfield::operanda), dividend) << divisor;
 
-    multiplydecimal();
-    resulttooperand();
-    dividedecimal();
-    ASSERT_EQ(digitsof(decimalfield::result), number) << divisor << " exact multiple";
-    ASSERT_EQ(divisionremainder, 0u) << divisor << " exact multiple";
-    resulttooperand();
+    number.multiplydecimal();
+    number.resulttooperand();
+    number.dividedecimal();
+    ASSERT_EQ(digitsof(number, decimalfield::result), dividend) << divisor << " exact multiple";
+    ASSERT_EQ(number.divisionremainder, 0u) << divisor << " exact multiple";
+    number.resulttooperand();
   }
 }
 
 TEST_F(DecimalNumber, DivisorZeroGivesZeroInsteadOfFaulting) {
-  setoperanda(99);
-  setoperandb(0);
-  dividedecimal();
-  EXPECT_EQ(resultvalue(), 0u);
-  EXPECT_EQ(divisionremainder, 0u);
+  number.setoperanda(99);
+  number.setoperandb(0);
+  number.dividedecimal();
+  EXPECT_EQ(number.resultvalue(), 0u);
+  EXPECT_EQ(number.divisionremainder, 0u);
 }
 
 TEST_F(DecimalNumber, ArithmeticWrapsAt156Digits) {
   // 10^155 x 10 drops its carry out of position 0.
-  setoperanda(1);
-  for (int i = 0; i < 156; ++i) hornerstep(10, 0);
-  EXPECT_EQ(operandavalue(), 0u);
+  number.setoperanda(1);
+  for (int i = 0; i < 156; ++i) number.hornerstep(10, 0);
+  EXPECT_EQ(number.operandavalue(), 0u);
   // (10^156 - 1) + 5 = 4.
-  setoperanda(9);
-  for (int i = 0; i < 155; ++i) hornerstep(10, 9);
-  EXPECT_EQ(digitsof(decimalfield::operanda), std::string(156, '9'));
-  setoperandb(5);
-  adddecimal();
-  EXPECT_EQ(resultvalue(), 4u);
+  number.setoperanda(9);
+  for (int i = 0; i < 155; ++i) number.hornerstep(10, 9);
+  EXPECT_EQ(digitsof(number, decimalfield::operanda), std::string(156, '9'));
+  number.setoperandb(5);
+  number.adddecimal();
+  EXPECT_EQ(number.resultvalue(), 4u);
   // (10^156 - 1) x 999 = 10^156 x 999 - 999, which wraps to 10^156 - 999.
-  setoperandb(999);
-  multiplydecimal();
-  EXPECT_EQ(digitsof(decimalfield::result), std::string(153, '9') + "001");
+  number.setoperandb(999);
+  number.multiplydecimal();
+  EXPECT_EQ(digitsof(number, decimalfield::result), std::string(153, '9') + "001");
 }
 
 // Every routine against the digit model, on random sequences that build
@@ -182,19 +182,19 @@ TEST_F(DecimalNumber, MatchesTheDigitModelOnRandomSequences) {
   std::mt19937 random(1121);
   auto model = std::make_unique<decimalmodel::number>();
   auto expectsame = [&](const std::string& step) {
-    ASSERT_EQ(digitsof(decimalfield::operanda), modeldigits(*model, decimalmodel::operanda)) << step;
-    ASSERT_EQ(digitsof(decimalfield::operandb), modeldigits(*model, decimalmodel::operandb)) << step;
-    ASSERT_EQ(digitsof(decimalfield::result), modeldigits(*model, decimalmodel::result)) << step;
-    ASSERT_EQ(divisionremainder, model->divisionremainder) << step;
+    ASSERT_EQ(digitsof(number, decimalfield::operanda), modeldigits(*model, decimalmodel::operanda)) << step;
+    ASSERT_EQ(digitsof(number, decimalfield::operandb), modeldigits(*model, decimalmodel::operandb)) << step;
+    ASSERT_EQ(digitsof(number, decimalfield::result), modeldigits(*model, decimalmodel::result)) << step;
+    ASSERT_EQ(number.divisionremainder, model->divisionremainder) << step;
     for (std::uint32_t i = 0; i < binarydigitcount; ++i)
-      ASSERT_EQ(binarydigits[i], model->binarydigits[i]) << step << " binary digit " << i;
+      ASSERT_EQ(number.binarydigits[i], model->binarydigits[i]) << step << " binary digit " << i;
   };
 
   for (int sequence = 0; sequence < 12; ++sequence) {
-    cleardecimalnumber();
+    number = decimalnumber{};
     *model = decimalmodel::number{};
     const std::uint32_t first = random() % 1000;
-    setoperanda(first);
+    number.setoperanda(first);
     model->setvalue(decimalmodel::operanda, first);
     const std::uint32_t length = 20 + random() % 300;
     for (std::uint32_t step = 0; step < length; ++step) {
@@ -202,12 +202,12 @@ TEST_F(DecimalNumber, MatchesTheDigitModelOnRandomSequences) {
       std::string name;
       if (operation < 30) {  // a Horner step with a factor that grows or shrinks the number
         const std::uint32_t radix = 2 + random() % 998, digit = random() % 1000;
-        hornerstep(radix, digit);
+        number.hornerstep(radix, digit);
         model->hornerstep(radix, digit);
         name = "horner " + std::to_string(radix) + " " + std::to_string(digit);
       } else if (operation < 55) {
         const std::uint32_t divisor = 1 + random() % 999;
-        const std::uint32_t digit = takedigit(divisor);
+        const std::uint32_t digit = number.takedigit(divisor);
         model->setfactor(divisor);
         model->dividedecimal();
         model->resulttooperand();
@@ -215,45 +215,45 @@ TEST_F(DecimalNumber, MatchesTheDigitModelOnRandomSequences) {
         name = "take " + std::to_string(divisor);
       } else if (operation < 62) {
         const std::uint32_t value = random() % 1000;
-        setoperandb(value);
+        number.setoperandb(value);
         model->setfactor(value);
-        multiplydecimal();
+        number.multiplydecimal();
         model->multiplydecimal();
         name = "multiply " + std::to_string(value);
       } else if (operation < 69) {
         const std::uint32_t value = random() % 1000;
-        setoperandb(value);
+        number.setoperandb(value);
         model->setfactor(value);
-        adddecimal();
+        number.adddecimal();
         model->adddecimal();
         name = "add " + std::to_string(value);
       } else if (operation < 74) {
-        resulttooperand();
+        number.resulttooperand();
         model->resulttooperand();
-        name = "resulttooperand";
+        name = "number.resulttooperand";
       } else if (operation < 79) {
-        operandtoresult();
+        number.operandtoresult();
         model->operandtoresult();
-        name = "operandtoresult";
+        name = "number.operandtoresult";
       } else if (operation < 84) {
         const std::uint32_t value = static_cast<std::uint32_t>(random());
-        setoperanda(value);
+        number.setoperanda(value);
         model->setvalue(decimalmodel::operanda, value);
-        name = "setoperanda";
+        name = "number.setoperanda";
       } else if (operation < 92) {
-        decimaltobinary();
+        number.decimaltobinary();
         model->decimaltobinary();
-        name = "decimaltobinary";
+        name = "number.decimaltobinary";
       } else {
         const std::uint32_t n = random() % 513;
         for (std::uint32_t i = 0; i < binarydigitcount; ++i) {
           const std::uint32_t digit = random() & 1;
-          binarydigits[i] = digit;
+          number.binarydigits[i] = digit;
           model->binarydigits[i] = digit;
         }
-        binarytodecimal(n);
+        number.binarytodecimal(n);
         model->binarytodecimal(n);
-        name = "binarytodecimal " + std::to_string(n);
+        name = "number.binarytodecimal " + std::to_string(n);
       }
       expectsame("sequence " + std::to_string(sequence) + " step " + std::to_string(step) + " " + name);
       if (HasFatalFailure()) return;

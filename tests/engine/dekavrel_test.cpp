@@ -89,8 +89,8 @@ TEST_F(DecompressorFraming, StreamRawBlocksWithFirstBytesBelowAndAbove128) {
   stream.put("0").putbytes(bytes(data.begin() + 128, data.end()));
   for (codingflags flags : {m1, c1m1, d1m1}) {
     decoded back = decompressed(stream.pack(), flags, static_cast<std::uint32_t>(data.size()));
-    EXPECT_EQ(back.result, status::ok) << flags.name();
-    EXPECT_TRUE(back.data == data) << flags.name();
+    EXPECT_EQ(back.result, status::ok) << flagsname(flags);
+    EXPECT_TRUE(back.data == data) << flagsname(flags);
   }
 }
 
@@ -103,10 +103,10 @@ TEST_F(DecompressorFraming, CodedBlocksAfterRunsAndAfterCodedBlocks) {
   bytes expected = concat({first, bytes(64, 0x41), bytes(64, 0x42), bytes{1, 2, 3}});
   for (codingflags flags : {noflags, c1}) {
     bytes packed = stream.pack();
-    if (flags.name() == "none") packed.insert(packed.begin(), 0);
+    if (flagsname(flags) == "none") packed.insert(packed.begin(), 0);
     decoded back = decodewithtests(packed, flags, static_cast<std::uint32_t>(expected.size()));
-    EXPECT_EQ(back.result, status::ok) << flags.name();
-    EXPECT_TRUE(back.data == expected) << flags.name();
+    EXPECT_EQ(back.result, status::ok) << flagsname(flags);
+    EXPECT_TRUE(back.data == expected) << flagsname(flags);
   }
 }
 
@@ -148,16 +148,14 @@ std::vector<damagecase> damagecases() {
   };
 }
 
-TEST_F(DecompressorFraming, DamagedStreamsStopWithAMessage) {
+// The decoder only tells: the caller, who knows the entry, shows it.
+TEST_F(DecompressorFraming, DamagedStreamsEndAsDamagedDataWithoutAMessage) {
   for (const damagecase& damage : damagecases()) {
     recorder.calls.clear();
-    dekavrel decoder;
-    decoder.entryname = "damaged.bin";
-    decoded back = decompressed(damage.stream, damage.flags, damage.size, {}, &decoder);
-    EXPECT_EQ(back.result, status::corrupt) << damage.name;
+    decoded back = decompressed(damage.stream, damage.flags, damage.size);
+    EXPECT_EQ(back.result, status::corruptdata) << damage.name;
     EXPECT_LE(back.data.size(), damage.size) << damage.name;
-    ASSERT_EQ(recorder.messages(hostpoint::corruptstream), 1) << damage.name;
-    EXPECT_EQ(recorder.calls.back().texts, std::vector<std::string>{"damaged.bin"}) << damage.name;
+    EXPECT_TRUE(recorder.calls.empty()) << damage.name;
   }
 }
 
@@ -166,7 +164,7 @@ TEST_F(DecompressorFraming, FlippedAndCutStreamsNeverWritePastTheSize) {
   const auto size = static_cast<std::uint32_t>(data.size());
   for (codingflags flags : {noflags, c1, m1}) {
     bytes stream = compressed(data, flags, {}, nullptr, &testmethods::compressors);
-    ASSERT_TRUE(decodewithtests(stream, flags, size).data == data) << flags.name();
+    ASSERT_TRUE(decodewithtests(stream, flags, size).data == data) << flagsname(flags);
     for (std::size_t bit = 0; bit < stream.size() * 8; bit += 7) {
       bytes flipped = stream;
       flipped[bit / 8] ^= static_cast<std::uint8_t>(0x80 >> (bit % 8));
@@ -179,7 +177,7 @@ TEST_F(DecompressorFraming, FlippedAndCutStreamsNeverWritePastTheSize) {
     for (std::size_t cut = 0; cut < stream.size(); cut += 13) {
       decoded back = decodewithtests(bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)),
                                      flags, size);
-      EXPECT_EQ(back.result, status::corrupt) << flags.name() << " cut at " << cut;
+      EXPECT_EQ(back.result, status::corruptdata) << flagsname(flags) << " cut at " << cut;
       EXPECT_LE(back.data.size(), size);
     }
   }
@@ -231,7 +229,7 @@ TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
   ASSERT_TRUE(back.data == data);
   std::vector<std::uint64_t> rawruns, tails;
   for (const recordedcall& call : recorder.calls) {
-    if (call.point != hostpoint::decodebyte) continue;
+    if (call.point != codingpoint::decodebyte) continue;
     EXPECT_EQ(call.total, data.size());
     (call.extra == static_cast<std::uint32_t>(decodername::rawrun) ? rawruns : tails).push_back(call.done);
   }
@@ -254,8 +252,8 @@ std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> decodersnapsho
 
 TEST_F(DecompressorFraming, HuffmanSnapshotIsTakenAtBlockOneAndEveryFourth) {
   kavrelmethods compressors = testmethods::compressors;
-  compressors.runsmodel = [](kavrel& coder, std::uint32_t mode) {
-    if (mode == 0) compressorcounts.emplace_back(coder.windowcounts, coder.windowcounts + 256);
+  compressors.runsmodel = [](kavrel& coder, methodmode mode) {
+    if (mode == methodmode::cost) compressorcounts.emplace_back(coder.windowcounts, coder.windowcounts + 256);
     return notapplicable;
   };
   dekavrelmethods decompressors = testmethods::decompressors;

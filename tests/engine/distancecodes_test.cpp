@@ -118,7 +118,7 @@ TEST(DistanceCodes, CompressorCodesWithItsWindowAndBlockNumber) {
   compressor.windowsize = 65536;
   compressor.blocknumber = 513;
   EXPECT_EQ(compressor.distancecost(1089), 16u);
-  EXPECT_EQ(compressor.distancecodelength, 16u);
+  EXPECT_EQ(compressor.matches.distancecodelength, 16u);
   compressor.blocknumber = 512;
   EXPECT_EQ(compressor.distancecost(1089), 15u);
   compressor.scratchbits.clear();

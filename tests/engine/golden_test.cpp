@@ -15,7 +15,6 @@
 #include <string>
 
 #include "codertesting.h"
-#include "engine/textcoder.h"
 #include "support/checksum.h"
 #include "support/generateddata.h"
 
@@ -289,8 +288,6 @@ TEST_P(GoldenCodings, PackedBytesAreTheRecordedOnesAndRestore) {
   std::string missing;
   for (const codingway& way : codingways()) {
     const std::string name = file.name + " " + way.name;
-    // Each coding as in a fresh process.
-    resettextstate();
     bytes stream = compressed(file.content, way.flags, way.settings);
     decoded back = decompressed(stream, way.flags, static_cast<std::uint32_t>(file.content.size()), way.settings);
     EXPECT_EQ(back.result, status::ok) << name;

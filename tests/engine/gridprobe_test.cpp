@@ -96,10 +96,10 @@ struct probed {
 probed probe(const bytes& block) {
   kavrel coder;
   std::copy(block.begin(), block.end(), coder.block);
-  probed result{coder.gridprobe(0), coder.probesequence, {}};
+  probed result{coder.gridprobe(methodmode::cost), coder.probe.probesequence, {}};
   if (result.cost != notapplicable) {
     coder.blockbits.clear();
-    EXPECT_EQ(coder.gridprobe(1), result.cost);
+    EXPECT_EQ(coder.gridprobe(methodmode::code), result.cost);
     EXPECT_EQ(coder.blockbits.length(), result.cost);
     for (std::uint32_t i = 0; i < coder.blockbits.length(); ++i) result.bits.push_back(static_cast<int>(coder.blockbits.bit(i)));
   }
@@ -159,7 +159,7 @@ TEST_F(GridProbe, RoundTripsThroughTheDrivers) {
   }
   data.resize(data.size() + 17, 0x80);
   expectcodedroundtrips(data, &codedblockcounts::gridprobe, 10);
-  EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0);
+  EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0);
 }
 
 TEST_F(GridProbe, CorpusBlocksCostAsThePlainModelSays) {
@@ -180,9 +180,8 @@ TEST_F(GridProbe, NumberPastTheRadicesIsDamage) {
     testbits stream;
     stream.put("0111").put(k, 2).put(std::string(505, '1'));
     decoded back = decompressed(stream.pack(), m1, 64);
-    EXPECT_EQ(back.result, status::corrupt) << k;
+    EXPECT_EQ(back.result, status::corruptdata) << k;
     EXPECT_TRUE(back.data.empty());
-    EXPECT_EQ(recorder.messages(hostpoint::corruptstream), static_cast<int>(k + 1));
   }
   // Flipped bits in coded blocks never write past the size.
   bytes data;

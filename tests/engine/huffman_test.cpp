@@ -251,9 +251,9 @@ class HuffmanCoders : public codertest {};
 
 TEST_F(HuffmanCoders, DecoderRebuildsTheCompressorsCode) {
   kavrel coder;
-  coder.treebits.reset(new std::uint8_t[512]());
+  coder.huffman.treebits.reset(new std::uint8_t[512]());
   dekavrel decoder;
-  decoder.treebits.reset(new std::uint8_t[1024]());
+  decoder.huffman.treebits.reset(new std::uint8_t[1024]());
   // Seed 6 twice: the second rebuild from the same counts keeps the tree.
   for (std::uint32_t seed : {5u, 6u, 6u, 7u}) {
     bytes noise = randombytes(256, seed);
@@ -261,14 +261,14 @@ TEST_F(HuffmanCoders, DecoderRebuildsTheCompressorsCode) {
     coder.buildhuffman();
     decoder.rebuildhuffman();
     for (std::uint32_t v = 0; v < 256; ++v) {
-      EXPECT_EQ(decoder.huffmantable[v].code, coder.huffmantable[v].code);
-      EXPECT_EQ(decoder.huffmantable[v].codelength, coder.huffmantable[v].codelength);
+      EXPECT_EQ(decoder.huffman.huffmantable[v].code, coder.huffman.huffmantable[v].code);
+      EXPECT_EQ(decoder.huffman.huffmantable[v].codelength, coder.huffman.huffmantable[v].codelength);
     }
-    EXPECT_EQ(std::memcmp(decoder.treebits.get(), coder.treebits.get(), 320), 0);
+    EXPECT_EQ(std::memcmp(decoder.huffman.treebits.get(), coder.huffman.treebits.get(), 320), 0);
     // The tree in hand walks every code back to its byte.
     for (std::uint32_t v = 0; v < 256; ++v) {
-      codebitsource source{coder.huffmantable[v].code, coder.huffmantable[v].codelength};
-      EXPECT_EQ(huffmandecode(decoder.treenodes, source), v);
+      codebitsource source{coder.huffman.huffmantable[v].code, coder.huffman.huffmantable[v].codelength};
+      EXPECT_EQ(huffmandecode(decoder.huffman.treenodes, source), v);
     }
   }
 }

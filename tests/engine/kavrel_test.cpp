@@ -28,8 +28,8 @@ bytes constantblock(std::uint8_t value) { return bytes(64, value); }
 
 TEST_F(CompressorFraming, EmptyInputGivesAnEmptyStreamInBlockCoding) {
   for (codingflags flags : {c1, m1, c1m1, d1m1}) {
-    EXPECT_TRUE(compressed({}, flags).empty()) << flags.name();
-    EXPECT_TRUE(compressed({}, flags, {.protect = true, .key = 0x77}).empty()) << flags.name();
+    EXPECT_TRUE(compressed({}, flags).empty()) << flagsname(flags);
+    EXPECT_TRUE(compressed({}, flags, {.protect = true, .key = 0x77}).empty()) << flagsname(flags);
   }
 }
 
@@ -45,12 +45,7 @@ TEST_F(CompressorFraming, EmptyInputWithoutFlagsIsTextCoded) {
 TEST_F(CompressorFraming, TextModeHandsTheWholeFileToTheTextCoderUnkeyed) {
   bytes text(5000, 0);
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>("kavrel text "[i % 12]);
-  std::FILE* input = filewith(text);
-  std::FILE* output = std::tmpfile();
-  textencode(input, output);
-  bytes textcoded = contentsof(output);
-  std::fclose(input);
-  std::fclose(output);
+  bytes textcoded = textencoded(text, recorder);
 
   constexpr codingflags d1{true, false, false};
   EXPECT_EQ(compressed(text, d1), textcoded);
@@ -65,9 +60,9 @@ TEST_F(CompressorFraming, ShortInputsArePlainBytes) {
   for (codingflags flags : {c1, m1, c1m1}) {
     for (std::size_t size : {1u, 2u, 31u, 63u}) {
       bytes data = randombytes(size, static_cast<std::uint32_t>(size));
-      EXPECT_EQ(compressed(data, flags), data) << flags.name() << size;
+      EXPECT_EQ(compressed(data, flags), data) << flagsname(flags) << size;
       EXPECT_EQ(compressed(data, flags, {.protect = true, .key = 0xC3}), xored(data, 0xC3))
-          << flags.name() << size;
+          << flagsname(flags) << size;
     }
   }
 }
@@ -245,17 +240,16 @@ TEST_F(CompressorFraming, ReadingStopsAtPacksize) {
 
 TEST_F(CompressorFraming, WindowBelowSixtyFourIsRefusedBeforeWriting) {
   kavrel compressor;
-  std::FILE* input = filewith(bytes(10, 1));
-  std::FILE* output = std::tmpfile();
-  packwindow = 63;
-  EXPECT_EQ(compressor.init(input, output, false, false, false), 2);
-  EXPECT_EQ(compressor.init(input, output, false, false, true), 0);  // no window used
-  compressor.compress();
-  packwindow = 64;
-  EXPECT_EQ(compressor.init(input, output, false, false, false), 0);
-  packwindow = 16384;
-  std::fclose(input);
-  std::fclose(output);
+  bytes data(10, 1), written;
+  memorysource input(data);
+  memorysink output(written);
+  packvalues values{.packsize = 10, .packwindow = 63};
+  EXPECT_EQ(compressor.init(input, output, noflags, values, recorder), status::smallwindow);
+  EXPECT_EQ(compressor.init(input, output, c1, values, recorder), status::ok);  // no window used
+  EXPECT_EQ(compressor.compress(), status::ok);
+  values.packwindow = 64;
+  EXPECT_EQ(compressor.init(input, output, noflags, values, recorder), status::ok);
+  EXPECT_EQ(written, data);
 }
 
 // windowcounts after b full blocks: 1 + the input bytes among the last W of
@@ -281,8 +275,8 @@ std::vector<std::vector<std::uint32_t>> countsseen;
 
 const kavrelmethods countrecorder = [] {
   kavrelmethods methods = kavrelproductmethods;
-  methods.runsmodel = [](kavrel& coder, std::uint32_t mode) {
-    if (mode == 0) countsseen.emplace_back(coder.windowcounts, coder.windowcounts + 256);
+  methods.runsmodel = [](kavrel& coder, methodmode mode) {
+    if (mode == methodmode::cost) countsseen.emplace_back(coder.windowcounts, coder.windowcounts + 256);
     return notapplicable;
   };
   return methods;
@@ -330,9 +324,9 @@ TEST_F(CompressorFraming, SecondBlockUncountsOnlyBytesThatCameFromTheInput) {
 
 TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
   kavrelmethods wrong = testmethods::compressors;
-  wrong.alphabetmodel = [](kavrel& coder, std::uint32_t mode) -> std::uint32_t {
-    if (!testmethods::isconstant(coder) || mode > 1) return notapplicable;
-    if (mode == 0) return 10;
+  wrong.alphabetmodel = [](kavrel& coder, methodmode mode) -> std::uint32_t {
+    if (!testmethods::isconstant(coder)) return notapplicable;
+    if (mode == methodmode::cost) return 10;
     coder.scratchbits.put(0b11, 2);
     coder.scratchbits.put(coder.block[0], 8);
     coder.scratchbits.put(1, 1);
@@ -340,7 +334,7 @@ TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
   };
   bytes stream = compressed(constantblock(0x20), c1, {}, nullptr, &wrong);
   EXPECT_EQ(stream, testbits().put("01 00 11").put(0x20, 8).put("1").pack());
-  ASSERT_EQ(recorder.messages(hostpoint::blockcheck), 1);
+  ASSERT_EQ(recorder.messages(codingpoint::blockcheck), 1);
   const recordedcall* message = nullptr;
   for (const recordedcall& call : recorder.calls)
     if (call.operation == "message") message = &call;
@@ -372,8 +366,8 @@ TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {
   std::vector<std::uint64_t> percents;
   bool started = false;
   for (const recordedcall& call : recorder.calls) {
-    if (call.point == hostpoint::compressstart) started = true;
-    if (call.point != hostpoint::compressbyte) continue;
+    if (call.point == codingpoint::compressstart) started = true;
+    if (call.point != codingpoint::compressbyte) continue;
     EXPECT_EQ(call.total, 1000u);
     percents.push_back(call.done);
   }
@@ -390,8 +384,8 @@ TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {
   compressed(randombytes(20000, 15, 0xFF), c1, {.size = 0});
   std::vector<std::uint64_t> dones, rawruns;
   for (const recordedcall& call : recorder.calls) {
-    if (call.point == hostpoint::compressbyte) dones.push_back(call.done);
-    if (call.point == hostpoint::rawrunbyte) rawruns.push_back(call.done);
+    if (call.point == codingpoint::compressbyte) dones.push_back(call.done);
+    if (call.point == codingpoint::rawrunbyte) rawruns.push_back(call.done);
   }
   EXPECT_EQ(dones, (std::vector<std::uint64_t>{8192, 16384}));
   ASSERT_FALSE(rawruns.empty());
@@ -405,7 +399,7 @@ TEST_F(CompressorFraming, ProgressCountsTheTextflagByteAsWritten) {
   ASSERT_EQ(stream[0], 0);
   std::vector<std::uint32_t> written;
   for (const recordedcall& call : recorder.calls)
-    if (call.point == hostpoint::compressbyte) written.push_back(call.extra);
+    if (call.point == codingpoint::compressbyte) written.push_back(call.extra);
   // Every block is deferred until the end, so only the textflag byte is out.
   EXPECT_EQ(written, (std::vector<std::uint32_t>{1, 1}));
 }

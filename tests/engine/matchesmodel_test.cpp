@@ -90,13 +90,13 @@ void stepbystepmatches(kavrel& coder, std::uint32_t* flag, std::uint32_t* distan
   }
 }
 
-std::uint32_t spymatches(kavrel& coder, std::uint32_t mode) {
-  if (mode == 0) {
+std::uint32_t spymatches(kavrel& coder, methodmode mode) {
+  if (mode == methodmode::cost) {
     blockrecord record;
     record.block = coder.blocknumber;
-    std::copy(coder.matchflag, coder.matchflag + 64, record.flag);
-    std::copy(coder.matchdistance, coder.matchdistance + 64, record.distance);
-    std::copy(coder.matchlength, coder.matchlength + 64, record.length);
+    std::copy(coder.matches.matchflag, coder.matches.matchflag + 64, record.flag);
+    std::copy(coder.matches.matchdistance, coder.matches.matchdistance + 64, record.distance);
+    std::copy(coder.matches.matchlength, coder.matches.matchlength + 64, record.length);
     std::uint32_t flag[64], distance[64], length[64];
     stepbystepmatches(coder, flag, distance, length);
     for (std::uint32_t i = 0; i < 64; ++i)
@@ -108,12 +108,12 @@ std::uint32_t spymatches(kavrel& coder, std::uint32_t mode) {
                                   "/" + std::to_string(length[i]);
         break;
       }
-    record.cost = coder.matchesmodel(0);
+    record.cost = coder.matchesmodel(methodmode::cost);
     spy.blocks.push_back(record);
     return record.cost;
   }
   std::uint32_t length = coder.matchesmodel(mode);
-  if (mode == 1) {
+  if (mode == methodmode::code) {
     ++spy.coded;
     blockrecord& record = spy.blocks.back();
     for (std::uint32_t i = 0; i < length; ++i) record.code.push_back(coder.scratchbits.bit(i));
@@ -156,7 +156,7 @@ class MatchesModel : public codertest {
     decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), settings);
     EXPECT_EQ(back.result, status::ok) << what;
     EXPECT_TRUE(back.data == data) << what;
-    EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0) << what;
+    EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << what;
     EXPECT_EQ(spy.disagreements, 0u) << what << ": " << spy.firstdisagreement;
     return stream;
   }
@@ -332,28 +332,27 @@ TEST_F(MatchesModel, CostPicksTheCheaperLiteralFormHuffmanOnATie) {
   kavrel coder;
   coder.windowsize = 16384;
   coder.blocknumber = 1;
-  for (std::uint32_t v = 0; v < 256; ++v) coder.huffmantable[v] = {v, 1, v, 8};
+  for (std::uint32_t v = 0; v < 256; ++v) coder.huffman.huffmantable[v] = {v, 1, v, 8};
   for (std::uint32_t i = 0; i < 64; ++i) coder.block[i] = static_cast<std::uint8_t>(i);
   // One match of 60 at position 4: 4 literals either way, 8 bits each.
-  coder.matchflag[4] = 1;
-  coder.matchdistance[4] = 100;
-  coder.matchlength[4] = 60;
+  coder.matches.matchflag[4] = 1;
+  coder.matches.matchdistance[4] = 100;
+  coder.matches.matchlength[4] = 60;
   const std::uint32_t header = 2 + 2, match = 12 + 6 + 8;
-  EXPECT_EQ(coder.matchesmodel(0), header + match + 32 + 2);
-  EXPECT_EQ(coder.usehuffman, 0u);
-  coder.huffmantable[2].codelength = 9;
-  EXPECT_EQ(coder.matchesmodel(0), header + match + 32 + 2);
-  EXPECT_EQ(coder.usehuffman, 3u);
+  EXPECT_EQ(coder.matchesmodel(methodmode::cost), header + match + 32 + 2);
+  EXPECT_EQ(coder.matches.usehuffman, 0u);
+  coder.huffman.huffmantable[2].codelength = 9;
+  EXPECT_EQ(coder.matchesmodel(methodmode::cost), header + match + 32 + 2);
+  EXPECT_EQ(coder.matches.usehuffman, 3u);
   coder.scratchbits.clear();
-  EXPECT_EQ(coder.matchesmodel(1), header + match + 32 + 2);
+  EXPECT_EQ(coder.matchesmodel(methodmode::code), header + match + 32 + 2);
   EXPECT_EQ(coder.scratchbits.length(), header + match + 32 + 2);
 
   // No match: Huffman literals of 9 bits pass 513, 8-bit literals cost 515 too.
-  std::fill(std::begin(coder.matchflag), std::end(coder.matchflag), 0u);
-  for (std::uint32_t v = 0; v < 256; ++v) coder.huffmantable[v].codelength = 9;
-  EXPECT_EQ(coder.matchesmodel(0), 515u);
-  EXPECT_EQ(coder.usehuffman, 1u);
-  EXPECT_EQ(coder.matchesmodel(2), notapplicable);
+  std::fill(std::begin(coder.matches.matchflag), std::end(coder.matches.matchflag), 0u);
+  for (std::uint32_t v = 0; v < 256; ++v) coder.huffman.huffmantable[v].codelength = 9;
+  EXPECT_EQ(coder.matchesmodel(methodmode::cost), 515u);
+  EXPECT_EQ(coder.matches.usehuffman, 1u);
 }
 
 TEST_F(MatchesModel, OnlyNormalFramingCostsMatches) {
@@ -361,7 +360,7 @@ TEST_F(MatchesModel, OnlyNormalFramingCostsMatches) {
   for (codingflags flags : {c1, m1, c1m1}) {
     spy = {};
     bytes stream = compressed(data, flags, {}, nullptr, &spymethods);
-    EXPECT_TRUE(spy.blocks.empty()) << flags.name();
+    EXPECT_TRUE(spy.blocks.empty()) << flagsname(flags);
     EXPECT_TRUE(decompressed(stream, flags, static_cast<std::uint32_t>(data.size())).data == data);
   }
 }
@@ -463,14 +462,13 @@ TEST_F(MatchesModel, DecoderRefusesBlocksTheCompressorNeverWrites) {
   for (const damaged& c : cases) {
     recorder.calls.clear();
     decoded back = decompressed(c.bits.pack(), noflags, 64);
-    EXPECT_EQ(back.result, status::corrupt) << c.what;
+    EXPECT_EQ(back.result, status::corruptdata) << c.what;
     EXPECT_TRUE(back.data.empty()) << c.what;
-    EXPECT_EQ(recorder.messages(hostpoint::corruptstream), 1) << c.what;
   }
   // A raw distance of 0, possible only in blocks 1..512 of a window above 32768.
   testbits raw;
   raw.put(0, 8).put("01" "00" "10" "10" "10").put(0, 6).put(0, 15).put("0").putbytes(bytes(60, 1));
-  EXPECT_EQ(decompressed(raw.pack(), noflags, 64, {.window = 65536}).result, status::corrupt);
+  EXPECT_EQ(decompressed(raw.pack(), noflags, 64, {.window = 65536}).result, status::corruptdata);
 }
 
 TEST_F(MatchesModel, DamagedStreamsNeverRestoreMoreThanTheSize) {

@@ -80,9 +80,9 @@ codedblock coderadix(const bytes& block, bool tenbit) {
   auto coder = std::make_unique<kavrel>();
   std::copy(block.begin(), block.end(), coder->block);
   codedblock result;
-  result.cost = tenbit ? coder->tenbitradix(0) : coder->fivebitradix(0);
+  result.cost = tenbit ? coder->tenbitradix(methodmode::cost) : coder->fivebitradix(methodmode::cost);
   if (result.cost > takenlimit) return result;
-  result.length = tenbit ? coder->tenbitradix(1) : coder->fivebitradix(1);
+  result.length = tenbit ? coder->tenbitradix(methodmode::code) : coder->fivebitradix(methodmode::code);
   for (std::uint32_t i = 0; i < coder->blockbits.length(); ++i)
     result.bits += static_cast<char>('0' + coder->blockbits.bit(i));
   return result;
@@ -138,8 +138,6 @@ TEST_F(RadixMethods, WhichBlocksEachMethodTakes) {
     EXPECT_EQ(coderadix(c.block, true).cost, c.ten) << c.what;
   }
   auto coder = std::make_unique<kavrel>();
-  EXPECT_EQ(coder->fivebitradix(2), notapplicable);
-  EXPECT_EQ(coder->tenbitradix(2), notapplicable);
 }
 
 TEST_F(RadixMethods, CodesKnownAnswers) {
@@ -291,15 +289,14 @@ TEST_F(RadixMethods, RefusesNumbersNoBlockCodesTo) {
   for (const auto& c : cases) {
     recorder.calls.clear();
     const decoded back = decompressed(testbits().put(c.bits).pack(), c1, 64);
-    EXPECT_EQ(back.result, status::corrupt) << c.what;
+    EXPECT_EQ(back.result, status::corruptdata) << c.what;
     EXPECT_TRUE(back.data.empty()) << c.what;
-    EXPECT_EQ(recorder.messages(hostpoint::corruptstream), 1) << c.what;
   }
 }
 
 // Only the radix methods code: every block either takes one of them or
 // leaves as raw bytes, so the streams show their codes plainly.
-std::uint32_t nocode(kavrel&, std::uint32_t) { return notapplicable; }
+std::uint32_t nocode(kavrel&, methodmode) { return notapplicable; }
 const kavrelmethods radixonly = [] {
   kavrelmethods methods = kavrelproductmethods;
   methods.runsmodel = nocode;
@@ -333,13 +330,13 @@ bytes randomtenblock(std::mt19937& random) {
 }
 
 void expectroundtrip(const bytes& data, codingflags flags, packsettings settings, const std::string& what,
-                     recordinghost& recorder, const kavrelmethods* compressors = &radixonly) {
+                     recordingcodinghost& recorder, const kavrelmethods* compressors = &radixonly) {
   recorder.calls.clear();
-  const bytes stream = compressed(data, flags, settings, nullptr, compressors);
-  EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0) << what << " " << flags.name();
+  const bytes stream = compressed(data, flags, settings, nullptr, compressors, &recorder);
+  EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << what << " " << flagsname(flags);
   const decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
-  EXPECT_EQ(back.result, status::ok) << what << " " << flags.name() << " key " << settings.protect;
-  EXPECT_TRUE(back.data == data) << what << " " << flags.name() << " key " << settings.protect;
+  EXPECT_EQ(back.result, status::ok) << what << " " << flagsname(flags) << " key " << settings.protect;
+  EXPECT_TRUE(back.data == data) << what << " " << flagsname(flags) << " key " << settings.protect;
 }
 
 TEST_F(RadixMethods, BlocksOfBothMethodsRoundTripInEveryFraming) {
@@ -395,8 +392,8 @@ TEST_F(RadixMethods, ContinuedBlockNeverGoesToARadixMethod) {
     const bytes stream = compressed(data, flags, {}, nullptr, &methods);
     const decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), {}, nullptr,
                                       &testmethods::decompressors);
-    EXPECT_EQ(back.result, status::ok) << flags.name();
-    EXPECT_TRUE(back.data == data) << flags.name();
+    EXPECT_EQ(back.result, status::ok) << flagsname(flags);
+    EXPECT_TRUE(back.data == data) << flagsname(flags);
   }
   testmethods::constantrunpadding = 0;
 }

@@ -23,8 +23,8 @@ void expectroundtrip(const bytes& data, codingflags flags, packsettings settings
   bytes stream = compressed(data, flags, settings, nullptr, compressors);
   decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings, nullptr,
                               decompressors);
-  EXPECT_EQ(back.result, status::ok) << what << " " << flags.name() << " key " << settings.protect;
-  EXPECT_TRUE(back.data == data) << what << " " << flags.name() << " key " << settings.protect;
+  EXPECT_EQ(back.result, status::ok) << what << " " << flagsname(flags) << " key " << settings.protect;
+  EXPECT_TRUE(back.data == data) << what << " " << flagsname(flags) << " key " << settings.protect;
 }
 
 bytes filebytes(const std::filesystem::path& path) {

@@ -72,10 +72,10 @@ TEST_F(RunsLiterals, CheapestVariantWinsWithTiesToPlainThenGrouped) {
   };
   for (const choicecase& test : cases) {
     blockcoder block(blockof(test.literals), {}, test.flags);
-    block.coder.variant2blocks = test.variant2blocks;
+    block.coder.literals.variant2blocks = test.variant2blocks;
     auto n = static_cast<std::uint32_t>(test.literals.size());
     EXPECT_EQ(costliterals(block.coder, test.literals.data(), n), test.cost) << test.name;
-    EXPECT_EQ(block.coder.literalvariant, test.variant) << test.name;
+    EXPECT_EQ(block.coder.literals.literalvariant, test.variant) << test.name;
   }
 }
 
@@ -84,7 +84,7 @@ TEST_F(RunsLiterals, SeventeenValuesCannotBeListed) {
   literals[59] = 0xFF;
   blockcoder block(blockof(literals));
   costliterals(block.coder, literals.data(), 60);
-  EXPECT_NE(block.coder.literalvariant, listedliterals);
+  EXPECT_NE(block.coder.literals.literalvariant, listedliterals);
 }
 
 TEST_F(RunsLiterals, LateFormKeepsEightBitsForAHighByteAnywhereInTheBlock) {
@@ -97,7 +97,7 @@ TEST_F(RunsLiterals, LateFormKeepsEightBitsForAHighByteAnywhereInTheBlock) {
   };
   for (paddingcase test : {paddingcase{200, "0", 8}, paddingcase{100, "1", 7}}) {
     blockcoder late(blockof(literals, test.padding), {}, c1);
-    late.coder.variant2blocks = 2049;
+    late.coder.literals.variant2blocks = 2049;
     EXPECT_EQ(costliterals(late.coder, literals.data(), 60), 2u + 60u * test.width);
     late.coder.scratchbits.clear();
     putliterals(late.coder, literals.data(), 60);
@@ -112,10 +112,10 @@ TEST_F(RunsLiterals, GroupMapCodeOfGroupsZeroTwoAndSixtyThree) {
   const bytes literals = {0, 8, 252, 1};
   blockcoder block(blockof(literals, 8));
   costliterals(block.coder, literals.data(), 4);
-  EXPECT_EQ(block.coder.groupmapform, 0u);
-  EXPECT_EQ(block.coder.groupmapcodelength, 35u);
+  EXPECT_EQ(block.coder.literals.groupmapform, 0u);
+  EXPECT_EQ(block.coder.literals.groupmapcodelength, 35u);
   std::uint64_t expected = 0b1110ull << 31 | 1;  // "11" "10", thirty "0", "1"
-  EXPECT_EQ(block.coder.groupmapcode, expected);
+  EXPECT_EQ(block.coder.literals.groupmapcode, expected);
 }
 
 // N in `width` bits, computed on 32-bit limbs by schoolbook arithmetic.
@@ -153,20 +153,20 @@ TEST_F(RunsLiterals, GroupedCodeWorkedByHand) {
   const bytes literals = {0, 5, 10, 1};  // groups 0, 1, 2, 0: N = ((0 x 3 + 1) x 3 + 2) x 3 + 0 = 15
   blockcoder block(blockof(literals, 0));
   costliterals(block.coder, literals.data(), 4);
-  block.coder.literalvariant = groupedliterals;
+  block.coder.literals.literalvariant = groupedliterals;
   block.coder.scratchbits.clear();
   putliterals(block.coder, literals.data(), 4);
   bitstring expected;
   expected.put("1 0 111111").repeat("0", 31).put(15, 7).put("00 01 10 01");
   EXPECT_EQ(runstesting::bitsof(block.coder.scratchbits), expected.text);
-  EXPECT_EQ(block.coder.variant2blocks, 1u);
+  EXPECT_EQ(block.coder.literals.variant2blocks, 1u);
 }
 
 TEST_F(RunsLiterals, ValueListCodeWorkedByHand) {
   const bytes literals = {5, 9, 5, 200, 5, 5, 9, 5};
   blockcoder block(blockof(literals, 0));
   EXPECT_EQ(costliterals(block.coder, literals.data(), 8), 4u + 24u + 16u);
-  EXPECT_EQ(block.coder.literalvariant, listedliterals);
+  EXPECT_EQ(block.coder.literals.literalvariant, listedliterals);
   block.coder.scratchbits.clear();
   putliterals(block.coder, literals.data(), 8);
   EXPECT_EQ(runstesting::bitsof(block.coder.scratchbits),
@@ -193,7 +193,7 @@ TEST_F(RunsLiterals, GroupedNumberAgainstSchoolbookArithmetic) {
     blockcoder block(literals);
     // No run, no set: the whole block is literals.
     std::string code = block.code();
-    ASSERT_EQ(block.coder.literalvariant, groupedliterals) << seed;
+    ASSERT_EQ(block.coder.literals.literalvariant, groupedliterals) << seed;
     EXPECT_EQ(code, bitstring().put("00 0 0 0").put(groupedpart(literals, groups29(), 311).text).text) << seed;
   }
 }
@@ -247,7 +247,7 @@ TEST_F(RunsLiterals, DecoderRefusesGroupCountsAndNumbersTheCompressorNeverWrites
       {"map code of thirty groups", badgroupmap}};
   for (const auto& [name, part] : cases) {
     decoded back = decompressed(literalsstream(part), c1, 64);
-    EXPECT_EQ(back.result, status::corrupt) << name;
+    EXPECT_EQ(back.result, status::corruptdata) << name;
     EXPECT_TRUE(back.data.empty()) << name;
   }
 }
@@ -268,14 +268,14 @@ TEST_F(RunsLiterals, BothSidesTurnLateAfter2048GroupedBlocks) {
     recorder.calls.clear();
     kavrel compressor;
     bytes stream = compressed(data, flags, {}, &compressor, &runstesting::runsonly);
-    EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0) << flags.name();
-    EXPECT_GT(compressor.variant2blocks, 2048u) << flags.name();
-    EXPECT_LT(compressor.variant2blocks, 2060u) << flags.name();
+    EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << flagsname(flags);
+    EXPECT_GT(compressor.literals.variant2blocks, 2048u) << flagsname(flags);
+    EXPECT_LT(compressor.literals.variant2blocks, 2060u) << flagsname(flags);
     dekavrel decompressor;
     decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), {}, &decompressor);
-    EXPECT_EQ(back.result, status::ok) << flags.name();
-    EXPECT_TRUE(back.data == data) << flags.name();
-    EXPECT_EQ(decompressor.variant2blocks, compressor.variant2blocks) << flags.name();
+    EXPECT_EQ(back.result, status::ok) << flagsname(flags);
+    EXPECT_TRUE(back.data == data) << flagsname(flags);
+    EXPECT_EQ(decompressor.variant2blocks, compressor.literals.variant2blocks) << flagsname(flags);
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(RunsLiterals, DamagedRunsStreamsNeverWritePastTheSize) {
   const auto size = static_cast<std::uint32_t>(data.size());
   for (codingflags flags : {c1, m1, c1m1}) {
     bytes stream = compressed(data, flags, {}, nullptr, &runstesting::runsonly);
-    ASSERT_TRUE(decompressed(stream, flags, size).data == data) << flags.name();
+    ASSERT_TRUE(decompressed(stream, flags, size).data == data) << flagsname(flags);
     for (std::size_t bit = 0; bit < stream.size() * 8; bit += 5) {
       bytes flipped = stream;
       flipped[bit / 8] ^= static_cast<std::uint8_t>(0x80 >> (bit % 8));
@@ -301,7 +301,7 @@ TEST_F(RunsLiterals, DamagedRunsStreamsNeverWritePastTheSize) {
     }
     for (std::size_t cut = 0; cut < stream.size(); cut += 11) {
       decoded back = decompressed(bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)), flags, size);
-      EXPECT_EQ(back.result, status::corrupt) << flags.name() << " cut at " << cut;
+      EXPECT_EQ(back.result, status::corruptdata) << flagsname(flags) << " cut at " << cut;
       EXPECT_LE(back.data.size(), size);
     }
   }

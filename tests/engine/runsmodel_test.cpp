@@ -26,7 +26,7 @@ bytes concat(std::initializer_list<bytes> parts) {
   return all;
 }
 
-std::vector<std::uint8_t> marksof(const kavrel& coder) { return {coder.runmarks, coder.runmarks + 64}; }
+std::vector<std::uint8_t> marksof(const kavrel& coder) { return {coder.runs.runmarks, coder.runs.runmarks + 64}; }
 
 // ---- Marks and codes worked by hand ----
 
@@ -45,7 +45,7 @@ TEST_F(RunsModel, SixtyFourEqualBytesAreOneRunOfThirtyBits) {
   EXPECT_EQ(block.code(), expected);
   EXPECT_EQ(expected.size(), 30u);
   EXPECT_EQ(block.coder.readahead, 0u);
-  EXPECT_EQ(block.inputposition(), 0);
+  EXPECT_EQ(block.inputposition(), 0u);
 }
 
 TEST_F(RunsModel, AscendingBlockHasNoContinuationField) {
@@ -88,8 +88,8 @@ TEST_F(RunsModel, AscendingRunStopsAtTwoHundredFiftyFive) {
       .put(0, 4).put(200, 8);
   EXPECT_EQ(block.code(), expected.text);
   EXPECT_EQ(expected.text.size(), 124u);
-  EXPECT_EQ(block.coder.runcount, 2u);
-  EXPECT_EQ(block.coder.literalvariant, listedliterals);
+  EXPECT_EQ(block.coder.runs.runcount, 2u);
+  EXPECT_EQ(block.coder.literals.literalvariant, listedliterals);
 }
 
 TEST_F(RunsModel, ThreeEqualBytesAreNoRunFourAre) {
@@ -102,7 +102,7 @@ TEST_F(RunsModel, ThreeEqualBytesAreNoRunFourAre) {
   marks[20] = 3;
   marks[21] = marks[22] = marks[23] = 4;
   EXPECT_EQ(marksof(block.coder), marks);
-  EXPECT_EQ(block.coder.runcount, 1u);
+  EXPECT_EQ(block.coder.runs.runcount, 1u);
 }
 
 TEST_F(RunsModel, SameByteRunsComeBeforeSlopes) {
@@ -137,7 +137,7 @@ TEST_F(RunsModel, FrequentByteOfEightGoesAsPositionPairs) {
   for (std::uint32_t i = 0; i < 64; ++i)
     if (data[i] != 0xAA) expected.put(data[i], 8);
   EXPECT_EQ(block.code(), expected.text);
-  EXPECT_EQ(block.coder.literalvariant, plainliterals);
+  EXPECT_EQ(block.coder.literals.literalvariant, plainliterals);
 }
 
 TEST_F(RunsModel, FrequentByteListCountsAndOddLastPosition) {
@@ -182,9 +182,9 @@ TEST_F(RunsModel, EqualHighestCountsTakeTheLowerValue) {
   for (std::uint32_t p = 0; p < 9; ++p) data[5 + 6 * p] = 0xE0;
   blockcoder block(data);
   block.cost();
-  EXPECT_EQ(block.coder.frequentset, 1u);
-  EXPECT_EQ(block.coder.runmarks[5], 13);
-  EXPECT_EQ(block.coder.runmarks[2], 0);
+  EXPECT_EQ(block.coder.runs.frequentset, 1u);
+  EXPECT_EQ(block.coder.runs.runmarks[5], 13);
+  EXPECT_EQ(block.coder.runs.runmarks[2], 0);
 }
 
 TEST_F(RunsModel, SmallValueSetFromTwentyValues) {
@@ -202,7 +202,7 @@ TEST_F(RunsModel, SmallValueSetFromTwentyValues) {
     blockcoder block(data);
     std::string code = block.code();
     if (count < 20) {
-      EXPECT_EQ(block.coder.smallset, 0u);
+      EXPECT_EQ(block.coder.runs.smallset, 0u);
       EXPECT_EQ(code.substr(0, 5), "00000");
       continue;
     }
@@ -223,8 +223,8 @@ TEST_F(RunsModel, SmallValuesNeverTakeTheFrequentBytesPositions) {
   for (std::uint32_t k = 0; k < 30; ++k) data[2 * k] = 3;
   blockcoder block(data);
   block.cost();
-  EXPECT_EQ(block.coder.frequentset, 1u);
-  EXPECT_EQ(block.coder.smallset, 0u);
+  EXPECT_EQ(block.coder.runs.frequentset, 1u);
+  EXPECT_EQ(block.coder.runs.smallset, 0u);
 }
 
 // ---- Run continuation ----
@@ -258,23 +258,21 @@ TEST_F(RunsModel, ContinuationCountsAndLeavesTheInputAfterThem) {
     expected.put("00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").put(test.field);
     EXPECT_EQ(code, expected.text) << test.copies;
     EXPECT_EQ(block.coder.readahead, test.readahead) << test.copies;
-    EXPECT_EQ(block.inputposition(), static_cast<long>(test.readahead)) << test.copies;
+    EXPECT_EQ(block.inputposition(), std::uint64_t{test.readahead}) << test.copies;
     EXPECT_EQ(block.coder.inputended, !test.differentafter) << test.copies;
   }
 }
 
 TEST_F(RunsModel, ContinuationStopsAtThePackedSize) {
-  blockcoder block(bytes(64, 0x61), bytes(40, 0x61));
-  packsize = 64 + 10;
+  blockcoder block(bytes(64, 0x61), bytes(40, 0x61), c1, 1, 64 + 10);
   block.cost();
   EXPECT_EQ(block.coder.readahead, 10u);
   EXPECT_TRUE(block.coder.inputended);
   // Too few left for a continuation: the input is put back.
-  blockcoder shortblock(bytes(64, 0x61), bytes(40, 0x61));
-  packsize = 64 + 2;
+  blockcoder shortblock(bytes(64, 0x61), bytes(40, 0x61), c1, 1, 64 + 2);
   shortblock.cost();
   EXPECT_EQ(shortblock.coder.readahead, 0u);
-  EXPECT_EQ(shortblock.inputposition(), 0);
+  EXPECT_EQ(shortblock.inputposition(), 0u);
   EXPECT_FALSE(shortblock.coder.inputended);
 }
 
@@ -282,7 +280,7 @@ TEST_F(RunsModel, StreamFramingHasNoContinuation) {
   blockcoder block(bytes(64, 0x61), bytes(10, 0x61), m1);
   EXPECT_EQ(block.code(), bitstring().put("00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").text);
   EXPECT_EQ(block.coder.readahead, 0u);
-  EXPECT_EQ(block.inputposition(), 0);
+  EXPECT_EQ(block.inputposition(), 0u);
 }
 
 TEST_F(RunsModel, EqualLastBytesInsideALongerRunAreContinued) {
@@ -291,7 +289,7 @@ TEST_F(RunsModel, EqualLastBytesInsideALongerRunAreContinued) {
   blockcoder block(data, bytes(5, 0x70));
   block.cost();
   EXPECT_EQ(block.coder.readahead, 5u);
-  EXPECT_EQ(block.coder.runmarks[50], 3);
+  EXPECT_EQ(block.coder.runs.runmarks[50], 3);
 }
 
 // ---- Refusal ----
@@ -313,7 +311,7 @@ TEST_F(RunsModel, TextBlocksWithManyValuesAreRefusedLateWithoutProbability) {
   };
   for (const refusalcase& test : cases) {
     blockcoder block(*test.block, {}, test.flags, test.blocknumber);
-    EXPECT_EQ(block.cost() == notapplicable, test.refused) << test.blocknumber << " " << test.flags.name();
+    EXPECT_EQ(block.cost() == notapplicable, test.refused) << test.blocknumber << " " << flagsname(test.flags);
   }
   bytes withbinary = text;
   withbinary[7] = 9;
@@ -360,7 +358,7 @@ TEST_F(RunsModel, CodeLengthIsTheCostForStructuredBlocks) {
     after.push_back(static_cast<std::uint8_t>(data[63] + 1));
     for (codingflags flags : {c1, m1, c1m1}) {
       blockcoder block(data, after, flags, 1 + seed % 3);
-      if (seed % 5 == 0) block.coder.variant2blocks = 2049;
+      if (seed % 5 == 0) block.coder.literals.variant2blocks = 2049;
       block.code();  // compares the length with the cost
     }
   }
@@ -445,13 +443,13 @@ TEST_F(RunsModel, DecoderRefusesCodesTheCompressorNeverWrites) {
   };
   for (const damage& test : cases) {
     decoded back = decodewith(test.code, c1, 64);
-    EXPECT_EQ(back.result, status::corrupt) << test.name;
+    EXPECT_EQ(back.result, status::corruptdata) << test.name;
     EXPECT_LE(back.data.size(), 64u) << test.name;
   }
   // A continuation longer than what is left of the entry.
   bitstring code = bitstring().put("00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").put("1 111110");
   decoded back = decodewith(code, c1, 64 + 20);
-  EXPECT_EQ(back.result, status::corrupt);
+  EXPECT_EQ(back.result, status::corruptdata);
   EXPECT_LE(back.data.size(), 84u);
 }
 
@@ -464,14 +462,14 @@ bytes filebytes(const std::filesystem::path& path) {
 
 // Compresses with only the runs model coding and decompresses with the
 // product decoders; a code whose length differs from its cost fails.
-void expectroundtrip(recordinghost& recorder, const bytes& data, codingflags flags, packsettings settings,
+void expectroundtrip(recordingcodinghost& recorder, const bytes& data, codingflags flags, packsettings settings,
                      const std::string& what) {
   recorder.calls.clear();
   bytes stream = compressed(data, flags, settings, nullptr, &runstesting::runsonly);
-  EXPECT_EQ(recorder.messages(hostpoint::blockcheck), 0) << what << " " << flags.name();
+  EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << what << " " << flagsname(flags);
   decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
-  EXPECT_EQ(back.result, status::ok) << what << " " << flags.name();
-  EXPECT_TRUE(back.data == data) << what << " " << flags.name();
+  EXPECT_EQ(back.result, status::ok) << what << " " << flagsname(flags);
+  EXPECT_TRUE(back.data == data) << what << " " << flagsname(flags);
 }
 
 TEST_F(RunsModel, CorpusRoundTripsWithoutProbabilityAndInStreamFraming) {

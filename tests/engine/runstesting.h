@@ -39,10 +39,10 @@ inline std::string bitsof(const codebits& code) {
 class blockcoder {
  public:
   explicit blockcoder(const bytes& block, const bytes& following = {}, codingflags flags = c1,
-                      std::uint32_t blocknumber = 1)
-      : input_(filewith(following)) {
-    packsize = 0;
-    coder.input = input_;
+                      std::uint32_t blocknumber = 1, std::uint32_t packsize = 0)
+      : following_(following), input_(following_) {
+    coder.values.packsize = packsize;
+    coder.input.start(input_);
     coder.textmode = flags.textmode;
     coder.streammode = flags.streammode;
     coder.noprobability = flags.noprobability;
@@ -51,29 +51,29 @@ class blockcoder {
     std::copy(block.begin(), block.end(), coder.block);
     for (std::uint8_t byte : coder.block) coder.present[byte >> 3] |= static_cast<std::uint8_t>(0x80 >> (byte & 7));
   }
-  ~blockcoder() { std::fclose(input_); }
   blockcoder(const blockcoder&) = delete;
   blockcoder& operator=(const blockcoder&) = delete;
 
   std::uint32_t cost() {
     coder.readahead = 0;
-    return coder.runsmodel(0);
+    return coder.runsmodel(methodmode::cost);
   }
   // Mode 1 after mode 0; its length must be the cost.
   std::string code() {
     std::uint32_t costed = cost();
     coder.scratchbits.clear();
-    std::uint32_t length = coder.runsmodel(1);
+    std::uint32_t length = coder.runsmodel(methodmode::code);
     EXPECT_EQ(length, costed);
     EXPECT_EQ(coder.scratchbits.length(), length);
     return bitsof(coder.scratchbits);
   }
-  long inputposition() const { return std::ftell(input_); }
+  std::uint64_t inputposition() const { return coder.input.position(); }
 
   kavrel coder;
 
  private:
-  std::FILE* input_;
+  bytes following_;
+  memorysource input_;
 };
 
 inline const kavrelmethods runsonly = [] {

@@ -20,50 +20,50 @@ inline bool isconstant(const kavrel& coder) {
   return true;
 }
 
-inline std::uint32_t constant(kavrel& coder, std::uint32_t mode) {
-  if (mode > 1 || !isconstant(coder)) return notapplicable;
-  if (mode == 1) {
+inline std::uint32_t constant(kavrel& coder, methodmode mode) {
+  if (!isconstant(coder)) return notapplicable;
+  if (mode == methodmode::code) {
     coder.scratchbits.put(0b11, 2);
     coder.scratchbits.put(coder.block[0], 8);
   }
   return 10;
 }
 
-inline std::uint32_t leadingzero(kavrel& coder, std::uint32_t mode) {
-  if (mode > 1 || coder.block[0] >= 8) return notapplicable;
-  if (mode == 1)
+inline std::uint32_t leadingzero(kavrel& coder, methodmode mode) {
+  if (coder.block[0] >= 8) return notapplicable;
+  if (mode == methodmode::code)
     for (std::uint32_t i = 5; i < 512; ++i) coder.blockbits.putbit(coder.cellbit(i));
   return 507;
 }
 
 inline std::uint32_t constantrunpadding = 0;
 
-inline std::uint32_t constantrun(kavrel& coder, std::uint32_t mode) {
-  if (mode > 1 || !isconstant(coder)) return notapplicable;
+inline std::uint32_t constantrun(kavrel& coder, methodmode mode) {
+  if (!isconstant(coder)) return notapplicable;
   const std::uint32_t length = 2 + 8 + 32 + constantrunpadding;
-  if (mode == 1) {
+  if (mode == methodmode::code) {
     coder.scratchbits.put(0b01, 2);
     coder.scratchbits.put(coder.block[0], 8);
     coder.scratchbits.put(coder.readahead, 32);
     for (std::uint32_t i = 0; i < constantrunpadding; ++i) coder.scratchbits.putbit(0);
     return length;
   }
-  off_t start = ftello(coder.input);
+  const std::uint64_t start = coder.input.position();
   std::uint32_t count = 0;
   int c;
-  while ((c = std::getc(coder.input)) == coder.block[63]) ++count;
+  while ((c = coder.input.get()) == coder.block[63]) ++count;
   if (count >= 4) {
     coder.readahead = count;
-    if (c == EOF) coder.inputended = true;
+    if (c == sourcereader::endofinput) coder.inputended = true;
   } else {
     count = 0;
   }
-  fseeko(coder.input, start + static_cast<off_t>(count), SEEK_SET);
+  coder.input.seek(start + count);
   return length;
 }
 
 inline status decodeconstantrun(dekavrel& decoder) {
-  if (decoder.submodel != 1) return status::corrupt;
+  if (decoder.submodel != 1) return status::corruptdata;
   decoder.startblock();
   auto value = static_cast<std::uint8_t>(decoder.getbits(8));
   std::uint32_t count = decoder.getbits(32);
@@ -71,7 +71,7 @@ inline status decodeconstantrun(dekavrel& decoder) {
   for (std::uint32_t k = 0; k < 64; ++k) decoder.restorebyte(k, value, decodername::runsmodel);
   decoder.finishblock();
   for (std::uint32_t i = 0; i < count; ++i)
-    if (!decoder.restorecontinuationbyte(value)) return status::corrupt;
+    if (!decoder.restorecontinuationbyte(value)) return status::corruptdata;
   return status::ok;
 }
 
@@ -95,7 +95,7 @@ inline status decodeleadingzero(dekavrel& decoder) {
 
 // Every slot codes nothing, so that framing tests do not change as the real
 // methods come to code blocks.
-inline std::uint32_t notcoding(kavrel&, std::uint32_t) { return notapplicable; }
+inline std::uint32_t notcoding(kavrel&, methodmode) { return notapplicable; }
 
 inline const kavrelmethods nomethods = {notcoding, notcoding, notcoding, notcoding, notcoding, notcoding, false};
 

@@ -18,31 +18,21 @@ namespace {
 
 bytes tobytes(std::string_view text) { return bytes(text.begin(), text.end()); }
 
-bytes encode(const bytes& input) {
-  std::FILE* in = filewith(input);
-  std::FILE* out = std::tmpfile();
-  std::uint32_t written = textencode(in, out);
-  bytes stream = contentsof(out);
-  EXPECT_EQ(written, stream.size());
-  std::fclose(in);
-  std::fclose(out);
-  return stream;
-}
-
 struct textdecoded {
   status result;
   bytes output;
-  long inputposition;  // where the decoder left its input
+  std::uint64_t inputposition;  // where the decoder left its input
 };
 
-textdecoded decode(const bytes& stream, std::uint32_t size) {
-  std::FILE* in = filewith(stream);
-  std::FILE* out = std::tmpfile();
-  status result = textdecode(in, out, size);
-  textdecoded answer{result, contentsof(out), std::ftell(in)};
-  std::fclose(in);
-  std::fclose(out);
-  return answer;
+textdecoded decode(const bytes& stream, std::uint32_t size, codinghost& host) {
+  memorysource input(stream);
+  sourcereader reader(input);
+  bytes output;
+  memorysink sink(output);
+  sinkwriter writer(sink);
+  status result = textdecode(reader, writer, size, host);
+  EXPECT_TRUE(writer.finish());
+  return {result, output, reader.position()};
 }
 
 // Bytes drawn from the `alphabet` values starting at 0.
@@ -61,11 +51,8 @@ bytes corpusfile(const std::string& name) {
 
 class TextCoder : public codertest {
  protected:
-  void SetUp() override {
-    codertest::SetUp();
-    resettextstate();
-    packsize = 0;
-  }
+  bytes encode(const bytes& input, std::uint32_t packsize = 0) { return textencoded(input, recorder, packsize); }
+  textdecoded decode(const bytes& stream, std::uint32_t size) { return ::decode(stream, size, recorder); }
 
   // Encodes, decodes and checks the restored bytes and the result.
   void expectroundtrip(const bytes& input, const std::string& label) {
@@ -90,8 +77,8 @@ TEST(TextPositionModel, TotalsWeighNearPositionsMost) {
   }
 }
 
-// Streams worked out bit by bit from the coder's rules, starting from a
-// fresh process (ring position 4036 holds 0).
+// Streams worked out bit by bit from the coder's rules; every coding
+// starts with 0 at ring position 4036.
 TEST_F(TextCoder, KnownStreamsFromAFreshState) {
   struct knownstream {
     const char* label;
@@ -108,28 +95,22 @@ TEST_F(TextCoder, KnownStreamsFromAFreshState) {
       {"spaces", std::string(10, ' '), {0x29, 0x93, 0xC0}},
   };
   for (const knownstream& known : cases) {
-    resettextstate();
     EXPECT_EQ(encode(tobytes(known.input)), known.stream) << known.label;
-    resettextstate();
     textdecoded restored = decode(known.stream, static_cast<std::uint32_t>(known.input.size()));
     EXPECT_EQ(restored.result, status::ok) << known.label;
     EXPECT_EQ(restored.output, tobytes(known.input)) << known.label;
   }
 }
 
-TEST_F(TextCoder, EmptyInputCodesTheByteAnEarlierCodingLeftInTheRing) {
-  EXPECT_EQ(encode(tobytes("A")), (bytes{0xCA, 0x80}));
-  EXPECT_EQ(encode({}), (bytes{0xCA, 0x80}));
-
-  // The decoder shares the ring: what it restored is what an empty input codes next.
-  for (const char* text : {"B", "z", "hello"}) {
-    resettextstate();
-    bytes expected = encode(tobytes(std::string(1, text[0])));
-    resettextstate();
+// Nothing an earlier coding or decoding left reaches the next: an empty
+// input, whose one literal is the ring's byte at 4036, always codes 0.
+TEST_F(TextCoder, EmptyInputCodesZeroWhateverWasCodedBefore) {
+  const bytes fresh = {0xFF, 0x40};
+  for (const char* text : {"A", "z", "hello"}) {
     bytes stream = encode(tobytes(text));
-    resettextstate();
+    EXPECT_EQ(encode({}), fresh) << text;
     ASSERT_EQ(decode(stream, static_cast<std::uint32_t>(std::strlen(text))).output, tobytes(text));
-    EXPECT_EQ(encode({}), expected) << text;
+    EXPECT_EQ(encode({}), fresh) << text;
   }
 }
 
@@ -137,16 +118,14 @@ TEST_F(TextCoder, DecoderToldZeroReadsAndWritesNothing) {
   textdecoded restored = decode({0x12, 0x34, 0x56}, 0);
   EXPECT_EQ(restored.result, status::ok);
   EXPECT_TRUE(restored.output.empty());
-  EXPECT_EQ(restored.inputposition, 0);
+  EXPECT_EQ(restored.inputposition, 0u);
 }
 
-TEST_F(TextCoder, SameInputFromAFreshStateGivesTheSameBytes) {
-  for (const bytes& input : {tobytes("ab"), corpusfile("grammar.lsp"), randomtext(3000, 7, 4)}) {
-    resettextstate();
-    bytes first = encode(input);
-    resettextstate();
-    EXPECT_EQ(encode(input), first);
-  }
+TEST_F(TextCoder, SameInputGivesTheSameBytesWhateverCameBefore) {
+  const bytes inputs[] = {tobytes("ab"), corpusfile("grammar.lsp"), randomtext(3000, 7, 4)};
+  std::vector<bytes> first;
+  for (const bytes& input : inputs) first.push_back(encode(input));
+  for (std::size_t k = 0; k < std::size(inputs); ++k) EXPECT_EQ(encode(inputs[k]), first[k]) << k;
 }
 
 std::uint64_t fingerprint(const bytes& content) {
@@ -179,7 +158,6 @@ TEST_F(TextCoder, RoundTripsEveryCorpusFileIntoTheRecordedStream) {
       {"xargs.1", 1833, 0xb432904500717cc2ull},
   };
   for (const recorded& expected : streams) {
-    resettextstate();
     bytes input = corpusfile(expected.file);
     ASSERT_FALSE(input.empty()) << expected.file;
     bytes stream = encode(input);
@@ -239,7 +217,7 @@ TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast)
       EXPECT_EQ(restored.result, status::ok);
       EXPECT_TRUE(restored.output == input);
       if (!input.empty()) {
-        EXPECT_LE(restored.inputposition, static_cast<long>(stream.size()) + 2);
+        EXPECT_LE(restored.inputposition, stream.size() + 2);
       }
     }
   }
@@ -253,7 +231,7 @@ TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
   const auto size = static_cast<std::uint32_t>(input.size());
   auto expectsound = [&](const textdecoded& restored, std::uint32_t limit, const std::string& where) {
     EXPECT_LE(restored.output.size(), limit) << where;
-    EXPECT_NE(restored.result, status::ioerror) << where;
+    EXPECT_NE(restored.result, status::readfailed) << where;
     if (restored.result == status::ok) {
       EXPECT_EQ(restored.output.size(), limit) << where;
     }
@@ -262,7 +240,7 @@ TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
     expectsound(decode(bytes(stream.begin(), stream.begin() + static_cast<long>(cut)), size),
                 size, "cut at " + std::to_string(cut));
   textdecoded half = decode(bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), size);
-  EXPECT_EQ(half.result, status::corrupt);
+  EXPECT_EQ(half.result, status::corruptdata);
   EXPECT_LT(half.output.size(), input.size());
   for (std::size_t bit = 0; bit < stream.size() * 8; bit += 101) {
     bytes flipped = stream;
@@ -273,11 +251,11 @@ TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
   // long before 20000 bytes.
   for (unsigned seed = 0; seed < 20; ++seed) {
     textdecoded garbage = decode(randomtext(64, seed), 20000);
-    EXPECT_EQ(garbage.result, status::corrupt) << seed;
+    EXPECT_EQ(garbage.result, status::corruptdata) << seed;
     EXPECT_LT(garbage.output.size(), 20000u) << seed;
   }
   textdecoded empty = decode({}, 5000);
-  EXPECT_EQ(empty.result, status::corrupt);
+  EXPECT_EQ(empty.result, status::corruptdata);
   EXPECT_LT(empty.output.size(), 5000u);
 }
 
@@ -292,13 +270,12 @@ TEST_F(TextCoder, MatchCopyStopsAtTheRecordedSize) {
 TEST_F(TextCoder, EncoderReportsEveryThousandTwentyFourOutputBytes) {
   recorder.recordprogress = true;
   bytes input = randomtext(10000, 9);
-  packsize = static_cast<std::uint32_t>(input.size());
-  bytes stream = encode(input);
+  bytes stream = encode(input, static_cast<std::uint32_t>(input.size()));
   std::vector<recordedcall> calls = recorder.calls;
   ASSERT_EQ(calls.size(), stream.size() / 1024);
   std::uint64_t lastposition = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    EXPECT_EQ(calls[i].point, hostpoint::textoutput);
+    EXPECT_EQ(calls[i].point, codingpoint::textoutput);
     EXPECT_EQ(calls[i].extra, (i + 1) * 1024);
     EXPECT_EQ(calls[i].total, input.size());
     EXPECT_GE(calls[i].done, lastposition);
@@ -308,7 +285,6 @@ TEST_F(TextCoder, EncoderReportsEveryThousandTwentyFourOutputBytes) {
 
   // With the size unknown the coder still reports, with a total of 0.
   recorder.calls.clear();
-  packsize = 0;
   encode(input);
   ASSERT_EQ(recorder.calls.size(), stream.size() / 1024);
   EXPECT_EQ(recorder.calls[0].total, 0u);
@@ -321,7 +297,7 @@ TEST_F(TextCoder, DecoderReportsOnlyWhenTheCountLandsOnAMultipleOf4096) {
   recorder.calls.clear();
   ASSERT_TRUE(decode(stream, 9000).output == literals);
   ASSERT_EQ(recorder.calls.size(), 2u);
-  EXPECT_EQ(recorder.calls[0].point, hostpoint::textrestore);
+  EXPECT_EQ(recorder.calls[0].point, codingpoint::textrestore);
   EXPECT_EQ(recorder.calls[0].done, 4096u);
   EXPECT_EQ(recorder.calls[0].total, 9000u);
   EXPECT_EQ(recorder.calls[1].done, 8192u);
@@ -339,21 +315,11 @@ TEST_F(TextCoder, DecoderReportsOnlyWhenTheCountLandsOnAMultipleOf4096) {
 // the textflag byte.
 class TextCoderInDrivers : public codertest {
  protected:
-  void SetUp() override {
-    codertest::SetUp();
-    resettextstate();
-  }
-
-  // The text coder's own stream for `data`, from a fresh state.
+  // The text coder's own stream for `data`.
   bytes textstream(const bytes& data) {
-    resettextstate();
-    packsize = static_cast<std::uint32_t>(data.size());
-    return encode(data);
+    return textencoded(data, recorder, static_cast<std::uint32_t>(data.size()));
   }
-
-  // Compresses from a fresh state.
   bytes drivercompressed(const bytes& data, codingflags flags, packsettings settings = {}) {
-    resettextstate();
     return compressed(data, flags, settings);
   }
 };
@@ -389,7 +355,7 @@ TEST_F(TextCoderInDrivers, EntriesComeBackThroughTheDecompressor) {
     bytes data = corpusfile(name);
     for (codingflags flags : {noflags, d1})
       for (const packsettings& settings : {plain, keyed}) {
-        SCOPED_TRACE(std::string(name) + " " + flags.name() + (settings.protect ? " protected" : ""));
+        SCOPED_TRACE(std::string(name) + " " + flagsname(flags) + (settings.protect ? " protected" : ""));
         bytes stream = drivercompressed(data, flags, settings);
         decoded restored = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
         EXPECT_EQ(restored.result, status::ok);
@@ -399,7 +365,7 @@ TEST_F(TextCoderInDrivers, EntriesComeBackThroughTheDecompressor) {
   for (std::size_t size : {0u, 1u, 2u, 3u, 61u, 4097u}) {
     bytes data = randomtext(size, static_cast<unsigned>(size), 6);
     for (codingflags flags : {noflags, d1}) {
-      SCOPED_TRACE(std::to_string(size) + " " + flags.name());
+      SCOPED_TRACE(std::to_string(size) + " " + flagsname(flags));
       bytes stream = drivercompressed(data, flags);
       decoded restored = decompressed(stream, flags, static_cast<std::uint32_t>(size));
       EXPECT_EQ(restored.result, status::ok);

@@ -18,9 +18,23 @@
 #include "archive/filetable.h"
 #include "archive/xmlheader.h"
 #include "fuzz/fuzzsupport.h"
+#include "support/silenthost.h"
 #include "support/tempfolder.h"
 
 namespace fuzzing {
+
+inline constexpr std::string_view passphrase = "fuzz";
+
+inline void installquiethost() {
+  static silenthost silent(overwriteanswer::Yes, std::string(passphrase));
+  installhost(silent);
+}
+
+// A read-only stream over bytes the caller keeps alive (an empty one too).
+inline std::FILE* readingstream(const std::uint8_t* data, std::size_t size) {
+  static std::uint8_t none = 0;
+  return fmemopen(size == 0 ? &none : const_cast<std::uint8_t*>(data), size, "rb");
+}
 
 // Options as a fresh "-d" run has them, with the fuzz passphrase given or
 // left for the host to answer.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/enginehost.h"
 
 inline std::filesystem::path fuzzcorpusfolder(const std::string& target) {
   return std::filesystem::path(__FILE__).parent_path() / "corpus" / target;

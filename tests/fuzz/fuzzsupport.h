@@ -1,7 +1,6 @@
-// What the fuzz bodies share: a host that stays silent and answers every
-// question the same way, and streams over memory. A body returns "" when the
-// input was handled soundly, else what went wrong; the libFuzzer programs
-// abort on it and the corpus tests report it.
+// What the fuzz bodies share. A body returns "" when the input was handled
+// soundly, else what went wrong; the libFuzzer programs abort on it and the
+// corpus tests report it.
 #pragma once
 
 #include <cstddef>
@@ -9,51 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "archive/archiveformat.h"
-#include "archive/enginehost.h"
-#include "support/silenthost.h"
 
 namespace fuzzing {
-
-inline constexpr std::string_view passphrase = "fuzz";
-
-inline void installquiethost() {
-  static silenthost silent(overwriteanswer::Yes, std::string(passphrase));
-  installhost(silent);
-}
-
-// A read-only stream over bytes the caller keeps alive (an empty one too).
-inline std::FILE* readingstream(const std::uint8_t* data, std::size_t size) {
-  static std::uint8_t none = 0;
-  return fmemopen(size == 0 ? &none : const_cast<std::uint8_t*>(data), size, "rb");
-}
-
-// A stream that collects everything written to it.
-class collectingstream {
- public:
-  collectingstream() { file_ = open_memstream(&buffer_, &length_); }
-  ~collectingstream() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(buffer_);
-  }
-  collectingstream(const collectingstream&) = delete;
-  collectingstream& operator=(const collectingstream&) = delete;
-
-  std::FILE* file() const { return file_; }
-  std::vector<std::uint8_t> contents() {
-    std::fflush(file_);
-    auto* start = reinterpret_cast<const std::uint8_t*>(buffer_);
-    return std::vector<std::uint8_t>(start, start + length_);
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t length_ = 0;
-};
 
 inline std::uint32_t bigendian(const std::uint8_t* data, std::size_t count) {
   std::uint32_t value = 0;

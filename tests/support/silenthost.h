@@ -1,5 +1,5 @@
 // A host that shows nothing and gives the same answer to every question: for
-// runs where nobody watches (the benchmark, the fuzz bodies).
+// runs where nobody watches (the fuzz bodies).
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,18 @@
 #include <utility>
 
 #include "archive/enginehost.h"
+#include "support/silentcodinghost.h"
 
-class silenthost : public enginehost {
+class silenthost : public silent<enginehost> {
  public:
   explicit silenthost(overwriteanswer overwrite = overwriteanswer::No, std::string passphrase = {})
       : overwrite_(overwrite), passphrase_(std::move(passphrase)) {}
 
+  using silent<enginehost>::showmessage;
+  using silent<enginehost>::showprogress;
+  using silent<enginehost>::waitkey;
   void showprogress(hostpoint, std::uint64_t, std::uint64_t, std::uint32_t) override {}
   void showstatus(hostpoint, hostvalues) override {}
-  void pausepoint() override {}
   void showmessage(hostpoint, hostvalues) override {}
   overwriteanswer askoverwrite(std::string_view, extractroad) override { return overwrite_; }
   std::string askpassphrase(passphrasekind, std::string_view) override { return passphrase_; }

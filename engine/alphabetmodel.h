@@ -1,0 +1,14 @@
+// The alphabet model's state: the alphabet its cost chose and that
+// alphabet's pyramid, from which the pruned byte (gridprobe.cpp) codes each
+// byte with the bits the alphabet leaves open.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/pyramid.h"
+
+struct alphabetmodelstate {
+  std::uint32_t alphabet = 0;  // 0 digits, 1 numeric, 2 text
+  pyramidflags pyramid{};
+  std::uint32_t prunedbits = 0;  // unforced bits of the last pruned byte, right-aligned
+};
