@@ -1,0 +1,264 @@
+// GUI renderings of every call point. Numbers shown with "%ld" are 32-bit
+// signed, as the console shows them.
+#include "gui/guihost.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "gui/progressdialog.h"
+#include "gui/promptdialogs.h"
+#include "gui/shellservices.h"
+
+namespace {
+
+constexpr const char* errorcaption = "Error message";
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+  va_list arguments;
+  va_start(arguments, pattern);
+  va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, pattern, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  va_end(again);
+  return text;
+}
+
+std::string textat(hostvalues values, std::size_t k) {
+  return k < values.size() && values[k].istext() ? std::string(values[k].text()) : std::string();
+}
+std::int64_t numberat(hostvalues values, std::size_t k) {
+  return k < values.size() && !values[k].istext() ? values[k].number() : 0;
+}
+std::int32_t number32at(hostvalues values, std::size_t k) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(numberat(values, k)));
+}
+
+// The share of `done` in `total` as the bars take it.
+int share(std::uint64_t done, std::uint64_t total) { return hostpercent(done, total); }
+
+}  // namespace
+
+guimessage guimessagefor(codingpoint point, hostvalues values) {
+  switch (point) {
+    case codingpoint::decodeallocouter: return {"Memory Allocation Error [xouter]", errorcaption};
+    case codingpoint::decodeallocwindow: return {"Memory Allocation Error [xmain]", errorcaption};
+    case codingpoint::blockcheck: {
+      // Shown on standard output only.
+      std::string lines;
+      if (values.size() >= 7 + 64) {
+        lines = format("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
+                       number32at(values, 2), number32at(values, 3), number32at(values, 4),
+                       number32at(values, 5), number32at(values, 6));
+        for (std::size_t k = 7; k < 7 + 64; ++k) lines += format("%d\t", number32at(values, k));
+      } else {
+        lines = format("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
+                       number32at(values, 2), number32at(values, 3), number32at(values, 4));
+      }
+      return {lines, "", true};
+    }
+    default:
+      return {};
+  }
+}
+
+guimessage guimessagefor(hostpoint point, hostvalues values) {
+  std::string first = textat(values, 0);
+  const char* text = first.c_str();
+  switch (point) {
+    case hostpoint::indexerror:
+      return {format("File [ %s ] error while indexing\r\nPress OK to skip and continue", text), "Error Message"};
+    case hostpoint::tempopenerror:
+      return {"Unable to open output temp file ($atom.tmp)", errorcaption};
+    case hostpoint::outputopenerror: return {format("Error writing output file %s \r\n", text), errorcaption};
+    case hostpoint::inputopenerror: return {format("Error reading input file %s \r\n", text), errorcaption};
+    case hostpoint::archiveopenerror: return {format("Error reading from %s \r\n", text), errorcaption};
+    case hostpoint::headeropenerror: return {format("Unable to open %s\r\n", text), errorcaption};
+    case hostpoint::badarchive: return {"Invalid Archive Format", "Kavrel Message Centre"};
+    case hostpoint::badxmlheader: return {"Invalid Archive XML Header Format", "Kavrel Message Centre"};
+    case hostpoint::badname:
+    case hostpoint::nopassphrase: return {"Invalid Passphrase", "Message Central"};
+    case hostpoint::writeerror: return {format("Unable to write %s\r\n", text), errorcaption};
+    // Shown on standard output only.
+    case hostpoint::mergeerror: return {"Output File not opened\n", "", true};
+    case hostpoint::xmlopenerror:
+      return {format("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str()), "", true};
+    case hostpoint::cwderror: return {"_getcwd error", "", true};
+    case hostpoint::usage: return {};
+    // The conditions beyond the classic texts: their console text without
+    // its line end.
+    case hostpoint::corruptstream: return {format("Damaged compressed data in %s", text), errorcaption};
+    case hostpoint::unsafeentry:
+      return {format("Refused unsafe entry path [ %s%s ]", text, textat(values, 1).c_str()), errorcaption};
+    case hostpoint::filetoolarge:
+      return {format("File [ %s ] is 4 GB or larger and is skipped", text), errorcaption};
+    case hostpoint::datatoolarge: return {"Archive data would pass 4 GB; archive not written", errorcaption};
+    case hostpoint::wrongpassphrase: return {format("Wrong passphrase for %s; file skipped", text), errorcaption};
+    case hostpoint::noarchivename: return {format("No archive named after %s", text), errorcaption};
+    case hostpoint::badheadername:
+      return {format("Header name %s is too short to give the data file name", text), errorcaption};
+    case hostpoint::compressalloc: return {"Memory Allocation Error [compressor]", errorcaption};
+    case hostpoint::smallwindow:
+      return {format("Window of %" PRId32 " bytes is too small (at least 64)", number32at(values, 0)),
+              errorcaption};
+    case hostpoint::emptypassphrase: return {"Empty passphrase given with -p:", errorcaption};
+    case hostpoint::tablefull: return {format("Too many files: [ %s ] skipped", text), errorcaption};
+    case hostpoint::truncatedarchive: return {format("Archive %s is truncated or damaged", text), errorcaption};
+    case hostpoint::nametoolong: return {format("Name or path of [ %s ] too long; skipped", text), errorcaption};
+    default:
+      return {};
+  }
+}
+
+void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) {
+  switch (point) {
+    case codingpoint::compressstart:
+      SetFileProgress(0);
+      break;
+    case codingpoint::compressbyte:
+      if (total > 0) {
+        int percent = share(done, total);
+        if (percent < FileProgressPosition() + 5) return;
+        SetFileProgress(percent);
+        SetStepProgress(share(extra, total));
+      } else if (done > 0 && done % 8192 == 0) {
+        // Of unknown length: the bar cycles 0, 10, ... 90, 0 to show life.
+        SetFileProgress(static_cast<int>((done / 8192 - 1) % 10) * 10);
+      }
+      break;
+    case codingpoint::rawrunbyte:
+      if (done % 8192 == 0 && total > 0) SetStepProgress(share(done, total));
+      break;
+    case codingpoint::textoutput:
+      if (total == 0) return;
+      SetFileProgress(share(done, total));
+      SetStepProgress(share(extra, total));
+      break;
+    case codingpoint::decodebyte: {
+      if (total == 0 || static_cast<decodername>(extra) == decodername::streamraw) return;
+      int percent = share(done, total);
+      if (percent >= FileProgressPosition() + 5) SetFileProgress(percent);
+      break;
+    }
+    case codingpoint::textrestore:
+      if (total > 0) SetFileProgress(share(done, total));
+      break;
+    default:
+      break;
+  }
+}
+
+void guihost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t) {
+  switch (point) {
+    case hostpoint::storeblock:
+      if (total > 0) SetFileProgress(share(done, total));
+      break;
+    case hostpoint::entrydone:
+      SetTotalProgress(share(done, total));
+      break;
+    case hostpoint::extractstart:
+      SetFileProgress(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void guihost::showstatus(hostpoint point, hostvalues values) {
+  switch (point) {
+    case hostpoint::argumentcount:
+    case hostpoint::foldercount:
+      SetCountStatus(format("Searching... %" PRId32 " files", number32at(values, 0)));
+      break;
+    case hostpoint::indexcount:
+      SetCountStatus(format("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
+      break;
+    case hostpoint::totalsize:
+      if (g_progressDialog != nullptr) {
+        g_progressDialog->ShowCaption(format("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
+        g_progressDialog->PumpWhenDue();
+      }
+      break;
+    case hostpoint::entrystart:
+      SetFileStatus(format("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
+      SetCountStatus(format("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
+      SetFileProgress(0);
+      SetStepProgress(0);
+      break;
+    case hostpoint::merge:
+      SetTotalProgress(100);
+      SetCountStatus("Merging Archive...");
+      break;
+    case hostpoint::mergeblock:
+      SetCountStatus(format("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
+                            number32at(values, 1)));
+      break;
+    case hostpoint::xmlentry:
+      SetFileStatus(format("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
+      SetTotalProgress(share(static_cast<std::uint64_t>(numberat(values, 2)),
+                             static_cast<std::uint64_t>(numberat(values, 3))));
+      break;
+    case hostpoint::entrytarget:
+    case hostpoint::xmlentrytarget:
+      SetTotalProgress(share(static_cast<std::uint64_t>(numberat(values, 2)),
+                             static_cast<std::uint64_t>(numberat(values, 3))));
+      SetFileStatus(format("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
+      SetCountStatus(format("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
+      break;
+    default:
+      break;
+  }
+}
+
+void guihost::pausepoint() {
+  ProgressDialog* window = g_progressDialog;
+  if (window == nullptr) return;
+  if (window->m_paused == 1) {
+    WaitWhilePaused();
+    return;
+  }
+  // A long coding between two renderings would leave the window dead: look
+  // at the clock every few thousand bytes and pump when 50 ms have passed.
+  if ((++pausecalls_ & 4095) == 0) window->PumpWhenDue();
+}
+
+namespace {
+
+void show(const guimessage& message) {
+  if (message.standardoutput) {
+    std::fputs(message.text.c_str(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  if (message.caption.empty()) return;
+  // Without a progress window the box still appears, owned by nobody.
+  MessageBox(g_progressDialog, message.text, message.caption);
+}
+
+}  // namespace
+
+void guihost::showmessage(codingpoint point, hostvalues values) { show(guimessagefor(point, values)); }
+void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values)); }
+
+overwriteanswer guihost::askoverwrite(std::string_view target, extractroad) {
+  if (g_overwritePrompt == nullptr) g_overwritePrompt = new OverwritePromptDialog;
+  overwriteanswer answer = g_overwritePrompt->Ask(std::string(target));
+  return answer == overwriteanswer::noanswer ? overwriteanswer::No : answer;
+}
+
+std::string guihost::askpassphrase(passphrasekind, std::string_view) {
+  PassphrasePromptDialog prompt;
+  prompt.DoModal();
+  return prompt.m_passphrase;
+}
+
+void guihost::waitkey(codingpoint) {}
+void guihost::waitkey(hostpoint) {}
+
+void guihost::showarchiveinfo(const archiveheader&) {}
+
+void guihost::showentry(const fileentry&) {}

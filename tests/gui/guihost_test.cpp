@@ -1,0 +1,266 @@
+// Every call point through the GUI host: the texts, bars, captions and
+// message boxes it shows on the progress window.
+#include <QProgressBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+
+#include "archive/enginehost.h"
+#include "console/consolehost.h"
+#include "gui/guihost.h"
+#include "gui/progressdialog.h"
+#include "gui/promptdialogs.h"
+#include "guitesting.h"
+
+namespace {
+
+using callpoint = std::variant<codingpoint, hostpoint>;
+
+// Bars and lines of the window after a call; -1 for a bar the call must
+// leave at its starting position, an empty optional text for a line it
+// must leave alone.
+struct shown {
+  int filebar = -1, stepbar = -1, totalbar = -1;
+  const char* fileline = nullptr;
+  const char* countline = nullptr;
+  const char* caption = nullptr;
+};
+
+constexpr int untouched = 7;  // where every bar starts, so a change shows
+
+class GuiHostTest : public GuiTest {
+ protected:
+  guihost gui;
+  ProgressDialog window;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_TRUE(window.Create());
+    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
+    g_progressDialog = &window;
+    reset();
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    GuiTest::TearDown();
+  }
+  void reset(int filebar = untouched) {
+    window.ShowFileProgress(filebar);
+    window.ShowStepProgress(untouched);
+    window.ShowTotalProgress(untouched);
+    window.PumpMessages();
+    window.SetDlgItemText(905, "file line");
+    window.SetDlgItemText(924, "count line");
+    window.SetWindowText("caption");
+  }
+  void expect(const shown& want) {
+    EXPECT_EQ(window.m_fileBar->value(), want.filebar < 0 ? untouched : want.filebar) << "file bar";
+    EXPECT_EQ(window.m_stepBar->value(), want.stepbar < 0 ? untouched : want.stepbar) << "step bar";
+    EXPECT_EQ(window.m_totalBar->value(), want.totalbar < 0 ? untouched : want.totalbar) << "total bar";
+    EXPECT_EQ(window.GetDlgItemText(905), want.fileline ? want.fileline : "file line");
+    EXPECT_EQ(window.GetDlgItemText(924), want.countline ? want.countline : "count line");
+    EXPECT_EQ(window.GetWindowText(), want.caption ? want.caption : "caption");
+  }
+};
+
+TEST_F(GuiHostTest, ProgressPointsMoveTheBarsByTheirThresholds) {
+  struct Case {
+    const char* name;
+    callpoint point;
+    std::uint64_t done, total;
+    std::uint32_t extra;
+    int filebarbefore;
+    shown after;
+  };
+  const auto raw = static_cast<std::uint32_t>(decodername::runsmodel);
+  const auto streamraw = static_cast<std::uint32_t>(decodername::streamraw);
+  const Case cases[] = {
+      {"stored block", hostpoint::storeblock, 65536, 262144, 0, untouched, {25}},
+      {"stored block of an empty file", hostpoint::storeblock, 0, 0, 0, untouched, {}},
+      {"entry done: 1 of 3", hostpoint::entrydone, 1, 3, 0, untouched, {-1, -1, 33, nullptr, nullptr, "33% complete"}},
+      {"entry done: 2 of 3", hostpoint::entrydone, 2, 3, 0, untouched, {-1, -1, 66, nullptr, nullptr, "66% complete"}},
+      {"compression starts", codingpoint::compressstart, 0, 0, 0, untouched, {0}},
+      {"compressed byte 5 points on", codingpoint::compressbyte, 45, 100, 30, 40, {45, 30}},
+      {"compressed byte 4 points on", codingpoint::compressbyte, 44, 100, 30, 40, {40}},
+      {"compressed byte of unknown size, 8192", codingpoint::compressbyte, 8192, 0, 0, untouched, {0}},
+      {"compressed byte of unknown size, 3 x 8192", codingpoint::compressbyte, 3 * 8192, 0, 0, untouched, {20}},
+      {"compressed byte of unknown size, 11 x 8192", codingpoint::compressbyte, 11 * 8192, 0, 0, untouched, {0}},
+      {"compressed byte of unknown size, between", codingpoint::compressbyte, 8193, 0, 0, untouched, {}},
+      {"raw run at 8192", codingpoint::rawrunbyte, 8192, 16384, 0, untouched, {-1, 50}},
+      {"raw run between", codingpoint::rawrunbyte, 8191, 16384, 0, untouched, {}},
+      {"text output", codingpoint::textoutput, 600, 1000, 300, untouched, {60, 30}},
+      {"extraction starts", hostpoint::extractstart, 0, 0, 0, untouched, {0}},
+      {"decoded byte 5 points on", codingpoint::decodebyte, 15, 100, raw, 10, {15}},
+      {"decoded byte 4 points on", codingpoint::decodebyte, 14, 100, raw, 10, {10}},
+      {"decoded byte of a Stream raw block", codingpoint::decodebyte, 90, 100, streamraw, 10, {10}},
+      {"restored text", codingpoint::textrestore, 4096, 8192, 0, untouched, {50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset(c.filebarbefore);
+    std::visit([&](auto point) { gui.showprogress(point, c.done, c.total, c.extra); }, c.point);
+    shown want = c.after;
+    if (want.filebar < 0 && c.filebarbefore != untouched) want.filebar = c.filebarbefore;
+    expect(want);
+  }
+}
+
+TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
+  struct Case {
+    hostpoint point;
+    std::vector<hostvalue> values;
+    shown after;
+  };
+  const Case cases[] = {
+      {hostpoint::argumentcount, {12}, {-1, -1, -1, nullptr, "Searching... 12 files"}},
+      {hostpoint::foldercount, {13}, {-1, -1, -1, nullptr, "Searching... 13 files"}},
+      {hostpoint::indexcount, {0, 40}, {-1, -1, -1, nullptr, "Indexing 0 of 40"}},
+      {hostpoint::totalsize, {"/a/b.kvz", std::int64_t{5000000000}},
+       {-1, -1, -1, nullptr, nullptr, "/a/b.kvz  totalsize 5000000000"}},
+      {hostpoint::entrystart, {"/a/src", "main.c", 1200, 4, 10}, {0, 0, -1, "main.c  1200 bytes", "5 / 10 files"}},
+      {hostpoint::merge, {}, {-1, -1, 100, nullptr, "Merging Archive...", "100% complete"}},
+      {hostpoint::mergeblock, {1048576, 60000000}, {-1, -1, -1, nullptr, "Merging   1048576  of  60000000 bytes"}},
+      {hostpoint::xmlentry, {"\\sub\\", "a.txt", 1, 4}, {-1, -1, 25, "\\sub\\\\a.txt", nullptr, "25% complete"}},
+      {hostpoint::entrytarget, {"a.txt", 300, 2, 4}, {-1, -1, 50, "a.txt   300 bytes", "3 of 4", "50% complete"}},
+      {hostpoint::xmlentrytarget, {"b.txt", 301, 0, 4}, {-1, -1, 0, "b.txt   301 bytes", "1 of 4", "0% complete"}},
+      {hostpoint::entryread, {"a.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.point));
+    reset();
+    gui.showstatus(c.point, hostvalues(c.values));
+    expect(c.after);
+  }
+}
+
+TEST_F(GuiHostTest, MessagePointsShowTheirBoxOrNone) {
+  struct Case {
+    callpoint point;
+    std::vector<hostvalue> values;
+    const char* text;  // null: no box
+    const char* caption;
+    const char* printed = "";  // on standard output
+  };
+  const Case cases[] = {
+      {hostpoint::indexerror, {"f.txt"}, "File [ f.txt ] error while indexing\r\nPress OK to skip and continue",
+       "Error Message"},
+      {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)", "Error message"},
+      {hostpoint::outputopenerror, {"a.ba"}, "Error writing output file a.ba \r\n", "Error message"},
+      {hostpoint::inputopenerror, {"in"}, "Error reading input file in \r\n", "Error message"},
+      {hostpoint::archiveopenerror, {"a.kvz"}, "Error reading from a.kvz \r\n", "Error message"},
+      {hostpoint::headeropenerror, {"a.xml"}, "Unable to open a.xml\r\n", "Error message"},
+      {hostpoint::badarchive, {}, "Invalid Archive Format", "Kavrel Message Centre"},
+      {hostpoint::badxmlheader, {}, "Invalid Archive XML Header Format", "Kavrel Message Centre"},
+      {hostpoint::badname, {}, "Invalid Passphrase", "Message Central"},
+      {hostpoint::nopassphrase, {}, "Invalid Passphrase", "Message Central"},
+      {hostpoint::writeerror, {"/t/a"}, "Unable to write /t/a\r\n", "Error message"},
+      {codingpoint::decodeallocouter, {}, "Memory Allocation Error [xouter]", "Error message"},
+      {codingpoint::decodeallocwindow, {}, "Memory Allocation Error [xmain]", "Error message"},
+      {hostpoint::corruptstream, {"a.bin"}, "Damaged compressed data in a.bin", "Error message"},
+      {hostpoint::unsafeentry, {"\\..\\", "x"}, "Refused unsafe entry path [ \\..\\x ]", "Error message"},
+      {hostpoint::wrongpassphrase, {"/t/a"}, "Wrong passphrase for /t/a; file skipped", "Error message"},
+      {hostpoint::smallwindow, {32}, "Window of 32 bytes is too small (at least 64)", "Error message"},
+      {hostpoint::truncatedarchive, {"a.kvz"}, "Archive a.kvz is truncated or damaged", "Error message"},
+      // Standard output only, or nothing.
+      {hostpoint::mergeerror, {}, nullptr, nullptr, "Output File not opened\n"},
+      {hostpoint::xmlopenerror, {"x", "a"}, nullptr, nullptr, "Unable to create header file - [x] a \n"},
+      {hostpoint::cwderror, {}, nullptr, nullptr, "_getcwd error"},
+      {codingpoint::blockcheck, {1, 2, 3, 4, 5}, nullptr, nullptr, "error at 1 2 3 4 5\n"},
+      {hostpoint::usage, {}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "no box");
+    hook.shown.clear();
+    if (c.text != nullptr) hook.script = {answer::click(1)};
+    testing::internal::CaptureStdout();
+    std::visit([&](auto point) { gui.showmessage(point, hostvalues(c.values)); }, c.point);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(hook.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(hook.shown.size(), 1u);
+    EXPECT_EQ(hook.shown[0].kind, ModalKind::MessageBox);
+    EXPECT_EQ(hook.shown[0].text, c.text);
+    EXPECT_EQ(hook.shown[0].caption, c.caption);
+  }
+}
+
+TEST_F(GuiHostTest, EveryPointBeyondTheClassicTextsShowsItsConsoleTextWithoutLineEnd) {
+  for (int k = static_cast<int>(hostpoint::corruptstream); k <= static_cast<int>(hostpoint::nametoolong); ++k) {
+    auto point = static_cast<hostpoint>(k);
+    SCOPED_TRACE(k);
+    const hostvalue values[] = {"name", "more"};
+    const hostvalue numbers[] = {48};
+    hostvalues given = point == hostpoint::smallwindow ? hostvalues(numbers) : hostvalues(values);
+    char* printed = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&printed, &length);
+    ASSERT_NE(out, nullptr);
+    consolehost console(out);
+    console.showmessage(point, given);
+    std::fclose(out);
+    std::string consoletext(printed, length);
+    std::free(printed);
+
+    guimessage message = guimessagefor(point, given);
+    EXPECT_EQ(message.caption, "Error message");
+    ASSERT_FALSE(message.text.empty());
+    EXPECT_EQ(message.text + "\n", consoletext);
+  }
+}
+
+TEST_F(GuiHostTest, WithoutAProgressWindowMessagesStillAppear) {
+  window.DestroyWindow();
+  ASSERT_EQ(g_progressDialog, nullptr);
+  gui.showstatus(hostpoint::entrystart, {"f", "n", 1, 0, 1});
+  gui.showprogress(hostpoint::entrydone, 1, 2);
+  gui.pausepoint();
+  hook.script = {answer::click(1)};
+  gui.showmessage(hostpoint::badarchive);
+  ASSERT_EQ(hook.shown.size(), 1u);
+  EXPECT_EQ(hook.shown[0].caption, "Kavrel Message Centre");
+}
+
+TEST_F(GuiHostTest, OverwriteQuestionClosedWithoutAnswerSkipsTheFile) {
+  struct Case {
+    ModalAnswer step;
+    overwriteanswer answer;
+  };
+  const Case cases[] = {
+      {answer::click(922), overwriteanswer::Yes},   {answer::click(923), overwriteanswer::YestoAll},
+      {answer::click(920), overwriteanswer::No},    {answer::click(900), overwriteanswer::NotoAll},
+      {answer::escape(), overwriteanswer::No},      {answer::closebox(), overwriteanswer::No},
+  };
+  for (const Case& c : cases) {
+    hook.script = {c.step};
+    EXPECT_EQ(gui.askoverwrite("/t/a.txt", extractroad::archive), c.answer);
+  }
+  EXPECT_EQ(hook.shown.size(), 6u);
+  EXPECT_EQ(hook.shown.back().text, "/t/a.txt");
+}
+
+TEST_F(GuiHostTest, PassphraseQuestionGivesTheTypedTextOrNothingOnCancel) {
+  hook.script = {answer::type(905, "secret"), answer::click(1)};
+  EXPECT_EQ(gui.askpassphrase(passphrasekind::filepassphrase, "a.bin"), "secret");
+  hook.script = {answer::type(905, "secret"), answer::click(2)};
+  EXPECT_EQ(gui.askpassphrase(passphrasekind::namespassphrase, ""), "");
+}
+
+TEST_F(GuiHostTest, PausePointHoldsWhilePausedAndKeyWaitsReturnAtOnce) {
+  gui.waitkey(hostpoint::summary);
+  gui.waitkey(hostpoint::archiveinfo);
+  clickbutton(window, 923);
+  bool continued = false;
+  QTimer::singleShot(200, [&] {
+    continued = true;
+    clickbutton(window, 923);
+  });
+  gui.pausepoint();
+  EXPECT_TRUE(continued);
+  EXPECT_EQ(window.m_paused, 0);
+}
+
+}  // namespace
