@@ -38,9 +38,6 @@ std::int32_t number32at(hostvalues values, std::size_t k) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(numberat(values, k)));
 }
 
-// The share of `done` in `total` as the bars take it.
-int share(std::uint64_t done, std::uint64_t total) { return hostpercent(done, total); }
-
 }  // namespace
 
 guimessage guimessagefor(codingpoint point, hostvalues values) {
@@ -121,31 +118,31 @@ void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t 
       break;
     case codingpoint::compressbyte:
       if (total > 0) {
-        int percent = share(done, total);
+        int percent = hostpercent(done, total);
         if (percent < FileProgressPosition() + 5) return;
         SetFileProgress(percent);
-        SetStepProgress(share(extra, total));
+        SetStepProgress(hostpercent(extra, total));
       } else if (done > 0 && done % 8192 == 0) {
         // Of unknown length: the bar cycles 0, 10, ... 90, 0 to show life.
         SetFileProgress(static_cast<int>((done / 8192 - 1) % 10) * 10);
       }
       break;
     case codingpoint::rawrunbyte:
-      if (done % 8192 == 0 && total > 0) SetStepProgress(share(done, total));
+      if (done % 8192 == 0 && total > 0) SetStepProgress(hostpercent(done, total));
       break;
     case codingpoint::textoutput:
       if (total == 0) return;
-      SetFileProgress(share(done, total));
-      SetStepProgress(share(extra, total));
+      SetFileProgress(hostpercent(done, total));
+      SetStepProgress(hostpercent(extra, total));
       break;
     case codingpoint::decodebyte: {
       if (total == 0 || static_cast<decodername>(extra) == decodername::streamraw) return;
-      int percent = share(done, total);
+      int percent = hostpercent(done, total);
       if (percent >= FileProgressPosition() + 5) SetFileProgress(percent);
       break;
     }
     case codingpoint::textrestore:
-      if (total > 0) SetFileProgress(share(done, total));
+      if (total > 0) SetFileProgress(hostpercent(done, total));
       break;
     default:
       break;
@@ -155,10 +152,10 @@ void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t 
 void guihost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t) {
   switch (point) {
     case hostpoint::storeblock:
-      if (total > 0) SetFileProgress(share(done, total));
+      if (total > 0) SetFileProgress(hostpercent(done, total));
       break;
     case hostpoint::entrydone:
-      SetTotalProgress(share(done, total));
+      SetTotalProgress(hostpercent(done, total));
       break;
     case hostpoint::extractstart:
       SetFileProgress(0);
@@ -199,12 +196,12 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       break;
     case hostpoint::xmlentry:
       SetFileStatus(format("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
-      SetTotalProgress(share(static_cast<std::uint64_t>(numberat(values, 2)),
+      SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
       break;
     case hostpoint::entrytarget:
     case hostpoint::xmlentrytarget:
-      SetTotalProgress(share(static_cast<std::uint64_t>(numberat(values, 2)),
+      SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
       SetFileStatus(format("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
       SetCountStatus(format("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
