@@ -217,7 +217,8 @@ int Dialog::DoModal(Dialog* parent) {
   window->setModal(true);
   modalopening(window, shown);
   int result = window->exec();
-  if (window != nullptr && window_ == window) DestroyWindow();
+  // The wait is over, so no handler of the window is running: it can go now.
+  if (window != nullptr && window_ == window) teardown(false);
   return result;
 }
 
@@ -230,6 +231,11 @@ void Dialog::EndDialog(int result) {
 }
 
 void Dialog::DestroyWindow() {
+  // The window may be inside one of its own handlers right now.
+  teardown(true);
+}
+
+void Dialog::teardown(bool later) {
   if (window_ == nullptr) return;
   OnDestroy();
   auto* window = static_cast<DialogWindow*>(window_.data());
@@ -237,8 +243,10 @@ void Dialog::DestroyWindow() {
   controls_.clear();
   window->release();
   window->hide();
-  // The window may be inside one of its own handlers right now.
-  window->deleteLater();
+  if (later)
+    window->deleteLater();
+  else
+    delete window;
 }
 
 void Dialog::windowgone() {

@@ -90,6 +90,8 @@ class Dialog {
   void build(Dialog* parent, bool modal);
   void command(int id);
   void windowgone();
+  // Destroys the window now, or once the events of the moment are handled.
+  void teardown(bool later);
 
   const DialogTemplate& template_;
   QPointer<QDialog> window_;  // a DialogWindow
