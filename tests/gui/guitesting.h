@@ -36,7 +36,9 @@ class GuiTest : public testing::Test {
 // Saves the window's picture as <name>.png in the screenshot folder and
 // returns the file's path.
 inline std::string savescreenshot(QWidget* window, const std::string& name) {
-  std::filesystem::create_directories(KAVREL_SCREENSHOTS);
+  // Test processes run side by side: another may make the folder first.
+  std::error_code ignored;
+  std::filesystem::create_directories(KAVREL_SCREENSHOTS, ignored);
   std::string path = std::string(KAVREL_SCREENSHOTS) + "/" + name + ".png";
   EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
   return path;

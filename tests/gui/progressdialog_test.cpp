@@ -46,6 +46,13 @@ TEST_F(ProgressTest, HooksSetTheirControlAndClampPercentages) {
     }
   }
   EXPECT_EQ(FileProgressPosition(), bar(1004));
+
+  // A run half way, for the eye.
+  window.SetDlgItemText(917, "-c1 -p:*** /home/user/notes.kvz /home/user/notes ");
+  SetTotalProgress(30);
+  SetFileProgress(60);
+  SetStepProgress(35);
+  savescreenshot(window.window(), "progress-window");
 }
 
 TEST_F(ProgressTest, HooksCloserThanTheIntervalReachTheControlsAtTheNextPump) {
@@ -73,7 +80,6 @@ TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
   EXPECT_EQ(window.GetWindowText(), "66% complete");
   SetTotalProgress(100);
   EXPECT_EQ(window.GetWindowText(), "100% complete");
-  savescreenshot(window.window(), "progress-window");
 }
 
 TEST_F(ProgressTest, PauseAndContinueToggleTheFlagAndTheButton) {
