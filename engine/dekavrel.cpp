@@ -42,8 +42,7 @@ void dekavrel::init(bytesource& input, bytesink& output, codingflags flags, std:
   }
   if (haswindow()) {
     windowsize = window == 0 ? defaultwindow : std::min(window, windowlimit);
-    huffman.treebits.reset(new (std::nothrow) std::uint8_t[decodertreebytes]());
-    if (!huffman.treebits || !windowbuffer.allocate(windowsize)) {
+    if (!windowbuffer.allocate(windowsize)) {
       host_->showmessage(codingpoint::decodeallocwindow);
       allocationfailed = true;
     }
@@ -53,7 +52,6 @@ void dekavrel::init(bytesource& input, bytesink& output, codingflags flags, std:
 
 void dekavrel::releasebuffers() {
   windowbuffer.release();
-  huffman.treebits.reset();
   grid.reset();
 }
 

@@ -1,152 +1,119 @@
 // The Huffman code of the window's byte counts: the build shared by both
-// sides, its serialized tree, and the decompressor's tree walk.
+// sides and the decompressor's tree walk.
 #include "engine/huffman.h"
 
 #include <algorithm>
-#include <cassert>
-#include <functional>
 
-#include "engine/bitcursor.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 
 namespace {
 
-struct buildnode {
-  std::int16_t left;
-  std::int16_t right;
-  std::int16_t byte;  // -1 for an inner node
-};
-
-// Each merge joins the two live nodes of least count, and of equal counts the
-// one made later goes first: a min-heap on (count, 511 - index) gives the
-// pairs that a scan of all nodes per merge, keeping the later node on ties,
-// would pick, in n log n instead of n squared.
-constexpr std::uint32_t indexbits = 16;
-constexpr std::uint64_t mergekey(std::uint64_t count, std::uint32_t index) {
-  return count << indexbits | (huffmanmaxnodes - index);
-}
-constexpr std::uint32_t keyindex(std::uint64_t key) {
-  return huffmanmaxnodes - static_cast<std::uint32_t>(key & ((1u << indexbits) - 1));
-}
-constexpr std::uint64_t keycount(std::uint64_t key) { return key >> indexbits; }
-
-void serializetree(const buildnode* nodes, std::uint32_t node, huffmanentry* table,
-                   bitcursor& cursor, std::uint32_t code, std::uint32_t length) {
-  const buildnode& at = nodes[node];
-  if (at.byte >= 0) {
-    writecursorbits(cursor, 0x100u | static_cast<std::uint32_t>(at.byte), 9);
-    table[at.byte].code = code;
-    table[at.byte].codelength = length;
-    return;
+// The leaves' node indices in merge order: ascending count, and of equal
+// counts the later leaf (the higher byte) first. A stable radix sort by
+// count, a byte of the count a pass, over the leaves taken from the highest
+// byte down.
+void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t* sorted) {
+  std::uint16_t other[256];
+  for (std::uint32_t i = 0; i < leaves; ++i) sorted[i] = static_cast<std::uint16_t>(leaves - 1 - i);
+  std::uint64_t largest = 0;
+  for (std::uint32_t i = 0; i < leaves; ++i) largest = std::max(largest, count[i]);
+  std::uint16_t* from = sorted;
+  std::uint16_t* to = other;
+  for (std::uint32_t shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
+    std::uint32_t place[256] = {};
+    for (std::uint32_t i = 0; i < leaves; ++i) ++place[(count[from[i]] >> shift) & 0xFF];
+    // Skipped when every count has the same digit here.
+    if (place[(count[from[0]] >> shift) & 0xFF] == leaves) continue;
+    std::uint32_t total = 0;
+    for (std::uint32_t& p : place) {
+      std::uint32_t n = p;
+      p = total;
+      total += n;
+    }
+    for (std::uint32_t i = 0; i < leaves; ++i) to[place[(count[from[i]] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
   }
-  writecursorbits(cursor, 0, 1);
-  serializetree(nodes, static_cast<std::uint32_t>(at.left), table, cursor, code << 1, length + 1);
-  serializetree(nodes, static_cast<std::uint32_t>(at.right), table, cursor, code << 1 | 1,
-                length + 1);
-}
-
-// Returns the root, or -1 for no leaves.
-int buildtree(huffmanentry* table, buildnode* nodes) {
-  std::uint64_t heap[256];
-  std::uint32_t live = 0, made = 0;
-  for (std::uint32_t v = 0; v < 256; ++v) {
-    if (table[v].count == 0) continue;
-    nodes[made] = {-1, -1, static_cast<std::int16_t>(v)};
-    heap[live++] = mergekey(table[v].count, made++);
-  }
-  if (made == 0) return -1;
-  std::make_heap(heap, heap + live, std::greater<>());
-  while (live > 1) {
-    std::pop_heap(heap, heap + live, std::greater<>());
-    std::uint64_t smallest = heap[--live];
-    std::pop_heap(heap, heap + live, std::greater<>());
-    std::uint64_t second = heap[--live];
-    nodes[made] = {static_cast<std::int16_t>(keyindex(smallest)),
-                   static_cast<std::int16_t>(keyindex(second)), -1};
-    heap[live++] = mergekey(keycount(smallest) + keycount(second), made++);
-    std::push_heap(heap, heap + live, std::greater<>());
-  }
-  return static_cast<int>(made - 1);
-}
-
-// Reads a tree bit by bit without passing `limit` bits.
-struct treereader {
-  const std::uint8_t* bytes;
-  std::uint32_t position;
-  std::uint32_t limit;
-
-  bool read(std::uint32_t n, std::uint32_t& value) {
-    if (limit - position < n) return false;
-    value = 0;
-    for (std::uint32_t i = 0; i < n; ++i, ++position)
-      value = value << 1 | ((bytes[position >> 3] >> (7 - (position & 7))) & 1);
-    return true;
-  }
-};
-
-// Parses one node into the next free index and returns that index, or -1 when
-// the bits run out or the tree would pass 511 nodes.
-int parsetreenode(huffmantree& tree, treereader& reader) {
-  if (tree.nodecount >= huffmanmaxnodes) return -1;
-  std::uint32_t index = tree.nodecount++;
-  tree.nodes[index] = {-1, -1, -1};
-  std::uint32_t bit = 0;
-  if (!reader.read(1, bit)) return -1;
-  if (bit == 1) {
-    std::uint32_t byte = 0;
-    if (!reader.read(8, byte)) return -1;
-    tree.nodes[index].byte = static_cast<std::int16_t>(byte);
-    return static_cast<int>(index);
-  }
-  int left = parsetreenode(tree, reader);
-  if (left < 0) return -1;
-  int right = parsetreenode(tree, reader);
-  if (right < 0) return -1;
-  tree.nodes[index].left = static_cast<std::int16_t>(left);
-  tree.nodes[index].right = static_cast<std::int16_t>(right);
-  return static_cast<int>(index);
+  if (from != sorted) std::copy(from, from + leaves, sorted);
 }
 
 }  // namespace
 
-std::uint32_t buildhuffman(std::uint8_t* treebits, const std::uint32_t* counts,
-                           huffmanentry* table) {
+// Merged nodes come out in non-decreasing count, so the live ones form a
+// queue behind the sorted leaves (two-queue Huffman). Of equal counts the
+// later node goes first: a merged node before any leaf, and among merged
+// nodes of one count the last made first, so the run of merged nodes of the
+// least count is taken from a stack.
+void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree* tree) {
   initsymbolcounts(table, counts);
-  buildnode nodes[huffmanmaxnodes];
-  int root = buildtree(table, nodes);
-  if (root < 0) return 0;
-  bitcursor cursor;
-  startcursor(cursor, treebits);
-  serializetree(nodes, static_cast<std::uint32_t>(root), table, cursor, 0, 0);
-  return static_cast<std::uint32_t>(cursor.byte - treebits) * 8 + cursor.index;
-}
-
-bool parsetree(const std::uint8_t* treebits, std::uint32_t treebytes, std::uint32_t treelength,
-               huffmantree& tree) {
-  tree.nodecount = 0;
-  if (treelength == 0) return true;
-  treereader reader{treebits, 0, std::min(treelength, treebytes * 8)};
-  if (parsetreenode(tree, reader) < 0) {
-    tree.nodecount = 0;
-    return false;
+  std::uint64_t count[huffmanmaxnodes];
+  std::int16_t left[huffmanmaxnodes], right[huffmanmaxnodes];
+  std::uint8_t leafbyte[256];
+  std::uint32_t leaves = 0;
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    if (counts[v] == 0) continue;
+    leafbyte[leaves] = static_cast<std::uint8_t>(v);
+    count[leaves++] = counts[v];
   }
-  return true;
+  if (tree) tree->root = leaves == 0 ? -1 : static_cast<std::int32_t>(2 * leaves - 2);
+  if (leaves == 0) return;
+
+  std::uint16_t sorted[256];
+  sortleaves(count, leaves, sorted);
+  std::uint32_t nextleaf = 0;
+  std::uint16_t queue[256], stack[256];
+  std::uint32_t queuehead = 0, queuetail = 0, stacktop = 0;
+  std::uint64_t stackcount = 0;
+  auto take = [&]() -> std::uint32_t {
+    if (stacktop == 0 && queuehead < queuetail) {
+      stackcount = count[queue[queuehead]];
+      while (queuehead < queuetail && count[queue[queuehead]] == stackcount) stack[stacktop++] = queue[queuehead++];
+    }
+    if (stacktop > 0 && (nextleaf == leaves || stackcount <= count[sorted[nextleaf]])) return stack[--stacktop];
+    return sorted[nextleaf++];
+  };
+  std::uint32_t made = leaves;
+  for (; made < 2 * leaves - 1; ++made) {
+    std::uint32_t smallest = take();
+    std::uint32_t second = take();
+    left[made] = static_cast<std::int16_t>(smallest);
+    right[made] = static_cast<std::int16_t>(second);
+    count[made] = count[smallest] + count[second];
+    if (stacktop > 0 && count[made] == stackcount)
+      stack[stacktop++] = static_cast<std::uint16_t>(made);
+    else
+      queue[queuetail++] = static_cast<std::uint16_t>(made);
+  }
+
+  // Children are made before their parents: from the root down, each node's
+  // code and length give its children theirs.
+  std::uint32_t code[huffmanmaxnodes], length[huffmanmaxnodes];
+  code[made - 1] = 0;
+  length[made - 1] = 0;
+  for (std::uint32_t j = made - 1; j >= leaves; --j) {
+    auto l = static_cast<std::uint32_t>(left[j]), r = static_cast<std::uint32_t>(right[j]);
+    code[l] = code[j] << 1;
+    code[r] = code[j] << 1 | 1;
+    length[l] = length[r] = length[j] + 1;
+  }
+  for (std::uint32_t i = 0; i < leaves; ++i) {
+    table[leafbyte[i]].code = code[i];
+    table[leafbyte[i]].codelength = length[i];
+  }
+  if (!tree) return;
+  for (std::uint32_t i = 0; i < leaves; ++i) tree->nodes[i] = {-1, -1, leafbyte[i]};
+  for (std::uint32_t j = leaves; j < made; ++j) tree->nodes[j] = {left[j], right[j], -1};
 }
 
-void kavrel::buildhuffman() { ::buildhuffman(huffman.treebits.get(), windowcounts, huffman.huffmantable); }
+void kavrel::buildhuffman() { ::buildhuffman(windowcounts, huffman.huffmantable); }
 
 void dekavrel::rebuildhuffman() {
   // The counts change only at a snapshot, every fourth block at most, so the
   // tree in hand usually is the one asked for.
-  if (huffman.treenodes.nodecount != 0 &&
+  if (huffman.treenodes.root >= 0 &&
       std::equal(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom))
     return;
-  std::uint8_t* treebits = huffman.treebits.get();
-  std::fill(treebits, treebits + decodertreebytes, std::uint8_t{0});
-  std::uint32_t length = ::buildhuffman(treebits, huffmancounts, huffman.huffmantable);
-  [[maybe_unused]] bool parsed = parsetree(treebits, decodertreebytes, length, huffman.treenodes);
-  assert(parsed);
+  ::buildhuffman(huffmancounts, huffman.huffmantable, &huffman.treenodes);
   std::copy(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom);
 }
 

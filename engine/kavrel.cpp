@@ -49,8 +49,7 @@ status kavrel::init(bytesource& inputsource, bytesink& outputsink, codingflags f
   if (!noprobability) {
     values.packwindow = windowsize;
     pairs.reset(new (std::nothrow) pairentry[pairentries]);
-    huffman.treebits.reset(new (std::nothrow) std::uint8_t[codertreebytes]());
-    if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs || !huffman.treebits) {
+    if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs) {
       releasebuffers();
       return status::nomemory;
     }
@@ -68,7 +67,6 @@ void kavrel::releasebuffers() {
   windowbuffer.release();
   linkbuffer.release();
   pairs.reset();
-  huffman.treebits.reset();
   grid.reset();
 }
 

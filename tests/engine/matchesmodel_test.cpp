@@ -434,9 +434,8 @@ TEST_F(MatchesModel, DecoderReadsHuffmanLiterals) {
   // Block 1 uses the code of the starting counts, all 1.
   std::uint32_t counts[256];
   std::fill(std::begin(counts), std::end(counts), 1u);
-  std::uint8_t tree[huffmantreebytes] = {};
   huffmanentry table[256];
-  buildhuffman(tree, counts, table);
+  buildhuffman(counts, table);
   bytes literals = randombytes(60, 53);
   testbits bits = matchesblock({{20, 5, 4}}, {}, 0b00);
   for (std::uint8_t v : literals) bits.put(table[v].code, static_cast<int>(table[v].codelength));
