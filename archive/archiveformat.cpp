@@ -7,9 +7,6 @@
 #include "archive/enginehost.h"
 #include "archive/passphrase.h"
 
-archiveheader createheader;
-archiveheader openheader;
-
 std::string archiveplace::infolder(std::string_view file) const {
   if (folder.empty()) return std::string(file);
   std::string path = folder;
@@ -38,7 +35,7 @@ std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> e
     std::string path = storedpath ? storedpath(entry) : entry.path;
     std::replace(path.begin(), path.end(), '/', '\\');
     if (!entryfits(entry, path)) {
-      host().showmessage(hostpoint::nametoolong, {entry.filename});
+      host().showfailure(status::nametoolong, entry.filename);
       return std::nullopt;
     }
     paths.push_back(std::move(path));
@@ -48,23 +45,6 @@ std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> e
 
 namespace {
 
-void putu16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void putu32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// The 8-byte fields: a value below 4 GiB has its first four bytes zero, as
-// every reader expects; a larger one (a time past 2106 or before 1970) keeps
-// its high half there instead of losing it.
-void putu64(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  putu32(out, static_cast<std::uint32_t>(value >> 32));
-  putu32(out, static_cast<std::uint32_t>(value));
-}
-
 void puttext(std::vector<std::uint8_t>& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
@@ -72,6 +52,30 @@ void puttext(std::vector<std::uint8_t>& out, std::string_view text) {
 bool windowstored(const fileentry& entry) { return entry.window >= 1 && entry.window <= windowlimit; }
 
 }  // namespace
+
+// The 8-byte fields: a value below 4 GiB has its first four bytes zero, as
+// every reader expects; a larger one (a time past 2106 or before 1970) keeps
+// its high half there instead of losing it.
+void putbigendian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t headersize) {
+  std::vector<std::uint8_t> out;
+  out.reserve(archiveheadersize);
+  putbigendian(out, archivemagic, 4);
+  putbigendian(out, headersize, 4);
+  out.insert(out.end(), header.author.begin(), header.author.end());
+  putbigendian(out, header.mode, 1);
+  putbigendian(out, header.protection, 1);
+  putbigendian(out, header.files, 4);
+  putbigendian(out, header.folders, 4);
+  putbigendian(out, header.extradds, 1);
+  putbigendian(out, header.originalsize, 8);
+  putbigendian(out, header.compressedsize, 8);
+  putbigendian(out, header.eoapointer, 8);
+  return out;
+}
 
 std::uint32_t entryrecordlength(const fileentry& entry) {
   std::uint32_t length = entryrecordfixed + static_cast<std::uint32_t>(entry.filename.size() + entry.path.size());
@@ -85,30 +89,30 @@ std::vector<std::uint8_t> entryrecord(const fileentry& entry) {
   out.reserve(entryrecordlength(entry));
   out.push_back(entry.protection);
   if (entry.protection == protectfiles) out.insert(out.end(), entry.passrecord.begin(), entry.passrecord.end());
-  putu16(out, static_cast<std::uint32_t>(entry.filename.size()));
+  putbigendian(out, static_cast<std::uint32_t>(entry.filename.size()), 2);
   puttext(out, entry.filename);
   std::string_view type = std::string_view(entry.filetype).substr(0, typelimit);
   puttext(out, type);
   out.insert(out.end(), typefieldsize - type.size(), 0);
-  putu32(out, entry.filesize);
-  putu16(out, static_cast<std::uint32_t>(entry.path.size()));
+  putbigendian(out, entry.filesize, 4);
+  putbigendian(out, static_cast<std::uint32_t>(entry.path.size()), 2);
   puttext(out, entry.path);
   out.insert(out.end(), entry.attributes.begin(), entry.attributes.end());
-  putu64(out, static_cast<std::uint64_t>(entry.created));
-  putu64(out, static_cast<std::uint64_t>(entry.modified));
-  putu64(out, static_cast<std::uint64_t>(entry.accessed));
+  putbigendian(out, static_cast<std::uint64_t>(entry.created), 8);
+  putbigendian(out, static_cast<std::uint64_t>(entry.modified), 8);
+  putbigendian(out, static_cast<std::uint64_t>(entry.accessed), 8);
   out.push_back(entry.mode);
-  putu32(out, entry.identity);
-  putu64(out, entry.filepointer);
+  putbigendian(out, entry.identity, 4);
+  putbigendian(out, entry.filepointer, 8);
   if (entry.mode == 1) {
     // A window of 0 has no field and reads back as 0, which the decoder takes
     // as its default; 65536 does not fit the 16-bit field and is stored as 0,
     // which the reader maps back to 65536, its only possible source.
     bool follows = windowstored(entry);
     out.push_back(static_cast<std::uint8_t>((entry.flags & 7) | (follows ? windowfollows : 0)));
-    if (follows) putu16(out, entry.window & 0xFFFF);
+    if (follows) putbigendian(out, entry.window & 0xFFFF, 2);
   }
-  putu32(out, entry.compressedsize);
+  putbigendian(out, entry.compressedsize, 4);
   return out;
 }
 

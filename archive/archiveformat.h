@@ -46,11 +46,6 @@ struct archiveheader {
   std::string targetfilename;
 };
 
-// The create run's header, filled by the create road and written by the header writers.
-extern archiveheader createheader;
-// The header of the archive being read, filled by either reader.
-extern archiveheader openheader;
-
 // Where a header writer puts its files. `folder` holds "$atom.tmp" and
 // "$atom.hdf" ("" for the current folder); the archive (or XML header) is
 // `name` inside `folder`, or `name` itself when it is absolute.
@@ -68,15 +63,19 @@ using storedpathfn = std::function<std::string(const fileentry& entry)>;
 
 // Whether an entry can be written with `storedpath` as its stored path: a
 // name of 1 to 255 bytes, a type of at most 23, a stored path of at most 259,
-// none holding a zero byte. The create road skips (with `nametoolong`) a file
-// that cannot fit; the writers refuse the whole header rather than write a
-// record their readers refuse.
+// none holding a zero byte. The create road skips (nametoolong) a file that
+// cannot fit; the writers refuse the whole header rather than write a record
+// their readers refuse.
 bool entryfits(const fileentry& entry, std::string_view storedpath);
 
 // The stored paths of all entries ('/' turned into '\'), or nothing after
 // showing `nametoolong` with the name of the first entry that does not fit.
 std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> entries,
                                                     const storedpathfn& storedpath);
+
+// Appends `value` to `out` as `bytes` bytes, most significant first: the one
+// writer of the binary format's integers.
+void putbigendian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes);
 
 // The stored form of one entry, plain (scrambling is the writer's). The
 // entry's path must already be its stored form. The flags byte is flags & 7,
@@ -91,14 +90,17 @@ std::uint32_t entryrecordlength(const fileentry& entry);
 // 1 MiB blocks with a `mergeblock` report from 50 MiB on). Each entry's path
 // is replaced by its stored form (`storedpath`), and header.headersize is set.
 // On success removes both temporary files. Reports through the host and
-// returns: open failures `mergeerror`, a failed write or read
-// `outputopenerror` (file name), an entry whose name or stored path does not
-// fit a record `nametoolong` (name) before anything is written. On failure it
-// removes "$atom.hdf" and any partial archive; "$atom.tmp" stays for the
-// caller to remove.
+// returns: open failures `mergeerror` and writefailed, a failed write or read
+// `outputopenerror` (file name) and writefailed, an entry whose name or
+// stored path does not fit a record nametoolong (name) before anything is
+// written. On failure it removes "$atom.hdf" and any partial archive;
+// "$atom.tmp" stays for the caller to remove.
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries,
                           const archiveplace& place, std::uint8_t namekey,
                           const storedpathfn& storedpath = {});
+
+// The 59 bytes of a header, with `headersize` in its size field.
+std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t headersize);
 
 // Bytes of the data section an entry needs at its filepointer: a stored
 // entry's bytes; a compressed one's passrecord (protection 1 or 2) and, when
@@ -106,18 +108,12 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries,
 // refuse an entry whose data does not lie inside the data file.
 std::uint64_t entrydatalength(const fileentry& entry, std::uint32_t files);
 
-// What a reader gives its road. The reader has shown the message already.
-enum class [[nodiscard]] readresult {
-  ok,
-  invalid,          // "Invalid Archive Format" / "Invalid Archive XML Header Format \n": stop
-  wrongpassphrase,  // "Invalid Passphrase\n": a name length over 259; end the program
-};
-
 // Reads a binary archive's header and records from a stream the caller opened
 // "rb" and positioned at the start of the archive. Every read is checked: a
 // truncated or corrupt header or record, or an entry whose data lies outside
-// the file, gives "Invalid Archive Format" (`badarchive`); nothing is read
-// from outside the file or stored past a field's bound.
+// the file, shows "Invalid Archive Format" (`badarchive`) and gives
+// status::badarchive; nothing is read from outside the file or stored past
+// a field's bound.
 class readfromfile {
  public:
   explicit readfromfile(std::FILE* archive);
@@ -125,18 +121,18 @@ class readfromfile {
   readfromfile(const readfromfile&) = delete;
   readfromfile& operator=(const readfromfile&) = delete;
 
-  // Reads the header into openheader (targetfilename left as it was).
-  // openheader is unchanged unless the result is ok.
-  readresult readheader();
+  // Reads the header into `header` (its targetfilename left as it was),
+  // which is unchanged unless the result is ok.
+  status readheader(archiveheader& header);
 
-  // Reads the next record into currententry, with filepointer made absolute
-  // and a stored window of 0 (window following) taken as 65536. Under
-  // protectnames every byte is unscrambled with the names key: the one given
-  // to usenamekey, else namekey(archiveoptions.passphrase) at the call. The
-  // stream must stand where the previous call left it (a road that seeks to
-  // an entry's data puts it back). After the last record the stream is at the
-  // data section.
-  readresult readentry();
+  // Reads the next record into `entry`, with filepointer made absolute and a
+  // stored window of 0 (window following) taken as 65536. Under protectnames
+  // every byte is unscrambled with the key given to usenamekey. The stream
+  // must stand where the previous call left it (a road that seeks to an
+  // entry's data puts it back). After the last record the stream is at the
+  // data section. A name length over 259 (names read with another key)
+  // shows "Invalid Passphrase" (`badname`) and gives wrongnamespassphrase.
+  status readentry(fileentry& entry);
 
   void usenamekey(std::uint8_t key) { namekey_ = key; }
 
@@ -148,7 +144,7 @@ class readfromfile {
   bool readu64(std::uint64_t& value);
   bool readchars(std::span<char> chars);
   bool readtext(std::size_t length, std::string& text);
-  readresult invalid();
+  status invalid();
 
   std::FILE* archive_;
   std::uint64_t archivestart_ = 0;  // stream offset of the header
@@ -159,5 +155,5 @@ class readfromfile {
   std::uint8_t activekey_ = 0;
   std::uint32_t headersize_ = 0;
   std::uint32_t files_ = 0;
-  std::optional<std::uint8_t> namekey_;
+  std::uint8_t namekey_ = 0;
 };

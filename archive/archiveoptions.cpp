@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <charconv>
 
-archivesettings archiveoptions;
-
 namespace {
 
 template <std::size_t size>

@@ -1,6 +1,7 @@
-// The process-wide settings made by the option words, and the option-word
-// vocabulary itself. Parsing an argument vector (which words end the parsing,
-// where the archive argument stands) is the program's main.
+// The settings made by the option words (`archivesettings`, which the
+// program that runs the roads owns and hands to them), and the option-word
+// vocabulary itself. Parsing an argument vector (which words end the
+// parsing, where the archive argument stands) is the program's main.
 #pragma once
 
 #include <array>
@@ -50,8 +51,6 @@ struct archivesettings {
   std::uint32_t viewonly = 0;    // "-v"
   std::uint32_t sequential = 0;  // "-es"
 };
-
-extern archivesettings archiveoptions;
 
 // Sets the passphrase from a text, keeping at most its first 12 characters,
 // as the passphrase prompts read it.

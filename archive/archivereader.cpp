@@ -15,9 +15,9 @@ constexpr std::uint32_t wrongpassphraselength = 259;
 
 readfromfile::readfromfile(std::FILE* archive) : archive_(archive) {}
 
-readresult readfromfile::invalid() {
+status readfromfile::invalid() {
   host().showmessage(hostpoint::badarchive);
-  return readresult::invalid;
+  return status::badarchive;
 }
 
 bool readfromfile::readplain(std::uint8_t& byte) {
@@ -72,7 +72,7 @@ bool readfromfile::readtext(std::size_t length, std::string& text) {
   return readchars(text);
 }
 
-readresult readfromfile::readheader() {
+status readfromfile::readheader(archiveheader& openheader) {
   // The header is never scrambled; it is read through the same checked
   // readers with no key and a bound of its own size.
   long start = std::ftell(archive_);
@@ -107,17 +107,17 @@ readresult readfromfile::readheader() {
   headersize_ = openheader.headersize;
   files_ = openheader.files;
   entriesread_ = 0;
-  return readresult::ok;
+  return status::ok;
 }
 
-readresult readfromfile::readentry() {
+status readfromfile::readentry(fileentry& currententry) {
   if (entriesread_ >= files_) return invalid();
   long position = std::ftell(archive_);
   if (position < 0 || static_cast<std::uint64_t>(position) < archivestart_ + archiveheadersize ||
       static_cast<std::uint64_t>(position) >= archivestart_ + headersize_)
     return invalid();
   headerleft_ = archivestart_ + headersize_ - static_cast<std::uint64_t>(position);
-  activekey_ = namekey_ ? *namekey_ : namekey(archiveoptions.passphrase);
+  activekey_ = namekey_;
 
   currententry = fileentry{};
   fileentry& entry = currententry;
@@ -131,7 +131,7 @@ readresult readfromfile::readentry() {
   if (!ok || !readu16(length)) return invalid();
   if (length > wrongpassphraselength) {
     host().showmessage(hostpoint::badname);
-    return readresult::wrongpassphrase;
+    return status::wrongnamespassphrase;
   }
   if (length > namelimit || !readtext(length, entry.filename)) return invalid();
 
@@ -172,5 +172,5 @@ readresult readfromfile::readentry() {
 
   ++entriesread_;
   if (entriesread_ == files_ && headerleft_ != 0) return invalid();
-  return readresult::ok;
+  return status::ok;
 }

@@ -15,48 +15,15 @@
 
 namespace {
 
-filehandle openfile(const std::string& path, const char* mode) {
-  filehandle file(std::fopen(path.c_str(), mode));
-  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, streambuffersize);
-  return file;
-}
-
-// Closes a file that was written, reporting whether everything reached it.
-bool closewritten(filehandle& file) {
-  bool ok = std::ferror(file.get()) == 0;
-  ok = std::fclose(file.release()) == 0 && ok;
-  return ok;
-}
-
 bool writebytes(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
   return std::fwrite(bytes, 1, count, file) == count;
-}
-
-std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t headersize) {
-  std::vector<std::uint8_t> out;
-  out.reserve(archiveheadersize);
-  auto put = [&out](std::uint64_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-  };
-  put(archivemagic, 4);
-  put(headersize, 4);
-  out.insert(out.end(), header.author.begin(), header.author.end());
-  put(header.mode, 1);
-  put(header.protection, 1);
-  put(header.files, 4);
-  put(header.folders, 4);
-  put(header.extradds, 1);
-  put(header.originalsize, 8);
-  put(header.compressedsize, 8);
-  put(header.eoapointer, 8);
-  return out;
 }
 
 // Step one: the header with a zero size and the records, scrambled under
 // protectnames. Gives the header size, or nothing after reporting.
 std::optional<std::uint32_t> writeheadertemp(const std::string& path, const archiveheader& header,
                                              std::span<const fileentry> entries, std::uint8_t namekey) {
-  filehandle file = openfile(path, "wb");
+  filehandle file = openoutput(path);
   if (!file) {
     host().showmessage(hostpoint::mergeerror);
     return std::nullopt;
@@ -74,7 +41,7 @@ std::optional<std::uint32_t> writeheadertemp(const std::string& path, const arch
   ok = closewritten(file) && ok && headersize <= 0xFFFFFFFFu;
   if (!ok) {
     host().showmessage(hostpoint::outputopenerror, {path});
-    std::remove(path.c_str());
+    removefile(path);
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(headersize);
@@ -115,13 +82,13 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   bool archivecreated = false;
   auto fail = [&](hostpoint point, std::initializer_list<hostvalue> values) {
     host().showmessage(point, values);
-    std::remove(hdfpath.c_str());
-    if (archivecreated) std::remove(archivepath.c_str());
+    removefile(hdfpath);
+    if (archivecreated) removefile(archivepath);
     return status::writefailed;
   };
 
-  filehandle hdf = openfile(hdfpath, "rb");
-  filehandle archive = hdf ? openfile(archivepath, "wb") : nullptr;
+  filehandle hdf = openinput(hdfpath);
+  filehandle archive = hdf ? openoutput(archivepath) : nullptr;
   archivecreated = archive != nullptr;
   if (!hdf || !archive) {
     archive.reset();
@@ -133,30 +100,26 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   for (int k = 0; k < 4; ++k) buffer[4 + k] = static_cast<std::uint8_t>(*headersize >> (24 - 8 * k));
   ok = ok && writebytes(archive.get(), buffer.data(), buffer.size());
   hdf.reset();
-  std::remove(hdfpath.c_str());
+  removefile(hdfpath);
   if (!ok) {
     archive.reset();
     return fail(hostpoint::outputopenerror, {archivepath});
   }
 
-  filehandle data = openfile(tmppath, "rb");
-  std::int64_t datasize = -1;
-  if (data && std::fseek(data.get(), 0, SEEK_END) == 0) {
-    datasize = std::ftell(data.get());
-    if (std::fseek(data.get(), 0, SEEK_SET) != 0) datasize = -1;
-  }
-  if (!data || datasize < 0) {
+  filehandle data = openinput(tmppath);
+  std::optional<std::uint64_t> datasize = data ? sizeofopen(data.get()) : std::nullopt;
+  if (!datasize) {
     archive.reset();
     return fail(hostpoint::mergeerror, {});
   }
   host().showstatus(hostpoint::merge, {});
-  const std::uint64_t size = static_cast<std::uint64_t>(datasize);
+  const std::uint64_t size = *datasize;
   const bool large = size >= largemergesize;
   buffer.assign(large ? mergeblocklarge : mergeblocksmall, 0);
   ok = copyblocks(data.get(), archive.get(), size, buffer, large);
   ok = std::ferror(data.get()) == 0 && ok;
   data.reset();
   if (!closewritten(archive) || !ok) return fail(hostpoint::outputopenerror, {archivepath});
-  std::remove(tmppath.c_str());
+  removefile(tmppath);
   return status::ok;
 }

@@ -1,22 +1,64 @@
 // The create road: names the archive, indexes the input files and folders
-// into `filetable`, stores identical files once, chooses each file's method
-// ("-SEL"), writes the data section and hands over to the header writer.
-// It reports only through the engine host and can run many times in one
-// process: every run starts from a cleared table and counters.
+// into its `filetable`, stores identical files once, chooses each file's
+// method ("-SEL"), writes the data section and hands over to the header
+// writer. It reports only through the engine host. Its state lives in a
+// create run that its caller makes, so one process can run it again and
+// again. The road's steps are in files by role: naming and folder search
+// (inputsearch.cpp), duplicates (duplicates.cpp), the "-SEL" policy
+// (methodpolicy.cpp), the data section (datasection.cpp).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "archive/roadresult.h"
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/enginehost.h"
+#include "archive/filetable.h"
+#include "engine/status.h"
 
-// Runs one create run with the settings in `archiveoptions`. arguments[0] is
-// the archive argument, the rest are inputs (relative paths are taken from
-// the current folder). On `failed` no archive or temporary file of this run
-// is left behind.
-roadresult createarchive(std::span<const std::string> arguments);
+struct filestatus;
+
+class createrun {
+ public:
+  explicit createrun(const archivesettings& options) : options_(options) {}
+
+  // Runs the road once. arguments[0] is the archive argument, the rest are
+  // inputs (relative paths are taken from the current folder). Returns ok,
+  // entriesskipped (an input was skipped after its message), or the result
+  // that ended the run after its message; then no archive or temporary
+  // file of the run is left behind.
+  status run(std::span<const std::string> arguments);
+
+  // The run's state, as the run leaves it.
+  fileslots filetable;
+  std::uint32_t foldercount = 0;  // folders met: folder arguments and every sub-folder searched
+  std::uint64_t totalsize = 0;    // sum of the filesize of all entries
+  std::string archivename;        // the archive being created, as named
+  std::string archivefolder;      // absolute folder of the archive; base of stored paths
+  archiveheader createheader;
+  std::uint32_t filecount() const { return filetable.size(); }
+
+ private:
+  // Naming and folder search.
+  status searchfolder(const std::string& folder);
+  void addfile(std::string name, const std::string& folder, const std::string& source, const filestatus& found,
+               hostpoint countpoint);
+  void addargumentfile(const std::string& argument, const filestatus& found);
+  // Writing the data section into `datapath`.
+  status writedatasection(const std::string& datapath);
+  // Shows why an input is left out; the run goes on.
+  void skip(status reason, std::string_view subject);
+
+  const archivesettings& options_;
+  std::vector<std::string> sourcepaths_;  // where each filetable entry is read from
+  std::vector<std::string> ownfiles_;     // files of this run's own making, never taken as inputs
+  bool skipped_ = false;
+  bool datacreated_ = false;  // the data file was opened, so a failure removes it
+};
 
 // The name kept for a file named on the command line, given its resolved
 // folder and bare name: below `base` the folders under it joined by '\' in
@@ -28,12 +70,12 @@ std::string entryname(std::string_view filefolder, std::string_view name, std::s
 // a folder above it), "\sub\" for base/sub.
 std::string relativepath(std::string_view path, std::string_view base);
 
-// Indexes the files below an absolute folder, depth first in listing order,
-// with the create-time type filter; sub-folders whose name begins with '.'
-// are not searched. Result 0 when the folder was listed, 1 when it could not be.
-int searchfolder(const std::string& folder);
+// Marks every later identical file as a copy of the first (its identity the
+// first's index, whose identity becomes files + 2, the data stored there).
+// `sources` are where the entries' data is read from, by index.
+void findduplicates(fileslots& filetable, std::span<const std::string> sources);
 
-// The "-SEL" policy for filetable entry `index`: by the class of its type and
-// its size, normal coding, coding without probability, storing, or the
-// options' own method.
-void selectmethod(std::string_view filetype, std::uint32_t filesize, std::uint32_t index);
+// The "-SEL" policy for one entry: by the class of its type and its size,
+// normal coding, coding without probability, storing, or the options' own
+// method. The text flag is never changed.
+void selectmethod(fileentry& entry);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/codinghost.h"
+#include "engine/status.h"
 
 struct archiveheader;
 struct fileentry;
@@ -53,21 +54,6 @@ enum class hostpoint {
   xmlentrytarget,     // "-de": name, size, i, files
   writeerror,         // target path
   extractstart,       // progress: 0, 0
-  // conditions the roads report beyond the classic texts
-  corruptstream,      // the compressed data of an entry is damaged; name
-  // create and extract roads: refusals that keep archives and folders sound
-  unsafeentry,        // a stored path or name would leave the extraction folder; path, name
-  filetoolarge,       // a file of 4 GiB or more is skipped; path
-  datatoolarge,       // the data section would pass 4 GiB; the run ends
-  wrongpassphrase,    // a protected entry's passphrase check failed; the entry is skipped; target path
-  noarchivename,      // "-d" or "-de" with no archive after it; the option word
-  badheadername,      // "-de" header name too short to derive the data file; header name
-  compressalloc,      // kavrel::init could not allocate; the run ends
-  smallwindow,        // the window is below the 64 bytes the compressor needs; the run ends; window
-  emptypassphrase,    // "-p:" with no text after it; the run does not start
-  tablefull,          // more files than the file table holds; the file skipped; path
-  truncatedarchive,   // the archive ends inside its entry records or an entry's data; archive path
-  nametoolong,        // a name or path does not fit an entry record; the file skipped; path
 };
 
 enum class overwriteanswer { Yes, YestoAll, No, NotoAll, noanswer };
@@ -91,6 +77,9 @@ class enginehost : public codinghost {
   virtual void waitkey(hostpoint point) = 0;
   virtual void showarchiveinfo(const archiveheader& header) = 0;
   virtual void showentry(const fileentry& entry) = 0;
+  // A failure of our own making beyond the call points above, about
+  // `subject`: its text is statustext's, the same for every host.
+  virtual void showfailure(status result, std::string_view subject) = 0;
 
   // Brace-list forms: host().showstatus(hostpoint::indexcount, {i, files}).
   void showstatus(hostpoint point, std::initializer_list<hostvalue> values) {

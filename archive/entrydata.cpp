@@ -13,19 +13,19 @@ namespace {
 constexpr std::size_t storeblocksize = 65536;
 }
 
-datawrite storedata(std::FILE* input, std::FILE* output, std::uint32_t size) {
+status storedata(std::FILE* input, std::FILE* output, std::uint32_t size) {
   std::vector<char> buffer(storeblocksize);
   std::uint32_t left = size;
   while (left > 0) {
     std::size_t want = left < storeblocksize ? left : storeblocksize;
     std::size_t got = std::fread(buffer.data(), 1, want, input);
-    if (got != want) return datawrite::readfailed;
-    if (std::fwrite(buffer.data(), 1, got, output) != got) return datawrite::writefailed;
+    if (got != want) return status::readfailed;
+    if (std::fwrite(buffer.data(), 1, got, output) != got) return status::writefailed;
     host().pausepoint();
     host().showprogress(hostpoint::storeblock, size - left, size);
     left -= static_cast<std::uint32_t>(got);
   }
-  return datawrite::ok;
+  return status::ok;
 }
 
 datacompressor::datacompressor() : compressor_(std::make_unique<kavrel>()) {}
@@ -36,38 +36,24 @@ codingflags codingflagsof(const fileentry& entry) {
           (entry.flags & noprobabilityflag) != 0};
 }
 
-datawrite datacompressor::compress(std::FILE* input, std::FILE* output, const fileentry& entry,
-                                   const packvalues& values, std::uint32_t& bytesout) {
+status datacompressor::compress(std::FILE* input, std::FILE* output, const fileentry& entry,
+                                const packvalues& values, std::uint32_t& bytesout) {
   // A file that changed size after indexing would not decode to its recorded size.
   std::optional<std::uint64_t> size = sizeofopen(input);
-  if (!size || *size != values.packsize) return datawrite::readfailed;
+  if (!size || *size != values.packsize) return status::readfailed;
   filesource source(input);
   filesink sink(output);
-  switch (compressor_->init(source, sink, codingflagsof(entry), values, host())) {
-    case status::ok: break;
-    case status::nomemory: return datawrite::nomemory;
-    default: return datawrite::smallwindow;
-  }
+  status started = compressor_->init(source, sink, codingflagsof(entry), values, host());
+  if (started != status::ok) return started;
   status result = compressor_->compress();
   bytesout = compressor_->bytesout;
-  if (result == status::readfailed) return datawrite::readfailed;
-  if (result != status::ok) return datawrite::writefailed;
-  return datawrite::ok;
+  return result;
 }
 
-datawrite restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry,
-                            const unpackvalues& values) {
+status restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry, const unpackvalues& values) {
   auto decompressor = std::make_unique<dekavrel>();
   filesource source(input);
   filesink sink(output);
   decompressor->init(source, sink, codingflagsof(entry), entry.window, entry.filesize, values, host());
-  switch (decompressor->decompress()) {
-    case status::ok: return datawrite::ok;
-    case status::corruptdata:
-      host().showmessage(hostpoint::corruptstream, {entry.filename});
-      return datawrite::damaged;
-    case status::nomemory: return datawrite::nomemory;
-    case status::writefailed: return datawrite::writefailed;
-    default: return datawrite::readfailed;
-  }
+  return decompressor->decompress();
 }

@@ -1,20 +1,71 @@
 // The two roads that read an archive back: "-d" for a binary archive and
 // "-de" for an XML header with its data file. Each lists its entries ("-v")
 // or restores them below the archive's folder, never outside it. They
-// report only through the engine host and return to their caller.
+// report only through the engine host and return to their caller; their
+// state lives in an extraction run that the caller makes.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/enginehost.h"
 #include "archive/filetable.h"
-#include "archive/roadresult.h"
+#include "engine/packedstream.h"
+#include "engine/status.h"
 
-// The "-d" road on the binary archive at `archivepath`.
-roadresult extractarchive(const std::string& archivepath);
+struct entrytarget;
 
-// The "-de" road: `headerpath` names the XML header, `datapath` its data
-// file (not opened when only listing).
-roadresult extractxmlarchive(const std::string& headerpath, const std::string& datapath);
+// The answer state of the overwrite question: the last answer was yes (also
+// the start), yes to all, no, no to all.
+enum class overwritechoice { yes, yestoall, no, notoall };
+
+class extractrun {
+ public:
+  // The options are the caller's: a passphrase the run asks for is kept there.
+  explicit extractrun(archivesettings& options) : options_(options) {}
+
+  // The "-d" road on the binary archive at `archivepath`.
+  status extractarchive(const std::string& archivepath);
+  // The "-de" road: `headerpath` names the XML header, `datapath` its data
+  // file (not opened when only listing).
+  // Each returns ok, entriesskipped (an entry was skipped after its
+  // message), or the result that ended the road after its message; an empty
+  // or wrong names passphrase ends it with nopassphrase or
+  // wrongnamespassphrase.
+  status extractxmlarchive(const std::string& headerpath, const std::string& datapath);
+
+  // The run's state.
+  archiveheader openheader;  // the header of the archive being read
+  fileentry currententry;    // the entry being listed or extracted
+  overwritechoice overwritestate = overwritechoice::yes;
+
+ private:
+  // The steps for the entry in currententry, the index-th of the archive.
+  void extractone(std::uint32_t index);
+  bool makefolders(const entrytarget& target, std::string& folder);
+  bool mayoverwrite(const std::string& targetpath);
+  // Positions the data stream at the entry's data and, for a protected
+  // compressed entry, checks the passphrase against the record ahead of it
+  // and sets the key. Gives the reason it cannot be restored, not yet shown:
+  // truncatedarchive (the archive's fault) or wrongpassphrase.
+  status preparedata(unpackvalues& values);
+  // Restores the entry's data into `output`; false after its message.
+  bool restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values);
+  void skip(status reason, std::string_view subject);
+  void skipped() { skipped_ = true; }
+  status finished() const { return skipped_ ? status::entriesskipped : status::ok; }
+
+  archivesettings& options_;
+  extractroad road_ = extractroad::archive;
+  std::string basefolder_;   // targets lie below it
+  std::string archivepath_;  // named in messages about the archive's data
+  std::FILE* data_ = nullptr;
+  bool skipped_ = false;
+};
 
 // Undoes the XML escapes of the entry's name, type and path in place.
 void unescapeentry(fileentry& entry);

@@ -1,23 +1,9 @@
-// Storage of the file table, the current entry and the run state.
+// New entries, their types, and the table of a create run.
 #include "archive/filetable.h"
 
 #include <algorithm>
 
 #include "archive/archiveoptions.h"
-
-fileslots filetable;
-fileentry currententry;
-
-std::uint32_t filecount = 0;
-std::uint32_t foldercount = 0;
-std::uint64_t totalsize = 0;
-std::string archivename;
-std::string archivefolder;
-std::string pathbuffer;
-std::FILE* outputfile = nullptr;
-std::FILE* archiveinput = nullptr;
-std::FILE* headerinput = nullptr;
-std::uint32_t overwritestate = 0;
 
 fileentry newfileentry(const archivesettings& options) {
   fileentry entry;
@@ -42,17 +28,5 @@ fileentry* fileslots::add(fileentry entry) {
   if (slots_.size() == slots_.capacity())
     slots_.reserve(std::min<std::size_t>(capacity, std::max<std::size_t>(64, slots_.size() * 2)));
   slots_.push_back(std::move(entry));
-  filecount = size();
   return &slots_.back();
-}
-
-void fileslots::clear() {
-  slots_.clear();
-  slots_.shrink_to_fit();
-  filecount = 0;
-}
-
-void initpathbuffer() {
-  pathbuffer.clear();
-  pathbuffer.reserve(256);
 }

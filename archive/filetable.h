@@ -1,12 +1,11 @@
-// The process-wide state the archive roads work on: the entries of a create
-// run (filetable), the entry being listed or extracted (currententry) and the
-// run counters and streams shared by the create and extract roads.
-// The option settings live in archiveoptions.h, the headers in archiveformat.h.
+// One file of an archive (fileentry) and the table of the entries of a
+// create run (fileslots). The runs that fill them are in createroad.h and
+// extraction.h, the option settings in archiveoptions.h, the headers in
+// archiveformat.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +32,8 @@ inline constexpr std::uint8_t windowfollows = compressflag;
 // The 12 bytes that check a file's passphrase (passphrase.h).
 using passrecordbytes = std::array<std::uint8_t, passrecordsize>;
 
-// One file of an archive. The create road fills the entries of `filetable`;
-// the readers fill `currententry` from a stored record.
+// One file of an archive. A create run fills the entries of its `filetable`;
+// the readers fill an extraction's `currententry` from a stored record.
 struct fileentry {
   // Without folders: the bare name, or for a file named on the command line
   // its name relative to the archive's folder. At most `namelimit` bytes in
@@ -86,11 +85,9 @@ class fileslots {
  public:
   static constexpr std::uint32_t capacity = 131072;
 
-  // Appends the entry and raises `filecount`. Returns nullptr, changing
-  // nothing, when the table already holds `capacity` entries.
+  // Appends the entry. Returns nullptr, changing nothing, when the table
+  // already holds `capacity` entries.
   fileentry* add(fileentry entry);
-  // Empties the table and sets `filecount` to 0 (start of a create run).
-  void clear();
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(slots_.size()); }
   bool full() const { return slots_.size() >= capacity; }
@@ -102,23 +99,3 @@ class fileslots {
  private:
   std::vector<fileentry> slots_;
 };
-
-extern fileslots filetable;
-// The entry being listed or extracted; filled by readfromfile::readentry and
-// readfromxml::readentry.
-extern fileentry currententry;
-
-// Run state shared by the create and extract roads.
-extern std::uint32_t filecount;    // entries in filetable; kept by fileslots::add and clear
-extern std::uint32_t foldercount;  // folders met by the create run
-extern std::uint64_t totalsize;    // sum of the filesize of all entries
-extern std::string archivename;    // the archive being created, as named
-extern std::string archivefolder;  // absolute folder of the archive; base of stored paths
-extern std::string pathbuffer;     // scratch for folder and file names
-extern std::FILE* outputfile;      // data section being written
-extern std::FILE* archiveinput;    // archive or data file being read
-extern std::FILE* headerinput;     // XML header being read
-extern std::uint32_t overwritestate;  // 0 yes, 1 yes to all, 2 no, 3 no to all
-
-// Prepares `pathbuffer` once at process start.
-void initpathbuffer();

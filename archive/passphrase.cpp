@@ -6,8 +6,6 @@
 
 #include "archive/enginehost.h"
 
-std::uint32_t passphraseok = 0;
-
 namespace {
 
 // The record's ten filler bytes: a 32-bit counter run through a mixing
@@ -77,13 +75,11 @@ bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes&
   return record[10] == checkhigh(sum) && record[11] == checklow(sum);
 }
 
-bool checkpassphrase() {
-  if (passphrasetext(archiveoptions.passphrase).empty()) {
-    std::string answer = host().askpassphrase(passphrasekind::filepassphrase, currententry.filename);
-    setpassphrase(archiveoptions, answer);
+bool checkpassphrase(archivesettings& options, const fileentry& entry) {
+  if (passphrasetext(options.passphrase).empty()) {
+    std::string answer = host().askpassphrase(passphrasekind::filepassphrase, entry.filename);
+    setpassphrase(options, answer);
   }
   // An empty passphrase never matches: no archive is made with one.
-  bool known = !passphrasetext(archiveoptions.passphrase).empty();
-  passphraseok = known && passrecordmatches(archiveoptions.passphrase, currententry.passrecord) ? 1 : 0;
-  return passphraseok != 0;
+  return !passphrasetext(options.passphrase).empty() && passrecordmatches(options.passphrase, entry.passrecord);
 }

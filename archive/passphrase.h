@@ -12,9 +12,6 @@ inline constexpr std::uint8_t protectnone = 0;
 inline constexpr std::uint8_t protectfiles = 1;  // block-coded data XORed with packkey
 inline constexpr std::uint8_t protectnames = 2;  // entry records XORed with namekey
 
-// Result of the last checkpassphrase: 1 when the passphrase matched, else 0.
-extern std::uint32_t passphraseok;
-
 // S: the sum of the passphrase's characters up to its first zero, each taken
 // as a signed 8-bit value whatever the platform's char.
 std::int32_t passphrasesum(const passphrasebytes& passphrase);
@@ -35,12 +32,12 @@ passrecordbytes makepassrecord(const passphrasebytes& passphrase, std::uint32_t 
 // Whether the record's check bytes are those of the passphrase.
 bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes& record);
 
-// For currententry, whose passrecord holds the 12 bytes read ahead of its
-// data: when archiveoptions.passphrase is empty asks the host (filepassphrase,
-// with the entry's name) and keeps the answer; then sets passphraseok. An
-// empty passphrase (the host gave no answer) never matches. Returns
-// passphraseok != 0.
-bool checkpassphrase();
+// For `entry`, whose passrecord holds the 12 bytes read ahead of its data:
+// when options.passphrase is empty asks the host (filepassphrase, with the
+// entry's name) and keeps the answer in options. True when the passphrase
+// matches the record; an empty passphrase (the host gave no answer) never
+// does.
+bool checkpassphrase(archivesettings& options, const fileentry& entry);
 
 // b XOR key when protection is protectnames, else b.
 inline std::uint8_t scramblebyte(std::uint8_t b, std::uint8_t protection, std::uint8_t key) {

@@ -39,7 +39,7 @@ std::string calendartext(std::int64_t time);
 // the host and returns: the file cannot be created `xmlopenerror` (header
 // file name, archive name); a failed write `outputopenerror` (header file
 // name), the partial header removed; an entry whose name, type or stored path
-// does not fit a record `nametoolong` (name), before anything is written.
+// does not fit a record nametoolong (name), before anything is written.
 status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
                       const archiveplace& place, bool xmlonly,
                       const storedpathfn& storedpath = {});
@@ -47,8 +47,9 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
 // Reads an XML header from a stream the caller opened "rb". Lines of any
 // length are read whole, CR and LF stripped. Every line's tag and value are
 // checked before the value is taken; a missing line, a wrong tag, a value
-// that is not a number where one belongs, or a text beyond its field gives
-// "Invalid Archive XML Header Format \n" (`badxmlheader`) and `invalid`.
+// that is not a number where one belongs, or a text beyond its field shows
+// "Invalid Archive XML Header Format \n" (`badxmlheader`) and gives
+// status::badxmlheader.
 class readfromxml {
  public:
   // With `datasize` (the length of the data file), an entry whose data lies
@@ -58,18 +59,18 @@ class readfromxml {
   readfromxml(const readfromxml&) = delete;
   readfromxml& operator=(const readfromxml&) = delete;
 
-  // Lines 1 to 15 and "<files>" into openheader: targetfilename and author
-  // unescaped, the numbers as stored. openheader is unchanged unless ok.
-  readresult readheader();
+  // Lines 1 to 15 and "<files>" into `header`: targetfilename and author
+  // unescaped, the numbers as stored. `header` is unchanged unless ok.
+  status readheader(archiveheader& header);
 
-  // One FM block into currententry (cleared first). filename, filetype and
-  // path stay escaped; their unescaped forms fit their bounds (a longer type
-  // is cut to 23 bytes, a longer name or path refused). Times and passrecord
+  // One FM block into `entry` (cleared first). filename, filetype and path
+  // stay escaped; their unescaped forms fit their bounds (a longer type is
+  // cut to 23 bytes, a longer name or path refused). Times and passrecord
   // are not stored in the header and stay zero.
-  readresult readentry();
+  status readentry(fileentry& entry);
 
   // The closing "</files>" and "</ARMA>" lines.
-  readresult readclosing();
+  status readclosing();
 
  private:
   bool readline();
@@ -81,7 +82,7 @@ class readfromxml {
   bool readtext(std::string_view tag, std::size_t limit, std::string& value);
   bool readtype(std::string& value);
   bool expectline(std::string_view text);
-  readresult invalid();
+  status invalid();
 
   std::FILE* header_;
   std::optional<std::uint64_t> datasize_;

@@ -18,9 +18,9 @@ constexpr std::size_t prologuelines = 4;
 readfromxml::readfromxml(std::FILE* header, std::optional<std::uint64_t> datasize)
     : header_(header), datasize_(datasize) {}
 
-readresult readfromxml::invalid() {
+status readfromxml::invalid() {
   host().showmessage(hostpoint::badxmlheader);
-  return readresult::invalid;
+  return status::badxmlheader;
 }
 
 // The next line whole, without its CR LF (or the lone LF of a calendar text).
@@ -84,7 +84,7 @@ bool readfromxml::readtype(std::string& value) {
   return true;
 }
 
-readresult readfromxml::readheader() {
+status readfromxml::readheader(archiveheader& openheader) {
   for (std::size_t k = 0; k < prologuelines; ++k)
     if (!readline()) return invalid();
   if (!readline() || !line_.starts_with("<ARMA>")) return invalid();
@@ -105,10 +105,10 @@ readresult readfromxml::readheader() {
   openheader = std::move(header);
   files_ = openheader.files;
   entriesread_ = 0;
-  return readresult::ok;
+  return status::ok;
 }
 
-readresult readfromxml::readentry() {
+status readfromxml::readentry(fileentry& currententry) {
   if (entriesread_ >= files_) return invalid();
   currententry = fileentry{};
   fileentry& entry = currententry;
@@ -144,10 +144,10 @@ readresult readfromxml::readentry() {
     if (entry.filepointer > *datasize_ || datalength > *datasize_ - entry.filepointer) return invalid();
   }
   ++entriesread_;
-  return readresult::ok;
+  return status::ok;
 }
 
-readresult readfromxml::readclosing() {
+status readfromxml::readclosing() {
   if (!expectline("</files>") || !expectline("</ARMA>")) return invalid();
-  return readresult::ok;
+  return status::ok;
 }

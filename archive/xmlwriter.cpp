@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include "archive/enginehost.h"
 #include "archive/xmlheader.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -110,13 +110,12 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
   if (!paths) return status::nametoolong;
 
   const std::string headerpath = place.archivepath() + std::string(xmlheadersuffix);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(headerpath.c_str(), "wb"), std::fclose);
+  filehandle file = openoutput(headerpath);
   if (!file) {
     host().showmessage(hostpoint::xmlopenerror, {headerpath, place.name});
     return status::writefailed;
   }
 
-  std::setvbuf(file.get(), nullptr, _IOFBF, 65536);
   xmltext xml(file.get());
   for (std::string_view line : prologue) xml.line(line);
   xml.element("TF", xmlescape(place.name));
@@ -140,11 +139,9 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
   xml.line("</files>");
   xml.line("</ARMA>");
 
-  bool ok = std::ferror(file.get()) == 0;
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) {
+  if (!closewritten(file)) {
     host().showmessage(hostpoint::outputopenerror, {headerpath});
-    std::remove(headerpath.c_str());
+    removefile(headerpath);
     return status::writefailed;
   }
   return status::ok;

@@ -1,14 +1,13 @@
 #include "console/commandline.h"
 
-#include "archive/enginehost.h"
 #include "archive/xmlheader.h"
 
 namespace {
 
-commandplan refuse(hostpoint point, const std::string& word) {
+commandplan refuse(status reason, const std::string& word) {
   commandplan plan;
   plan.kind = commandkind::refused;
-  plan.refusal = point;
+  plan.refusal = reason;
   plan.refusedword = word;
   return plan;
 }
@@ -28,7 +27,7 @@ commandplan plancommand(std::span<const std::string> arguments, archivesettings&
     std::optional<optionmatch> match = matchoptionword(argument);
     if (!match) continue;
     if (match->word == optionword::extract || match->word == optionword::extractxml) {
-      if (i + 1 >= arguments.size()) return refuse(hostpoint::noarchivename, argument);
+      if (i + 1 >= arguments.size()) return refuse(status::noarchivename, argument);
       const std::string& archive = arguments[i + 1];
       if (match->word == optionword::extract) {
         plan.kind = commandkind::extract;
@@ -40,14 +39,14 @@ commandplan plancommand(std::span<const std::string> arguments, archivesettings&
         plan.paths = {archive, arguments[i + 2]};
       } else {
         // x.ba.xml keeps its data in x.ba.
-        if (archive.size() <= xmlheadersuffix.size()) return refuse(hostpoint::badheadername, archive);
+        if (archive.size() <= xmlheadersuffix.size()) return refuse(status::badheadername, archive);
         plan.paths = {archive, archive.substr(0, archive.size() - xmlheadersuffix.size())};
       }
       return plan;
     }
     if (!applyoptionword(*match, options) && match->word == optionword::passphrase &&
         match->value.empty())
-      return refuse(hostpoint::emptypassphrase, argument);
+      return refuse(status::emptypassphrase, argument);
     ++optioncount;
   }
   if (optioncount >= arguments.size()) return plan;

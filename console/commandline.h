@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/archiveoptions.h"
-#include "archive/enginehost.h"
+#include "engine/status.h"
 
 enum class commandkind {
   usage,       // no argument at all
@@ -16,13 +16,13 @@ enum class commandkind {
   extractxml,  // "-de": paths[0] the header, paths[1] the data file
   create,      // paths[0] the archive argument, then the inputs
   nothing,     // only option words: nothing to do
-  refused,     // an argument cannot be used; its message is in `refusal`
+  refused,     // an argument cannot be used: `refusal` says why, about `refusedword`
 };
 
 struct commandplan {
   commandkind kind = commandkind::nothing;
   std::vector<std::string> paths;
-  hostpoint refusal{};
+  status refusal = status::ok;
   std::string refusedword;
 };
 

@@ -217,25 +217,6 @@ void consolehost::showmessage(hostpoint point, hostvalues values) {
     case hostpoint::badname:
     case hostpoint::nopassphrase: print("Invalid Passphrase\n"); break;
     case hostpoint::writeerror: print("Unable to write %s\n", text); break;
-    case hostpoint::corruptstream: print("Damaged compressed data in %s\n", text); break;
-    case hostpoint::unsafeentry:
-      print("Refused unsafe entry path [ %s%s ]\n", text, textat(values, 1).c_str());
-      break;
-    case hostpoint::filetoolarge: print("File [ %s ] is 4 GB or larger and is skipped\n", text); break;
-    case hostpoint::datatoolarge: print("Archive data would pass 4 GB; archive not written\n"); break;
-    case hostpoint::wrongpassphrase: print("Wrong passphrase for %s; file skipped\n", text); break;
-    case hostpoint::noarchivename: print("No archive named after %s\n", text); break;
-    case hostpoint::badheadername:
-      print("Header name %s is too short to give the data file name\n", text);
-      break;
-    case hostpoint::compressalloc: print("Memory Allocation Error [compressor]\n"); break;
-    case hostpoint::smallwindow:
-      print("Window of %" PRId32 " bytes is too small (at least 64)\n", number32at(values, 0));
-      break;
-    case hostpoint::emptypassphrase: print("Empty passphrase given with -p:\n"); break;
-    case hostpoint::tablefull: print("Too many files: [ %s ] skipped\n", text); break;
-    case hostpoint::truncatedarchive: print("Archive %s is truncated or damaged\n", text); break;
-    case hostpoint::nametoolong: print("Name or path of [ %s ] too long; skipped\n", text); break;
     default:
       return;
   }
@@ -301,6 +282,11 @@ void consolehost::showarchiveinfo(const archiveheader& header) {
   print("Header Size             :\t%" PRId32 "\n", static_cast<std::int32_t>(header.headersize));
   print("Extradds                :\t%d\n", header.extradds);
   print("EOA pointer             :\t%" PRId64 "\n\n", static_cast<std::int64_t>(header.eoapointer));
+  flush();
+}
+
+void consolehost::showfailure(status result, std::string_view subject) {
+  print("%s\n", statustext(result, subject).c_str());
   flush();
 }
 

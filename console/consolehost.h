@@ -32,6 +32,7 @@ class consolehost : public enginehost {
   void waitkey(hostpoint point) override;
   void showarchiveinfo(const archiveheader& header) override;
   void showentry(const fileentry& entry) override;
+  void showfailure(status result, std::string_view subject) override;
 
   using enginehost::showmessage;
   using enginehost::showstatus;

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
 #include "archive/createroad.h"
 #include "archive/enginehost.h"
 #include "archive/extraction.h"
-#include "archive/filetable.h"
 #include "console/commandline.h"
 #include "console/consolehost.h"
 #include "console/summary.h"
@@ -19,16 +17,14 @@
 
 namespace {
 
-int exitstatus(roadresult result) { return result == roadresult::ok ? 0 : 1; }
+int exitstatus(status result) { return result == status::ok ? 0 : 1; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   static consolehost console;
   installhost(console);
-  initpathbuffer();
-  archiveoptions.viewonly = 0;
-  setauthor(archiveoptions, authortext(defaultauthor));
+  archivesettings archiveoptions;
 
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::int64_t start = steadymilliseconds();
@@ -40,23 +36,24 @@ int main(int argc, char** argv) {
     case commandkind::nothing:
       return 0;
     case commandkind::refused:
-      host().showmessage(plan.refusal, {plan.refusedword});
+      host().showfailure(plan.refusal, plan.refusedword);
       return 1;
     case commandkind::extract:
-      return exitstatus(extractarchive(plan.paths[0]));
+      return exitstatus(extractrun(archiveoptions).extractarchive(plan.paths[0]));
     case commandkind::extractxml:
-      return exitstatus(extractxmlarchive(plan.paths[0], plan.paths[1]));
+      return exitstatus(extractrun(archiveoptions).extractxmlarchive(plan.paths[0], plan.paths[1]));
     case commandkind::create:
       break;
   }
 
-  roadresult result = createarchive(plan.paths);
-  if (result == roadresult::failed) return 1;
-  summaryvalues summary{archivename,
-                        createheader.files,
-                        createheader.folders,
-                        totalsize,
-                        static_cast<std::uint32_t>(createheader.compressedsize),
+  createrun run(archiveoptions);
+  status result = run.run(plan.paths);
+  if (result != status::ok && result != status::entriesskipped) return 1;
+  summaryvalues summary{run.archivename,
+                        run.createheader.files,
+                        run.createheader.folders,
+                        run.totalsize,
+                        static_cast<std::uint32_t>(run.createheader.compressedsize),
                         steadymilliseconds() - start};
   std::fputs(summarytext(summary).c_str(), stdout);
   std::fflush(stdout);

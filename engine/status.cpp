@@ -2,7 +2,6 @@
 #include "engine/status.h"
 
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -11,28 +10,43 @@ struct statusentry {
   std::string_view text;  // "%s" stands for the subject
 };
 
-constexpr std::array<statusentry, 7> statustexts{{
+constexpr std::array<statusentry, 23> statustexts{{
     {status::ok, ""},
+    {status::entriesskipped, "Some entries were skipped"},
     {status::corruptdata, "Damaged compressed data in %s"},
     {status::readfailed, "Error reading %s"},
     {status::writefailed, "Unable to write %s"},
     {status::nomemory, "Memory Allocation Error [%s]"},
     {status::smallwindow, "Window of %s bytes is too small (at least 64)"},
+    {status::badarchive, "Invalid Archive Format"},
+    {status::badxmlheader, "Invalid Archive XML Header Format"},
+    {status::truncatedarchive, "Archive %s is truncated or damaged"},
+    {status::badmode, "Entry %s is neither stored nor compressed; skipped"},
+    {status::unsafeentry, "Refused unsafe entry path [ %s ]"},
+    {status::wrongpassphrase, "Wrong passphrase for %s; file skipped"},
+    {status::wrongnamespassphrase, "Invalid Passphrase"},
+    {status::nopassphrase, "Invalid Passphrase"},
+    {status::filetoolarge, "File [ %s ] is 4 GB or larger and is skipped"},
+    {status::datatoolarge, "Archive data would pass 4 GB; archive not written"},
+    {status::tablefull, "Too many files: [ %s ] skipped"},
     {status::nametoolong, "Name or path of [ %s ] too long; skipped"},
+    {status::folderunreadable, "Folder [ %s ] cannot be read; skipped"},
+    {status::noarchivename, "No archive named after %s"},
+    {status::badheadername, "Header name %s is too short to give the data file name"},
+    {status::emptypassphrase, "Empty passphrase given with -p:"},
 }};
 
 constexpr bool inorder() {
   for (std::size_t k = 0; k < statustexts.size(); ++k)
     if (static_cast<std::size_t>(statustexts[k].result) != k) return false;
-  return true;
+  return statustexts.back().result == status::emptypassphrase;
 }
 static_assert(inorder(), "one text per result, in the order of the results");
 
 }  // namespace
 
 std::string statustext(status result, std::string_view subject) {
-  std::string_view text = statustexts.at(static_cast<std::size_t>(result)).text;
-  std::string line(text);
+  std::string line(statustexts.at(static_cast<std::size_t>(result)).text);
   if (std::size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, subject);
   return line;
 }

@@ -1,5 +1,6 @@
 // The one result type of the engine and the container, and the one table of
-// the texts that tell a user about each result.
+// the texts that tell a user about each result. A coding, a reader or a road
+// returns it; only the program that ran a road turns it into an exit status.
 #pragma once
 
 #include <string>
@@ -7,12 +8,38 @@
 
 enum class [[nodiscard]] status {
   ok,
+  // A road went through to its end but skipped an input or an entry after
+  // showing why.
+  entriesskipped,
+
+  // Codings
   corruptdata,  // the packed stream cannot be what the compressor wrote
-  readfailed,   // the input could not be read to its end
-  writefailed,  // the output could not be written
+  readfailed,   // an input could not be read to its end
+  writefailed,  // an output could not be written
   nomemory,     // a buffer could not be allocated
   smallwindow,  // a window below the 64 bytes the compressor needs
-  nametoolong,  // a name or path does not fit an entry record
+
+  // Reading an archive
+  badarchive,            // not a binary archive, or a damaged header or record
+  badxmlheader,          // not an XML header, or a damaged line
+  truncatedarchive,      // an entry's data is not all in the data file
+  badmode,               // an entry neither stored nor compressed
+  unsafeentry,           // a stored path or name would leave the extraction folder
+  wrongpassphrase,       // a protected entry's passphrase check failed
+  wrongnamespassphrase,  // the entry records do not read with the names passphrase
+  nopassphrase,          // no passphrase for an archive whose names are scrambled
+
+  // Making an archive
+  filetoolarge,      // a file of 4 GiB or more
+  datatoolarge,      // the data section would pass 4 GiB
+  tablefull,         // more files than the file table holds
+  nametoolong,       // a name or path does not fit an entry record
+  folderunreadable,  // a folder of the inputs cannot be listed
+
+  // The command line
+  noarchivename,    // "-d" or "-de" with nothing after it
+  badheadername,    // a header name too short to give its data file's name
+  emptypassphrase,  // "-p:" with no text
 };
 
 // The text for a result about `subject` (a file, a name or a number), as a

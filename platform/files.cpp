@@ -34,6 +34,11 @@ std::optional<struct statx> statxat(int folder, const char* path, int flags) {
   return info;
 }
 
+filehandle buffered(std::FILE* file) {
+  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, streambuffersize);
+  return filehandle(file);
+}
+
 std::string casefolded(const std::string& text) {
   std::string folded = text;
   for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -124,15 +129,7 @@ bool makefolder(const std::string& path) {
   return errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::FILE* opentarget(const std::string& path) {
-  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) close(descriptor);
-  return file;
-}
-
-std::FILE* openstaged(const std::string& target, std::string& staging) {
+filehandle openstaged(const std::string& target, std::string& staging) {
   std::size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
   staging = joinpath(folder, ".kavrel-XXXXXX");
@@ -142,8 +139,8 @@ std::FILE* openstaged(const std::string& target, std::string& staging) {
   mode_t mask = umask(0);
   umask(mask);
   fchmod(descriptor, 0666 & ~mask);
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
+  filehandle file = buffered(fdopen(descriptor, "wb"));
+  if (!file) {
     close(descriptor);
     unlink(staging.c_str());
   }
@@ -154,7 +151,7 @@ bool placestaged(const std::string& staging, const std::string& target) {
   return rename(staging.c_str(), target.c_str()) == 0;
 }
 
-std::FILE* openinput(const std::string& path) {
+filehandle openinput(const std::string& path) {
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return nullptr;
   struct stat info {};
@@ -164,9 +161,16 @@ std::FILE* openinput(const std::string& path) {
   }
   // The non-blocking flag only kept the open itself from waiting on a FIFO.
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* file = fdopen(descriptor, "rb");
-  if (file == nullptr) close(descriptor);
+  filehandle file = buffered(fdopen(descriptor, "rb"));
+  if (!file) close(descriptor);
   return file;
+}
+
+filehandle openoutput(const std::string& path) { return buffered(std::fopen(path.c_str(), "wb")); }
+
+bool closewritten(filehandle& file) {
+  bool ok = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
+  return std::fclose(file.release()) == 0 && ok;
 }
 
 std::optional<std::uint64_t> sizeofopen(std::FILE* file) {

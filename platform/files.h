@@ -53,13 +53,29 @@ bool islink(const std::string& path);
 // Creates one folder; an existing folder (not a link to one) is no error.
 bool makefolder(const std::string& path);
 
-// Opens `path` for binary writing, creating or truncating it, without
-// following a symbolic link at its last component. Null on failure.
-std::FILE* opentarget(const std::string& path);
+// The stream buffer size every data file gets.
+inline constexpr std::size_t streambuffersize = 65536;
+
+// An open stream that closes itself: the one owning file type.
+struct fileclose {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using filehandle = std::unique_ptr<std::FILE, fileclose>;
+
+// Opens `path` for binary reading when it is a regular file, with a
+// buffer of streambuffersize bytes.
+filehandle openinput(const std::string& path);
+// Creates or truncates `path` for binary writing, with a buffer of
+// streambuffersize bytes.
+filehandle openoutput(const std::string& path);
+// Closes a stream that was written; true when everything reached the file.
+bool closewritten(filehandle& file);
 
 // Opens a new file beside `target` under a temporary name (in `staging`),
 // for writing; it is moved into place by placestaged, or removed.
-std::FILE* openstaged(const std::string& target, std::string& staging);
+filehandle openstaged(const std::string& target, std::string& staging);
 // Moves a complete staged file over `target`; a link at `target` is
 // replaced, never followed.
 bool placestaged(const std::string& staging, const std::string& target);
@@ -70,21 +86,7 @@ std::string lastcomponent(const std::string& path);
 // file in the root), "." when it has none.
 std::string folderofpath(const std::string& path);
 
-// An open stream that closes itself.
-struct fileclose {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using filehandle = std::unique_ptr<std::FILE, fileclose>;
-
-// Opens `path` for binary reading when it is a regular file.
-std::FILE* openinput(const std::string& path);
-
 // The size of an open file as it is now.
 std::optional<std::uint64_t> sizeofopen(std::FILE* file);
 
 bool removefile(const std::string& path);
-
-// The stream buffer size every data file gets.
-inline constexpr std::size_t streambuffersize = 65536;

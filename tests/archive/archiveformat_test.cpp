@@ -33,7 +33,7 @@ bytes storedrecord(std::string_view name, std::string_view type, std::uint32_t s
   return w.out;
 }
 
-class archiveformattest : public containertest {
+class ArchiveFormat : public containertest {
  protected:
   // Writes `entries` with data `data` through the writer and gives the archive's bytes.
   bytes writearchive(std::vector<fileentry>& entries, const bytes& data, std::uint8_t key = 0) {
@@ -47,21 +47,21 @@ class archiveformattest : public containertest {
   }
 
   // Reads the archive in `name` whole: the header, then every record.
-  readresult readall(std::string_view name, std::vector<fileentry>* read = nullptr,
+  status readall(std::string_view name, std::vector<fileentry>* read = nullptr,
                      std::optional<std::uint8_t> key = {}) {
     openedfile archive(at(name));
     readfromfile reader(archive.file);
-    if (key) reader.usenamekey(*key);
-    readresult result = reader.readheader();
-    for (std::uint32_t i = 0; result == readresult::ok && i < openheader.files; ++i) {
-      result = reader.readentry();
-      if (result == readresult::ok && read != nullptr) read->push_back(currententry);
+    reader.usenamekey(key ? *key : namekey(archiveoptions.passphrase));
+    status result = reader.readheader(openheader);
+    for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
+      result = reader.readentry(currententry);
+      if (result == status::ok && read != nullptr) read->push_back(currententry);
     }
     return result;
   }
 };
 
-TEST_F(archiveformattest, StoredArchiveOfOneFiveByteFileByteForByte) {
+TEST_F(ArchiveFormat, StoredArchiveOfOneFiveByteFileByteForByte) {
   createheader.author = defaultauthor;
   createheader.originalsize = 5;
   createheader.folders = 0;
@@ -93,7 +93,7 @@ TEST_F(archiveformattest, StoredArchiveOfOneFiveByteFileByteForByte) {
   writefile("hand.kvz", expected);
   openheader.targetfilename = "kept";
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("hand.kvz", &read), readresult::ok);
+  ASSERT_EQ(readall("hand.kvz", &read), status::ok);
   EXPECT_EQ(openheader.headersize, 143u);
   EXPECT_EQ(authortext(openheader.author), "Kavrel BETA");
   EXPECT_EQ(openheader.files, 1u);
@@ -113,16 +113,16 @@ TEST_F(archiveformattest, StoredArchiveOfOneFiveByteFileByteForByte) {
   EXPECT_EQ(recorder.messages(hostpoint::badarchive), 0);
 }
 
-TEST_F(archiveformattest, EmptyArchiveIsTheHeaderAlone) {
+TEST_F(ArchiveFormat, EmptyArchiveIsTheHeaderAlone) {
   std::vector<fileentry> entries;
   bytes archive = writearchive(entries, {});
   EXPECT_EQ(archive, headerof(59, "", 0, 0, 0, 0, 0, 0));
-  EXPECT_EQ(readall("test.kvz"), readresult::ok);
+  EXPECT_EQ(readall("test.kvz"), status::ok);
   EXPECT_EQ(openheader.headersize, 59u);
   EXPECT_EQ(openheader.files, 0u);
 }
 
-TEST_F(archiveformattest, OriginalSizeStandsInTheLastFourBytesOfItsField) {
+TEST_F(ArchiveFormat, OriginalSizeStandsInTheLastFourBytesOfItsField) {
   std::vector<fileentry> entries{storedentry("a", 10, 0, 5), storedentry("b", 0, 10, 5), storedentry("c", 5, 10, 5)};
   createheader.originalsize = 15;
   bytes archive = writearchive(entries, bytes(15, 'x'));
@@ -130,7 +130,7 @@ TEST_F(archiveformattest, OriginalSizeStandsInTheLastFourBytesOfItsField) {
   EXPECT_EQ(bytes(archive.begin() + 26, archive.begin() + 30), (bytes{0, 0, 0, 3}));
 }
 
-TEST_F(archiveformattest, RecordLengthsFollowPassrecordFlagsAndWindow) {
+TEST_F(ArchiveFormat, RecordLengthsFollowPassrecordFlagsAndWindow) {
   fileentry stored = storedentry("ab", 1, 0, 3);
   stored.path = "\\sub\\";
   fileentry protectedstored = stored;
@@ -167,7 +167,7 @@ TEST_F(archiveformattest, RecordLengthsFollowPassrecordFlagsAndWindow) {
   EXPECT_EQ(bytes(record.begin(), record.begin() + 13), (bytes{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
-TEST_F(archiveformattest, WindowOf65536IsStoredAsZeroAndReadBack) {
+TEST_F(ArchiveFormat, WindowOf65536IsStoredAsZeroAndReadBack) {
   fileentry entry = storedentry("w", 3, 0, 3);
   entry.mode = 1;
   entry.flags = 8;
@@ -179,12 +179,12 @@ TEST_F(archiveformattest, WindowOf65536IsStoredAsZeroAndReadBack) {
   std::vector<fileentry> entries{entry};
   writearchive(entries, {9, 9});
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read), readresult::ok);
+  ASSERT_EQ(readall("test.kvz", &read), status::ok);
   EXPECT_EQ(read[0].window, 65536u);
   EXPECT_EQ(read[0].flags, 8);
 }
 
-TEST_F(archiveformattest, ProtectNamesScramblesEveryRecordByteButNotTheHeader) {
+TEST_F(ArchiveFormat, ProtectNamesScramblesEveryRecordByteButNotTheHeader) {
   const std::uint8_t key = 0x5A;
   fileentry entry = storedentry("a.txt", 5, 0, 3);
   std::vector<fileentry> plainentries{entry};
@@ -205,18 +205,18 @@ TEST_F(archiveformattest, ProtectNamesScramblesEveryRecordByteButNotTheHeader) {
   EXPECT_EQ(bytes(scrambled.begin() + created, scrambled.begin() + created + 4), bytes(4, key));
 
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read, key), readresult::ok);
+  ASSERT_EQ(readall("test.kvz", &read, key), status::ok);
   EXPECT_EQ(read[0].filename, "a.txt");
 
-  // The key from the passphrase when none is given.
+  // The names key of the passphrase is that key.
   archiveoptions.passphrase = {'Z'};
   ASSERT_EQ(namekey(archiveoptions.passphrase), key);
   read.clear();
-  ASSERT_EQ(readall("test.kvz", &read), readresult::ok);
+  ASSERT_EQ(readall("test.kvz", &read), status::ok);
   EXPECT_EQ(read[0].filename, "a.txt");
 
   // A wrong key turns the first name length into more than 259.
-  EXPECT_EQ(readall("test.kvz", nullptr, std::uint8_t{0x07}), readresult::wrongpassphrase);
+  EXPECT_EQ(readall("test.kvz", nullptr, std::uint8_t{0x07}), status::wrongnamespassphrase);
   EXPECT_EQ(recorder.messages(hostpoint::badname), 1);
 }
 
@@ -300,7 +300,7 @@ std::vector<fileentry> everyfield() {
   return entries;
 }
 
-TEST_F(archiveformattest, EveryFieldRoundTripsPlainAndScrambled) {
+TEST_F(ArchiveFormat, EveryFieldRoundTripsPlainAndScrambled) {
   for (std::uint8_t protection : {protectnone, protectfiles, protectnames}) {
     SCOPED_TRACE(protection);
     std::vector<fileentry> entries = everyfield();
@@ -316,7 +316,7 @@ TEST_F(archiveformattest, EveryFieldRoundTripsPlainAndScrambled) {
     writearchive(entries, bytes(62, 'd'), 0xC3);
 
     std::vector<fileentry> read;
-    ASSERT_EQ(readall("test.kvz", &read, std::uint8_t{0xC3}), readresult::ok);
+    ASSERT_EQ(readall("test.kvz", &read, std::uint8_t{0xC3}), status::ok);
     EXPECT_EQ(openheader.author, createheader.author);
     EXPECT_EQ(openheader.mode, 1);
     EXPECT_EQ(openheader.protection, protection);
@@ -331,17 +331,17 @@ TEST_F(archiveformattest, EveryFieldRoundTripsPlainAndScrambled) {
   }
 }
 
-TEST_F(archiveformattest, StoredEntryAfterACompressedOneHasNoFlagsOrWindow) {
+TEST_F(ArchiveFormat, StoredEntryAfterACompressedOneHasNoFlagsOrWindow) {
   std::vector<fileentry> entries = everyfield();
   writearchive(entries, bytes(62, 'd'));
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read), readresult::ok);
+  ASSERT_EQ(readall("test.kvz", &read), status::ok);
   EXPECT_EQ(read[4].mode, 0);
   EXPECT_EQ(read[4].flags, 0);
   EXPECT_EQ(read[4].window, 0u);
 }
 
-TEST_F(archiveformattest, MergeCopiesInSmallBlocksBelowFiftyMebibytes) {
+TEST_F(ArchiveFormat, MergeCopiesInSmallBlocksBelowFiftyMebibytes) {
   for (std::size_t size : {std::size_t{0}, std::size_t{65536 * 3 + 7}, std::size_t{52428799}}) {
     recorder.calls.clear();
     std::vector<fileentry> entries;
@@ -357,7 +357,7 @@ TEST_F(archiveformattest, MergeCopiesInSmallBlocksBelowFiftyMebibytes) {
   }
 }
 
-TEST_F(archiveformattest, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
+TEST_F(ArchiveFormat, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
   for (std::size_t size : {std::size_t{52428800}, std::size_t{52428800 + 5}}) {
     recorder.calls.clear();
     std::vector<fileentry> entries;
@@ -378,7 +378,7 @@ TEST_F(archiveformattest, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
   }
 }
 
-TEST_F(archiveformattest, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
+TEST_F(ArchiveFormat, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
   std::vector<fileentry> entries{storedentry("a", 1, 0, 3)};
   EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
@@ -386,7 +386,7 @@ TEST_F(archiveformattest, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
   EXPECT_FALSE(exists(headertempname));
 }
 
-TEST_F(archiveformattest, ArchiveThatCannotBeCreatedIsLeftAlone) {
+TEST_F(ArchiveFormat, ArchiveThatCannotBeCreatedIsLeftAlone) {
   // A folder stands where the archive would go.
   std::filesystem::create_directory(folder / "test.kvz");
   writefile(datatempname, "x");
@@ -398,14 +398,14 @@ TEST_F(archiveformattest, ArchiveThatCannotBeCreatedIsLeftAlone) {
   EXPECT_TRUE(exists(datatempname));
 }
 
-TEST_F(archiveformattest, UnwritableFolderReportsAndStops) {
+TEST_F(ArchiveFormat, UnwritableFolderReportsAndStops) {
   std::vector<fileentry> entries;
   archiveplace nowhere{(folder / "missing").string(), "test.kvz"};
   EXPECT_EQ(writearchiveheader(createheader, entries, nowhere, 0), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
 }
 
-TEST_F(archiveformattest, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
+TEST_F(ArchiveFormat, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
   struct {
     std::string name;
     std::string type;
@@ -427,7 +427,7 @@ TEST_F(archiveformattest, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritte
     entry.path = c.path;
     std::vector<fileentry> entries{storedentry("first", 0, 0, 4), entry};
     EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::nametoolong);
-    ASSERT_EQ(recorder.messages(hostpoint::nametoolong), 1);
+    ASSERT_EQ(recorder.failures(status::nametoolong), 1);
     EXPECT_EQ(recorder.calls[0].texts, std::vector<std::string>{c.name});
     EXPECT_FALSE(exists("test.kvz"));
     EXPECT_FALSE(exists(headertempname));
@@ -437,7 +437,7 @@ TEST_F(archiveformattest, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritte
 
 // Damaged archives. The base: two entries, the second compressed and
 // protected, so every record shape is cut somewhere.
-class damagedarchivetest : public archiveformattest {
+class DamagedArchive : public ArchiveFormat {
  protected:
   bytes base() {
     bytewriter w;
@@ -452,29 +452,29 @@ class damagedarchivetest : public archiveformattest {
   }
   std::uint32_t headersize = 0;
 
-  readresult readbytes(const bytes& archive) {
+  status readbytes(const bytes& archive) {
     writefile("damaged.kvz", archive);
     recorder.calls.clear();
     return readall("damaged.kvz");
   }
 };
 
-TEST_F(damagedarchivetest, BaseArchiveReads) {
-  EXPECT_EQ(readbytes(base()), readresult::ok);
+TEST_F(DamagedArchive, BaseArchiveReads) {
+  EXPECT_EQ(readbytes(base()), status::ok);
   EXPECT_TRUE(recorder.calls.empty());
 }
 
-TEST_F(damagedarchivetest, EveryTruncationIsInvalid) {
+TEST_F(DamagedArchive, EveryTruncationIsInvalid) {
   bytes archive = base();
   for (std::size_t length = 0; length < archive.size(); ++length) {
     EXPECT_EQ(readbytes(bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length))),
-              readresult::invalid)
+              status::badarchive)
         << "cut at " << length;
     EXPECT_EQ(recorder.messages(hostpoint::badarchive), 1) << "cut at " << length;
   }
 }
 
-TEST_F(damagedarchivetest, DamagedFieldsAreInvalid) {
+TEST_F(DamagedArchive, DamagedFieldsAreInvalid) {
   const std::size_t second = 59 + 84;  // the second record
   const std::size_t secondname = second + 13;
   const std::size_t secondpath = secondname + 2 + 1 + 24 + 4;
@@ -501,30 +501,30 @@ TEST_F(damagedarchivetest, DamagedFieldsAreInvalid) {
   for (const auto& c : cases) {
     bytes archive = base();
     std::copy(c.replacement.begin(), c.replacement.end(), archive.begin() + static_cast<std::ptrdiff_t>(c.offset));
-    EXPECT_EQ(readbytes(archive), readresult::invalid) << c.what;
+    EXPECT_EQ(readbytes(archive), status::badarchive) << c.what;
     EXPECT_EQ(recorder.messages(hostpoint::badarchive), 1) << c.what;
   }
 }
 
-TEST_F(damagedarchivetest, NameLengthOver259MeansAWrongPassphrase) {
+TEST_F(DamagedArchive, NameLengthOver259MeansAWrongPassphrase) {
   for (bytes length : {bytes{0x01, 0x04}, bytes{0xFF, 0xFF}}) {
     bytes archive = base();
     std::copy(length.begin(), length.end(), archive.begin() + 60);
-    EXPECT_EQ(readbytes(archive), readresult::wrongpassphrase);
+    EXPECT_EQ(readbytes(archive), status::wrongnamespassphrase);
     EXPECT_EQ(recorder.messages(hostpoint::badname), 1);
     EXPECT_EQ(recorder.messages(hostpoint::badarchive), 0);
   }
 }
 
-TEST_F(damagedarchivetest, WrongMagicLeavesTheOpenHeaderAsItWas) {
+TEST_F(DamagedArchive, WrongMagicLeavesTheOpenHeaderAsItWas) {
   openheader.files = 77;
   bytes archive = base();
   archive[3] = 0;
-  EXPECT_EQ(readbytes(archive), readresult::invalid);
+  EXPECT_EQ(readbytes(archive), status::badarchive);
   EXPECT_EQ(openheader.files, 77u);
 }
 
-TEST_F(damagedarchivetest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
+TEST_F(DamagedArchive, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
   const bytes archive = base();
   std::uint32_t state = 12345;
   for (int trial = 0; trial < 2000; ++trial) {
@@ -533,18 +533,18 @@ TEST_F(damagedarchivetest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
       state = state * 1103515245u + 12345u;
       damaged[(state >> 8) % damaged.size()] = static_cast<std::uint8_t>(state >> 24);
     }
-    readresult result = readbytes(damaged);
+    status result = readbytes(damaged);
     int messages = recorder.messages(hostpoint::badarchive) + recorder.messages(hostpoint::badname);
-    EXPECT_EQ(messages, result == readresult::ok ? 0 : 1) << trial;
+    EXPECT_EQ(messages, result == status::ok ? 0 : 1) << trial;
   }
 }
 
-TEST_F(damagedarchivetest, LongTypeIsCutToTwentyThree) {
+TEST_F(DamagedArchive, LongTypeIsCutToTwentyThree) {
   bytes archive = base();
   std::fill(archive.begin() + 59 + 8, archive.begin() + 59 + 8 + 24, 'T');
   std::vector<fileentry> read;
   writefile("long.kvz", archive);
-  ASSERT_EQ(readall("long.kvz", &read), readresult::ok);
+  ASSERT_EQ(readall("long.kvz", &read), status::ok);
   EXPECT_EQ(read[0].filetype, std::string(23, 'T'));
 }
 

@@ -20,18 +20,11 @@
 
 using bytes = std::vector<std::uint8_t>;
 
-// A test with its own empty folder and a recording host; the process-wide
-// settings and records start from their defaults.
+// A test with its own empty folder, a recording host, and the settings and
+// records a run would hold, from their defaults.
 class containertest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    installhost(recorder);
-    archiveoptions = archivesettings{};
-    openheader = archiveheader{};
-    createheader = archiveheader{};
-    currententry = fileentry{};
-    filetable.clear();
-  }
+  void SetUp() override { installhost(recorder); }
 
   std::string at(std::string_view name) const { return (folder / name).string(); }
   void writefile(std::string_view name, const bytes& content) const {
@@ -60,6 +53,9 @@ class containertest : public ::testing::Test {
   archiveplace place(std::string name = "test.kvz") const { return archiveplace{folder.string(), name}; }
 
   recordinghost recorder;
+  archivesettings archiveoptions;
+  archiveheader openheader, createheader;
+  fileentry currententry;
   tempfolder scratch;
   const std::filesystem::path& folder = scratch.path();
 };

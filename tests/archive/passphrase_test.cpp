@@ -12,16 +12,16 @@ passphrasebytes phrase(std::string_view text) {
   return options.passphrase;
 }
 
-class passphrasetest : public containertest {};
+class Passphrase : public containertest {};
 
-TEST_F(passphrasetest, SumTakesCharactersAsSigned) {
+TEST_F(Passphrase, SumTakesCharactersAsSigned) {
   EXPECT_EQ(passphrasesum(phrase("abc")), 'a' + 'b' + 'c');
   EXPECT_EQ(passphrasesum(phrase("\x9C\x9C")), -200);
   EXPECT_EQ(passphrasesum(phrase("")), 0);
   EXPECT_EQ(passphrasesum(phrase("\xFF")), -1);
 }
 
-TEST_F(passphrasetest, CheckBytesTruncateTowardZero) {
+TEST_F(Passphrase, CheckBytesTruncateTowardZero) {
   // S = -200: S / 256 is 0, so checkhigh is 0, not the 255 of an arithmetic shift.
   passrecordbytes record = makepassrecord(phrase("\x9C\x9C"), 10);
   EXPECT_EQ(record[10], 0);
@@ -38,7 +38,7 @@ TEST_F(passphrasetest, CheckBytesTruncateTowardZero) {
   EXPECT_EQ(record[11], static_cast<std::uint8_t>(-300 & 255));
 }
 
-TEST_F(passphrasetest, RecordIsFixedPerFileSize) {
+TEST_F(Passphrase, RecordIsFixedPerFileSize) {
   passphrasebytes key = phrase("secret");
   EXPECT_EQ(makepassrecord(key, 5), makepassrecord(key, 5));
   passrecordbytes five = makepassrecord(key, 5);
@@ -50,7 +50,7 @@ TEST_F(passphrasetest, RecordIsFixedPerFileSize) {
   EXPECT_EQ(five, known);
 }
 
-TEST_F(passphrasetest, KeysAreLowBytesOfTheSums) {
+TEST_F(Passphrase, KeysAreLowBytesOfTheSums) {
   passphrasebytes key = phrase("secret");
   std::uint32_t sum = 0;
   for (char c : std::string_view("secret")) sum += static_cast<unsigned char>(c);
@@ -59,7 +59,7 @@ TEST_F(passphrasetest, KeysAreLowBytesOfTheSums) {
   EXPECT_EQ(contentkey(key, record), static_cast<std::uint8_t>(sum + 66 + 250));
 }
 
-TEST_F(passphrasetest, EqualSumsPassTheSameCheckAndGiveTheSameKeys) {
+TEST_F(Passphrase, EqualSumsPassTheSameCheckAndGiveTheSameKeys) {
   passphrasebytes one = phrase("ad");
   passphrasebytes other = phrase("bc");
   passrecordbytes record = makepassrecord(one, 77);
@@ -69,40 +69,37 @@ TEST_F(passphrasetest, EqualSumsPassTheSameCheckAndGiveTheSameKeys) {
   EXPECT_FALSE(passrecordmatches(phrase("ae"), record));
 }
 
-TEST_F(passphrasetest, CheckAsksOnlyWhenNoPassphraseIsKnown) {
+TEST_F(Passphrase, CheckAsksOnlyWhenNoPassphraseIsKnown) {
   currententry.filename = "a.bin";
   currententry.passrecord = makepassrecord(phrase("secret"), 9);
 
   recorder.passphrases.push_back("secret");
-  EXPECT_TRUE(checkpassphrase());
-  EXPECT_EQ(passphraseok, 1u);
+  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry));
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].operation, "passphrase");
   EXPECT_EQ(recorder.calls[0].texts[0], "a.bin");
 
   // Known now: used without asking, also for a file it does not open.
   currententry.passrecord = makepassrecord(phrase("other"), 9);
-  EXPECT_FALSE(checkpassphrase());
-  EXPECT_EQ(passphraseok, 0u);
+  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry));
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
-TEST_F(passphrasetest, NoAnswerNeverMatches) {
+TEST_F(Passphrase, NoAnswerNeverMatches) {
   // A record whose check bytes are those of an empty sum.
   currententry.passrecord = passrecordbytes{};
-  EXPECT_FALSE(checkpassphrase());
-  EXPECT_EQ(passphraseok, 0u);
+  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry));
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
-TEST_F(passphrasetest, LongAnswerIsCutToTwelve) {
+TEST_F(Passphrase, LongAnswerIsCutToTwelve) {
   recorder.passphrases.push_back("0123456789abcdef");
   currententry.passrecord = makepassrecord(phrase("0123456789ab"), 1);
-  EXPECT_TRUE(checkpassphrase());
+  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry));
   EXPECT_EQ(passphrasetext(archiveoptions.passphrase), "0123456789ab");
 }
 
-TEST_F(passphrasetest, ScrambleOnlyUnderProtectNames) {
+TEST_F(Passphrase, ScrambleOnlyUnderProtectNames) {
   EXPECT_EQ(scramblebyte(0x00, protectnames, 0x5A), 0x5A);
   EXPECT_EQ(scramblebyte(0x5A, protectnames, 0x5A), 0x00);
   EXPECT_EQ(scramblebyte(0x12, protectfiles, 0x5A), 0x12);

@@ -5,9 +5,9 @@
 
 namespace {
 
-class settingstest : public containertest {};
+class Settings : public containertest {};
 
-TEST_F(settingstest, TypeIsTheTextAfterTheLastDot) {
+TEST_F(Settings, TypeIsTheTextAfterTheLastDot) {
   struct {
     const char* name;
     const char* type;
@@ -18,7 +18,7 @@ TEST_F(settingstest, TypeIsTheTextAfterTheLastDot) {
   for (const auto& c : cases) EXPECT_EQ(filetypeof(c.name), c.type) << c.name;
 }
 
-TEST_F(settingstest, NewEntryTakesModeFlagsAndWindowFromTheOptions) {
+TEST_F(Settings, NewEntryTakesModeFlagsAndWindowFromTheOptions) {
   fileentry plain = newfileentry(archiveoptions);
   EXPECT_EQ(plain.mode, 1);
   EXPECT_EQ(plain.flags, 8);
@@ -42,18 +42,16 @@ TEST_F(settingstest, NewEntryTakesModeFlagsAndWindowFromTheOptions) {
   EXPECT_EQ(stored.flags, 4 | 2 | 1);
 }
 
-TEST_F(settingstest, TableHoldsItsCapacityAndRefusesTheNext) {
+TEST_F(Settings, TableHoldsItsCapacityAndRefusesTheNext) {
+  fileslots filetable;
   for (std::uint32_t i = 0; i < fileslots::capacity; ++i) ASSERT_NE(filetable.add(fileentry{}), nullptr);
-  EXPECT_EQ(filecount, fileslots::capacity);
+  EXPECT_EQ(filetable.size(), fileslots::capacity);
   EXPECT_TRUE(filetable.full());
   EXPECT_EQ(filetable.add(fileentry{}), nullptr);
-  EXPECT_EQ(filecount, fileslots::capacity);
-  filetable.clear();
-  EXPECT_EQ(filecount, 0u);
-  EXPECT_EQ(filetable.size(), 0u);
+  EXPECT_EQ(filetable.size(), fileslots::capacity);
 }
 
-TEST_F(settingstest, DefaultsAreThoseOfAFreshProcess) {
+TEST_F(Settings, DefaultsAreThoseOfAFreshProcess) {
   archivesettings options;
   EXPECT_EQ(options.compress, 1u);
   EXPECT_EQ(options.window, 16384u);
@@ -64,7 +62,7 @@ TEST_F(settingstest, DefaultsAreThoseOfAFreshProcess) {
   EXPECT_EQ(options.typefilter.extract, "********");
 }
 
-TEST_F(settingstest, WordsMatchInTheirOrderWholeOrByPrefix) {
+TEST_F(Settings, WordsMatchInTheirOrderWholeOrByPrefix) {
   struct {
     const char* argument;
     bool matches;
@@ -93,7 +91,7 @@ TEST_F(settingstest, WordsMatchInTheirOrderWholeOrByPrefix) {
   }
 }
 
-TEST_F(settingstest, WindowIsTakenOnlyFromOneTo65536) {
+TEST_F(Settings, WindowIsTakenOnlyFromOneTo65536) {
   struct {
     const char* argument;
     bool taken;
@@ -110,7 +108,7 @@ TEST_F(settingstest, WindowIsTakenOnlyFromOneTo65536) {
   }
 }
 
-TEST_F(settingstest, TextValuesAreBoundedToTheirFields) {
+TEST_F(Settings, TextValuesAreBoundedToTheirFields) {
   archivesettings options;
   EXPECT_TRUE(applyoptionword(*matchoptionword("-A:ABCDEFGHIJKLMNOPQRST"), options));
   EXPECT_EQ(authortext(options.author), "ABCDEFGHIJKLMNOP");
@@ -124,13 +122,13 @@ TEST_F(settingstest, TextValuesAreBoundedToTheirFields) {
   EXPECT_EQ(options.typefilter.extract, "abcdefghij");
 }
 
-TEST_F(settingstest, EmptyPassphraseIsNotTaken) {
+TEST_F(Settings, EmptyPassphraseIsNotTaken) {
   archivesettings options;
   EXPECT_FALSE(applyoptionword(*matchoptionword("-p:"), options));
   EXPECT_EQ(options.protect, 0u);
 }
 
-TEST_F(settingstest, EveryWholeWordSetsItsField) {
+TEST_F(Settings, EveryWholeWordSetsItsField) {
   archivesettings options;
   for (const char* word : {"-v", "-es", "-c1", "-m1", "-d1", "-nc", "-h1", "-SEL", "-xmlon"})
     EXPECT_TRUE(applyoptionword(*matchoptionword(word), options)) << word;

@@ -20,7 +20,7 @@ std::string repeated(std::string_view part, int count) {
 
 std::string text(const bytes& content) { return std::string(content.begin(), content.end()); }
 
-class xmlheadertest : public containertest {
+class XmlHeader : public containertest {
  protected:
   void SetUp() override {
     containertest::SetUp();
@@ -37,16 +37,16 @@ class xmlheadertest : public containertest {
   }
 
   // Reads the header in `name`: its head, every entry, the closing lines.
-  readresult readall(std::string_view name, std::vector<fileentry>* read = nullptr,
+  status readall(std::string_view name, std::vector<fileentry>* read = nullptr,
                      std::optional<std::uint64_t> datasize = {}) {
     openedfile header(at(name));
     readfromxml reader(header.file, datasize);
-    readresult result = reader.readheader();
-    for (std::uint32_t i = 0; result == readresult::ok && i < openheader.files; ++i) {
-      result = reader.readentry();
-      if (result == readresult::ok && read != nullptr) read->push_back(currententry);
+    status result = reader.readheader(openheader);
+    for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
+      result = reader.readentry(currententry);
+      if (result == status::ok && read != nullptr) read->push_back(currententry);
     }
-    return result == readresult::ok ? reader.readclosing() : result;
+    return result == status::ok ? reader.readclosing() : result;
   }
 };
 
@@ -72,14 +72,14 @@ constexpr std::string_view emptyheader =
     "</files>\r\n"
     "</ARMA>\r\n";
 
-TEST(xmlescape, EscapesTheFiveAndReplacesControlAndHighBytes) {
+TEST(XmlEscape, EscapesTheFiveAndReplacesControlAndHighBytes) {
   EXPECT_EQ(xmlescape(""), "");
   EXPECT_EQ(xmlescape("a&b\"c'd<e>f"), "a&amp;b&quot;c&apos;d&lt;e&gt;f");
   EXPECT_EQ(xmlescape(std::string("\x01\x1F \x7F\x80\xE9\xFF", 7)), "$$ \x7F$$$");
   EXPECT_EQ(xmlescape("plain name.txt"), "plain name.txt");
 }
 
-TEST(xmlescape, UnescapingDropsAnAmpersandThatBeginsNoEscape) {
+TEST(XmlEscape, UnescapingDropsAnAmpersandThatBeginsNoEscape) {
   EXPECT_EQ(xmlunescape("a&amp;b&quot;c&apos;d&lt;e&gt;f"), "a&b\"c'd<e>f");
   EXPECT_EQ(xmlunescape("&x"), "x");
   EXPECT_EQ(xmlunescape("a&"), "a");
@@ -89,22 +89,22 @@ TEST(xmlescape, UnescapingDropsAnAmpersandThatBeginsNoEscape) {
     EXPECT_EQ(xmlunescape(xmlescape(name)), name);
 }
 
-TEST_F(xmlheadertest, CalendarTextHasAZeroPaddedDayAndItsLineFeed) {
+TEST_F(XmlHeader, CalendarTextHasAZeroPaddedDayAndItsLineFeed) {
   EXPECT_EQ(calendartext(0), "Thu Jan 01 00:00:00 1970\n");
   EXPECT_EQ(calendartext(1700000000), "Tue Nov 14 22:13:20 2023\n");
   EXPECT_EQ(calendartext(-86400), "Wed Dec 31 00:00:00 1969\n");
   EXPECT_EQ(calendartext(std::int64_t{1} << 60), "??? ??? ?? ??:??:?? ????\n");
 }
 
-TEST_F(xmlheadertest, EmptyHeaderIsEighteenLines) {
+TEST_F(XmlHeader, EmptyHeaderIsEighteenLines) {
   std::vector<fileentry> entries;
   EXPECT_EQ(writeheader(entries), emptyheader);
-  EXPECT_EQ(readall("test.kvz.xml"), readresult::ok);
+  EXPECT_EQ(readall("test.kvz.xml"), status::ok);
   EXPECT_EQ(openheader.files, 0u);
   EXPECT_EQ(openheader.targetfilename, "test.kvz");
 }
 
-TEST_F(xmlheadertest, StoredAndCompressedEntriesAsLines) {
+TEST_F(XmlHeader, StoredAndCompressedEntriesAsLines) {
   fileentry stored = xmlentry("a&b.txt", 5);
   stored.modified = 1;
   stored.accessed = 2;
@@ -135,7 +135,7 @@ TEST_F(xmlheadertest, StoredAndCompressedEntriesAsLines) {
   EXPECT_EQ(entries[1].path, "\\sub\\");
 }
 
-TEST_F(xmlheadertest, XmlOnlyShowsEachEntryAndStoresNoData) {
+TEST_F(XmlHeader, XmlOnlyShowsEachEntryAndStoresNoData) {
   fileentry first = xmlentry("one", 1);
   first.path = "/abs/folder";
   first.identity = noidentity;
@@ -150,20 +150,20 @@ TEST_F(xmlheadertest, XmlOnlyShowsEachEntryAndStoresNoData) {
   EXPECT_EQ(recorder.calls[1].numbers, (std::vector<std::int64_t>{1, 2}));
   EXPECT_NE(written.find("<Ct>-1</Ct>"), std::string::npos);
   EXPECT_NE(written.find("<Cs>0</Cs>\r\n<Ea>0</Ea>\r\n<Pe>0</Pe>"), std::string::npos);
-  EXPECT_EQ(readall("test.kvz.xml"), readresult::ok);
+  EXPECT_EQ(readall("test.kvz.xml"), status::ok);
 }
 
-TEST_F(xmlheadertest, AuthorOfSixteenCharactersComesBackWhole) {
+TEST_F(XmlHeader, AuthorOfSixteenCharactersComesBackWhole) {
   createheader.author = {'A', '&', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
   std::vector<fileentry> entries;
   std::string written = writeheader(entries);
   EXPECT_NE(written.find("<Au>A&amp;CDEFGHIJKLMNOP</Au>\r\n"), std::string::npos);
-  ASSERT_EQ(readall("test.kvz.xml"), readresult::ok);
+  ASSERT_EQ(readall("test.kvz.xml"), status::ok);
   EXPECT_EQ(openheader.author, createheader.author);
 }
 
 // Every field the reader takes back, written then read.
-TEST_F(xmlheadertest, EveryFieldReadBackRoundTrips) {
+TEST_F(XmlHeader, EveryFieldReadBackRoundTrips) {
   for (std::uint8_t protection : {protectnone, protectfiles, protectnames}) {
     SCOPED_TRACE(protection);
     createheader.protection = protection;
@@ -193,7 +193,7 @@ TEST_F(xmlheadertest, EveryFieldReadBackRoundTrips) {
     writeheader(entries);
 
     std::vector<fileentry> read;
-    ASSERT_EQ(readall("test.kvz.xml", &read, createheader.compressedsize), readresult::ok);
+    ASSERT_EQ(readall("test.kvz.xml", &read, createheader.compressedsize), status::ok);
     EXPECT_EQ(openheader.targetfilename, "test.kvz");
     EXPECT_EQ(openheader.author, createheader.author);
     EXPECT_EQ(openheader.protection, protection);
@@ -225,16 +225,16 @@ TEST_F(xmlheadertest, EveryFieldReadBackRoundTrips) {
   }
 }
 
-TEST_F(xmlheadertest, HighBytesComeBackAsDollarSigns) {
+TEST_F(XmlHeader, HighBytesComeBackAsDollarSigns) {
   std::vector<fileentry> entries{xmlentry("caf\xE9.txt", 1)};
   writeheader(entries);
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz.xml", &read), readresult::ok);
+  ASSERT_EQ(readall("test.kvz.xml", &read), status::ok);
   EXPECT_EQ(read[0].filename, "caf$.txt");
   EXPECT_EQ(entries[0].filename, "caf\xE9.txt");
 }
 
-TEST_F(xmlheadertest, UncreatableHeaderReportsBothNames) {
+TEST_F(XmlHeader, UncreatableHeaderReportsBothNames) {
   std::vector<fileentry> entries;
   archiveplace nowhere{(folder / "missing").string(), "arc.ba"};
   EXPECT_EQ(writexmlheader(createheader, entries, nowhere, false), status::writefailed);
@@ -242,15 +242,15 @@ TEST_F(xmlheadertest, UncreatableHeaderReportsBothNames) {
   EXPECT_EQ(recorder.calls[0].texts, (std::vector<std::string>{(folder / "missing/arc.ba.xml").string(), "arc.ba"}));
 }
 
-TEST_F(xmlheadertest, EntryThatCannotReadBackIsRefused) {
+TEST_F(XmlHeader, EntryThatCannotReadBackIsRefused) {
   std::vector<fileentry> entries{xmlentry(std::string(256, 'n'), 1)};
   EXPECT_EQ(writexmlheader(createheader, entries, place(), false), status::nametoolong);
-  EXPECT_EQ(recorder.messages(hostpoint::nametoolong), 1);
+  EXPECT_EQ(recorder.failures(status::nametoolong), 1);
   EXPECT_FALSE(exists("test.kvz.xml"));
 }
 
 // Damaged headers, made from the lines of a good one with one compressed entry.
-class damagedxmltest : public xmlheadertest {
+class DamagedXmlHeader : public XmlHeader {
  protected:
   std::vector<std::string> lines() {
     fileentry entry = xmlentry("a.bin", 9);
@@ -270,7 +270,7 @@ class damagedxmltest : public xmlheadertest {
     }
     return result;
   }
-  readresult readlines(const std::vector<std::string>& content, std::optional<std::uint64_t> datasize = {}) {
+  status readlines(const std::vector<std::string>& content, std::optional<std::uint64_t> datasize = {}) {
     std::string joined;
     for (const std::string& line : content) joined += line;
     writefile("damaged.xml", joined);
@@ -285,36 +285,36 @@ class damagedxmltest : public xmlheadertest {
   }
 };
 
-TEST_F(damagedxmltest, GoodHeaderReads) {
-  EXPECT_EQ(readlines(lines(), 4), readresult::ok);
+TEST_F(DamagedXmlHeader, GoodHeaderReads) {
+  EXPECT_EQ(readlines(lines(), 4), status::ok);
   EXPECT_TRUE(recorder.calls.empty());
 }
 
-TEST_F(damagedxmltest, FifthLineMustBeginWithArma) {
+TEST_F(DamagedXmlHeader, FifthLineMustBeginWithArma) {
   for (std::size_t k = 0; k < 6; ++k) {
     std::vector<std::string> content = lines();
     content[4][k] = 'x';
-    EXPECT_EQ(readlines(content), readresult::invalid) << k;
+    EXPECT_EQ(readlines(content), status::badxmlheader) << k;
     EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), 1);
   }
   openheader.files = 55;
   std::vector<std::string> content = lines();
   content[4] = "<arma>\r\n";
-  EXPECT_EQ(readlines(content), readresult::invalid);
+  EXPECT_EQ(readlines(content), status::badxmlheader);
   EXPECT_EQ(openheader.files, 55u);
 }
 
-TEST_F(damagedxmltest, EveryMissingLineIsReportedOnce) {
+TEST_F(DamagedXmlHeader, EveryMissingLineIsReportedOnce) {
   std::vector<std::string> content = lines();
   for (std::size_t kept = 0; kept < content.size(); ++kept) {
     EXPECT_EQ(readlines(std::vector<std::string>(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(kept))),
-              readresult::invalid)
+              status::badxmlheader)
         << kept;
     EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), 1) << kept;
   }
 }
 
-TEST_F(damagedxmltest, DamagedLinesAreInvalid) {
+TEST_F(DamagedXmlHeader, DamagedLinesAreInvalid) {
   struct {
     const char* what;
     const char* start;  // the line replaced
@@ -344,12 +344,12 @@ TEST_F(damagedxmltest, DamagedLinesAreInvalid) {
   for (const auto& c : cases) {
     std::vector<std::string> content = lines();
     content[find(content, c.start)] = c.line;
-    EXPECT_EQ(readlines(content), readresult::invalid) << c.what;
+    EXPECT_EQ(readlines(content), status::badxmlheader) << c.what;
     EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), 1) << c.what;
   }
 }
 
-TEST_F(damagedxmltest, ValuesAtTheirBoundsAreTaken) {
+TEST_F(DamagedXmlHeader, ValuesAtTheirBoundsAreTaken) {
   struct {
     const char* start;
     std::string line;
@@ -365,17 +365,17 @@ TEST_F(damagedxmltest, ValuesAtTheirBoundsAreTaken) {
   for (const auto& c : cases) {
     std::vector<std::string> content = lines();
     content[find(content, c.start)] = c.line;
-    EXPECT_EQ(readlines(content), readresult::ok) << c.line.substr(0, 40);
+    EXPECT_EQ(readlines(content), status::ok) << c.line.substr(0, 40);
   }
   std::vector<std::string> content = lines();
   content[find(content, "<Se>")] = "<Se>2</Se>\r\n";
   content[find(content, "<At>")] = "<At>1</At>\r\n";
-  ASSERT_EQ(readlines(content), readresult::ok);
+  ASSERT_EQ(readlines(content), status::ok);
   EXPECT_EQ(openheader.protection, 2);
   EXPECT_EQ(openheader.mode, 1);
 }
 
-TEST_F(damagedxmltest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
+TEST_F(DamagedXmlHeader, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
   std::vector<std::string> content = lines();
   const std::string good = std::accumulate(content.begin(), content.end(), std::string());
   std::uint32_t state = 54321;
@@ -387,24 +387,24 @@ TEST_F(damagedxmltest, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
     }
     writefile("damaged.xml", damaged);
     recorder.calls.clear();
-    readresult result = readall("damaged.xml", nullptr, 4);
-    EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), result == readresult::ok ? 0 : 1) << trial;
+    status result = readall("damaged.xml", nullptr, 4);
+    EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), result == status::ok ? 0 : 1) << trial;
   }
 }
 
-TEST_F(damagedxmltest, LongTypeIsCutToTwentyThree) {
+TEST_F(DamagedXmlHeader, LongTypeIsCutToTwentyThree) {
   std::vector<std::string> content = lines();
   content[find(content, "<Ty>")] = "<Ty>" + std::string(22, 't') + "&amp;&lt;xyz</Ty>\r\n";
   writefile("long.xml", std::accumulate(content.begin(), content.end(), std::string()));
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("long.xml", &read), readresult::ok);
+  ASSERT_EQ(readall("long.xml", &read), status::ok);
   EXPECT_EQ(read[0].filetype, std::string(22, 't') + "&amp;");
 }
 
-TEST_F(damagedxmltest, DataOutsideTheDataFileIsRefused) {
-  EXPECT_EQ(readlines(lines(), 3), readresult::invalid);
+TEST_F(DamagedXmlHeader, DataOutsideTheDataFileIsRefused) {
+  EXPECT_EQ(readlines(lines(), 3), status::badxmlheader);
   EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), 1);
-  EXPECT_EQ(readlines(lines()), readresult::ok);  // listing: no data file at hand
+  EXPECT_EQ(readlines(lines()), status::ok);  // listing: no data file at hand
 }
 
 }  // namespace

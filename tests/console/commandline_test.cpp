@@ -16,7 +16,7 @@ commandplan plan(std::vector<std::string> arguments, archivesettings& options) {
 
 }  // namespace
 
-TEST(commandline, archiveArgumentStandsAfterEveryOptionWord) {
+TEST(CommandLine, ArchiveArgumentStandsAfterEveryOptionWord) {
   archivesettings options;
   commandplan create = plan({"-c1", "-w:4096", "arc", "f1", "f2"}, options);
   EXPECT_EQ(create.kind, commandkind::create);
@@ -41,7 +41,7 @@ TEST(commandline, archiveArgumentStandsAfterEveryOptionWord) {
   EXPECT_EQ(plan({}, only).kind, commandkind::usage);
 }
 
-TEST(commandline, extractionWordsEndTheReading) {
+TEST(CommandLine, ExtractionWordsEndTheReading) {
   archivesettings options;
   commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options);
   EXPECT_EQ(list.kind, commandkind::extract);
@@ -58,18 +58,18 @@ TEST(commandline, extractionWordsEndTheReading) {
   EXPECT_EQ(plan({"-de", "h.xml", "other.ba"}, xml).paths, (std::vector<std::string>{"h.xml", "other.ba"}));
 }
 
-TEST(commandline, refusesWhatCannotBeUsed) {
+TEST(CommandLine, RefusesWhatCannotBeUsed) {
   archivesettings options;
   commandplan noarchive = plan({"-v", "-d"}, options);
   EXPECT_EQ(noarchive.kind, commandkind::refused);
-  EXPECT_EQ(noarchive.refusal, hostpoint::noarchivename);
-  EXPECT_EQ(plan({"-de"}, options).refusal, hostpoint::noarchivename);
-  EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, hostpoint::badheadername);
-  EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, hostpoint::emptypassphrase);
+  EXPECT_EQ(noarchive.refusal, status::noarchivename);
+  EXPECT_EQ(plan({"-de"}, options).refusal, status::noarchivename);
+  EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, status::badheadername);
+  EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, status::emptypassphrase);
   EXPECT_EQ(options.protect, 0u);
 }
 
-TEST(kavrelc, usageWithoutArgumentsAndNothingForOptionWordsAlone) {
+TEST(Kavrelc, UsageWithoutArgumentsAndNothingForOptionWordsAlone) {
   tempfolder folder;
   kavrelcresult usage = runkavrelc(folder.path(), {});
   EXPECT_EQ(usage.status, 0);
@@ -102,7 +102,7 @@ TEST(kavrelc, usageWithoutArgumentsAndNothingForOptionWordsAlone) {
   EXPECT_EQ(words.output, "");
 }
 
-TEST(kavrelc, refusalsEndWithStatusOne) {
+TEST(Kavrelc, RefusalsEndWithStatusOne) {
   tempfolder folder;
   kavrelcresult noarchive = runkavrelc(folder.path(), {"-d"});
   EXPECT_EQ(noarchive.status, 1);
@@ -122,7 +122,7 @@ TEST(kavrelc, refusalsEndWithStatusOne) {
   EXPECT_EQ(missingheader.output, "Unable to open missing.ba.xml\r\n");
 }
 
-TEST(kavrelc, existingArchiveArgumentIsArchivedIntoItsNamePlusKvz) {
+TEST(Kavrelc, ExistingArchiveArgumentIsArchivedIntoItsNamePlusKvz) {
   tempfolder folder;
   folder.write("data/a.txt", "a");
   folder.write("data/b/c.txt", "c");
@@ -139,7 +139,7 @@ TEST(kavrelc, existingArchiveArgumentIsArchivedIntoItsNamePlusKvz) {
   EXPECT_TRUE(fs::exists(folder.path() / "data" / "b.ba.xml"));
 }
 
-TEST(kavrelc, archiveInAnotherFolderAndFilesNamedFromSubFolders) {
+TEST(Kavrelc, ArchiveInAnotherFolderAndFilesNamedFromSubFolders) {
   tempfolder folder;
   folder.write("work/sub/a.txt", "in a sub-folder");
   folder.write("work/top.txt", "top");
@@ -168,7 +168,7 @@ TEST(kavrelc, archiveInAnotherFolderAndFilesNamedFromSubFolders) {
   EXPECT_EQ(folder.read("restore/elsewhere/far.txt"), "outside the archive's folder");
 }
 
-TEST(kavrelc, failedCreateRunLeavesNothingAndPrintsNoSummary) {
+TEST(Kavrelc, FailedCreateRunLeavesNothingAndPrintsNoSummary) {
   tempfolder folder;
   folder.write("a.bin", std::string(1000, 'x'));
   // The block coder needs a window of at least 64 bytes.
@@ -185,7 +185,7 @@ TEST(kavrelc, failedCreateRunLeavesNothingAndPrintsNoSummary) {
   EXPECT_NE(nofolder.output.find("Unable to open output temp file ($atom.tmp)\n"), std::string::npos);
 }
 
-TEST(kavrelc, authorKeepsItsFirstSixteenBytes) {
+TEST(Kavrelc, AuthorKeepsItsFirstSixteenBytes) {
   tempfolder folder;
   folder.write("a.txt", "a");
   kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-A:twenty characters!", "arc.kvz", "a.txt"});

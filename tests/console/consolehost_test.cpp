@@ -64,7 +64,7 @@ struct textcase {
 
 }  // namespace
 
-TEST(consolehost, statusLines) {
+TEST(ConsoleHost, StatusLines) {
   capturedhost console;
   consolehost& host = console.host();
   const textcase cases[] = {
@@ -88,7 +88,7 @@ TEST(consolehost, statusLines) {
   }
 }
 
-TEST(consolehost, messages) {
+TEST(ConsoleHost, Messages) {
   capturedhost console;
   consolehost& host = console.host();
   const textcase cases[] = {
@@ -127,7 +127,7 @@ TEST(consolehost, messages) {
   }
 }
 
-TEST(consolehost, blockCheckInNormalModePrintsTheBlockBytes) {
+TEST(ConsoleHost, BlockCheckInNormalModePrintsTheBlockBytes) {
   capturedhost console;
   std::vector<hostvalue> values{1, 2, 3, 4, 5, 6, 7};
   std::string expected = "error at 1  2  3  4  5  6  7\n";
@@ -139,7 +139,7 @@ TEST(consolehost, blockCheckInNormalModePrintsTheBlockBytes) {
   EXPECT_EQ(console.take(), expected);
 }
 
-TEST(consolehost, usageTextHasItsTwentyTwoLines) {
+TEST(ConsoleHost, UsageTextHasItsTwentyTwoLines) {
   capturedhost console;
   console.host().showmessage(hostpoint::usage);
   std::string text = console.take();
@@ -150,7 +150,7 @@ TEST(consolehost, usageTextHasItsTwentyTwoLines) {
       "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n"));
 }
 
-TEST(consolehost, storeAndTextProgress) {
+TEST(ConsoleHost, StoreAndTextProgress) {
   capturedhost console;
   consolehost& host = console.host();
   host.showprogress(hostpoint::storeblock, 0, 200000);
@@ -169,7 +169,7 @@ TEST(consolehost, storeAndTextProgress) {
   EXPECT_EQ(console.take(), "");
 }
 
-TEST(consolehost, compressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
+TEST(ConsoleHost, CompressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
   capturedhost console;
   consolehost& host = console.host();
   host.showprogress(codingpoint::compressstart, 0, 0);
@@ -194,7 +194,7 @@ TEST(consolehost, compressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
   EXPECT_EQ(console.take(), "      8192 to       4000 \r");
 }
 
-TEST(consolehost, decodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
+TEST(ConsoleHost, DecodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
   capturedhost console;
   consolehost& host = console.host();
   auto decode = [&](std::uint64_t out, std::uint64_t total, decodername who) {
@@ -215,7 +215,7 @@ TEST(consolehost, decodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
   EXPECT_EQ(decode(6, 100, decodername::tail), "6 % complete\r");
 }
 
-TEST(consolehost, overwriteQuestionMapsKeysAndEndOfInputRefuses) {
+TEST(ConsoleHost, OverwriteQuestionMapsKeysAndEndOfInputRefuses) {
   capturedhost console;
   consolehost& host = console.host();
   queuedkeys = {'1', '2', '3', '4', 'x'};
@@ -232,7 +232,7 @@ TEST(consolehost, overwriteQuestionMapsKeysAndEndOfInputRefuses) {
   EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::NotoAll);
 }
 
-TEST(consolehost, passphrasePromptsKeepTwelveCharacters) {
+TEST(ConsoleHost, PassphrasePromptsKeepTwelveCharacters) {
   capturedhost console;
   consolehost& host = console.host();
   queuedwords = {"abcdefghijklmnop", "names"};
@@ -242,7 +242,7 @@ TEST(consolehost, passphrasePromptsKeepTwelveCharacters) {
   EXPECT_EQ(console.take(), "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
 }
 
-TEST(consolehost, waitKeyAfterInformationBlockPrintsDots) {
+TEST(ConsoleHost, WaitKeyAfterInformationBlockPrintsDots) {
   capturedhost console;
   console.host().waitkey(hostpoint::archiveinfo);
   EXPECT_EQ(console.take(), "...\r");
@@ -250,11 +250,10 @@ TEST(consolehost, waitKeyAfterInformationBlockPrintsDots) {
   EXPECT_EQ(console.take(), "");
 }
 
-TEST(consolehost, informationAndEntryBlocks) {
+TEST(ConsoleHost, InformationAndEntryBlocks) {
   capturedhost console;
   archiveheader header;
-  setauthor(archiveoptions, "Kavrel BETA");
-  header.author = archiveoptions.author;
+  setauthor(header.author, "Kavrel BETA");
   header.targetfilename = "arc.kvz";
   header.files = 2;
   header.folders = 1;

@@ -1,5 +1,5 @@
-// Listing and extraction choices: filters, sequential extraction, the
-// overwrite question answered through standard input.
+// Listing and extraction through kavrelc: filters, sequential extraction,
+// the overwrite question answered through standard input.
 #include <gtest/gtest.h>
 
 #include "console/kavrelcrun.h"
@@ -22,7 +22,7 @@ void makearchive(const tempfolder& folder) {
 
 }  // namespace
 
-TEST(listing, showsTheInformationBlockAndEveryEntry) {
+TEST(Listing, ShowsTheInformationBlockAndEveryEntry) {
   tempfolder folder;
   makearchive(folder);
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
@@ -57,7 +57,7 @@ TEST(listing, showsTheInformationBlockAndEveryEntry) {
   EXPECT_EQ(filtered.output.find("three.log"), std::string::npos);
 }
 
-TEST(extraction, filterAndSequentialExtraction) {
+TEST(Extraction, FilterAndSequentialExtraction) {
   tempfolder folder;
   makearchive(folder);
   fs::create_directory(folder.path() / "out");
@@ -71,36 +71,7 @@ TEST(extraction, filterAndSequentialExtraction) {
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "data"));
 }
 
-TEST(creation, typeFilterAppliesToFolderSearchesOnly) {
-  tempfolder folder;
-  folder.write("data/notes.txt", "n");
-  folder.write("data/TXT.doc", "t");
-  folder.write("data/a.log", "a");
-  folder.write("b.log", "b");
-  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-ft:txt", "arc.kvz", "data", "b.log"});
-  ASSERT_EQ(created.status, 0) << created.output;
-  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
-  EXPECT_NE(listed.output.find("Filename        : notes.txt"), std::string::npos);
-  EXPECT_NE(listed.output.find("Filename        : TXT.doc"), std::string::npos);
-  EXPECT_NE(listed.output.find("Filename        : b.log"), std::string::npos);
-  EXPECT_EQ(listed.output.find("a.log"), std::string::npos);
-}
-
-TEST(creation, fileNamedFromASubFolderKeepsItsFolderInItsName) {
-  tempfolder folder;
-  folder.write("sub/deeper/a.txt", "a");
-  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "sub/deeper/a.txt"});
-  ASSERT_EQ(created.status, 0) << created.output;
-  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
-  EXPECT_NE(listed.output.find("Filename        : sub\\deeper\\a.txt\nPath            : \\\n"), std::string::npos)
-      << listed.output;
-  fs::remove_all(folder.path() / "sub");
-  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "arc.kvz"});
-  ASSERT_EQ(extracted.status, 0) << extracted.output;
-  EXPECT_EQ(folder.read("sub/deeper/a.txt"), "a");
-}
-
-TEST(extraction, overwriteAnswersFromStandardInput) {
+TEST(Extraction, OverwriteAnswersFromStandardInput) {
   struct answercase {
     const char* keys;
     std::vector<std::string> kept;     // targets that keep their old content
@@ -135,7 +106,7 @@ TEST(extraction, overwriteAnswersFromStandardInput) {
   }
 }
 
-TEST(extraction, overwriteQuestionOnTheXmlRoadAndNewTargetsAfterANo) {
+TEST(Extraction, OverwriteQuestionOnTheXmlRoadAndNewTargetsAfterANo) {
   tempfolder folder;
   folder.write("data/one.txt", "1");
   folder.write("data/two.txt", "22");

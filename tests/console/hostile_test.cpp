@@ -96,7 +96,7 @@ struct hostilesetup {
 
 }  // namespace
 
-TEST(hostilearchive, pathsThatLeaveTheTargetAreRefused) {
+TEST(HostileArchive, PathsThatLeaveTheTargetAreRefused) {
   struct pathcase {
     const char* path;
     const char* name;
@@ -122,7 +122,7 @@ TEST(hostilearchive, pathsThatLeaveTheTargetAreRefused) {
   }
 }
 
-TEST(hostilearchive, linkPlantedAsAFolderRefusesTheEntry) {
+TEST(HostileArchive, LinkPlantedAsAFolderRefusesTheEntry) {
   hostilesetup setup;
   fs::create_directory_symlink(setup.folder.path() / "outside", setup.folder.path() / "target" / "sub");
   setup.putarchive(handmadearchive({{"\\sub\\", "victim", "evil"}, {"\\sub\\", "new", "evil"}}));
@@ -132,7 +132,7 @@ TEST(hostilearchive, linkPlantedAsAFolderRefusesTheEntry) {
   setup.expectoutsideuntouched();
 }
 
-TEST(hostilearchive, linkPlantedAsTheTargetIsReplacedNotFollowed) {
+TEST(HostileArchive, LinkPlantedAsTheTargetIsReplacedNotFollowed) {
   hostilesetup setup;
   fs::create_symlink(setup.folder.path() / "outside" / "victim", setup.folder.path() / "target" / "x.txt");
   setup.putarchive(handmadearchive({{"\\", "x.txt", "archived"}}));
@@ -146,7 +146,7 @@ TEST(hostilearchive, linkPlantedAsTheTargetIsReplacedNotFollowed) {
   setup.expectoutsideuntouched();
 }
 
-TEST(hostilearchive, wrongPassphraseLeavesTargetsAsTheyWere) {
+TEST(HostileArchive, WrongPassphraseLeavesTargetsAsTheyWere) {
   tempfolder folder;
   folder.write("data/secret.txt", "the protected content, long enough to be coded by the block coder");
   folder.write("data/other.bin", std::string(3000, 'q'));
@@ -174,7 +174,7 @@ TEST(hostilearchive, wrongPassphraseLeavesTargetsAsTheyWere) {
   EXPECT_EQ(folder.read("data/other.bin"), std::string(3000, 'q'));
 }
 
-TEST(hostilearchive, scrambledNamesNeedTheirPassphrase) {
+TEST(HostileArchive, ScrambledNamesNeedTheirPassphrase) {
   hostilesetup setup;
   setup.putarchive(handmadearchive({{"\\", "a.txt", "names hidden"}}, true, "pass"));
   kavrelcresult none = setup.extract("");
@@ -187,7 +187,7 @@ TEST(hostilearchive, scrambledNamesNeedTheirPassphrase) {
   EXPECT_EQ(setup.folder.read("target/a.txt"), "names hidden");
 }
 
-TEST(hostilearchive, truncatedArchivesAreRefusedWithoutStrayFiles) {
+TEST(HostileArchive, TruncatedArchivesAreRefusedWithoutStrayFiles) {
   tempfolder source;
   source.write("data/a.txt", std::string(1000, 'a'));
   source.write("data/b.bin", std::string(2000, 'b'));

@@ -2,6 +2,7 @@
 // and the restored files, names and folders are the ones archived.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "console/kavrelcrun.h"
@@ -45,11 +46,27 @@ struct roundtripcase {
   std::vector<std::string> options;
 };
 
-class roundtrip : public ::testing::TestWithParam<roundtripcase> {};
+void PrintTo(const roundtripcase& c, std::ostream* out) {
+  for (const std::string& option : c.options) *out << option << ' ';
+}
+
+// The option words as a test name: their letters and digits, "_" between
+// words ("p:secret -c1" gives psecret_c1), "defaults" for none.
+std::string casename(const ::testing::TestParamInfo<roundtripcase>& info) {
+  std::string name;
+  for (const std::string& option : info.param.options) {
+    if (!name.empty()) name += '_';
+    for (char c : option)
+      if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name.empty() ? "defaults" : name;
+}
+
+class KavrelcRoundTrip : public ::testing::TestWithParam<roundtripcase> {};
 
 }  // namespace
 
-TEST_P(roundtrip, binaryArchiveRestoresTheTree) {
+TEST_P(KavrelcRoundTrip, BinaryArchiveRestoresTheTree) {
   tempfolder folder;
   maketree(folder, "data");
   std::vector<std::string> arguments = GetParam().options;
@@ -76,10 +93,11 @@ TEST_P(roundtrip, binaryArchiveRestoresTheTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    optionwords, roundtrip,
+    OptionWords, KavrelcRoundTrip,
     ::testing::Values(roundtripcase{{"-nc"}}, roundtripcase{{}}, roundtripcase{{"-c1"}},
                       roundtripcase{{"-m1"}}, roundtripcase{{"-d1"}}, roundtripcase{{"-c1", "-m1"}},
                       roundtripcase{{"-d1", "-m1"}}, roundtripcase{{"-SEL"}}, roundtripcase{{"-w:4096"}},
                       roundtripcase{{"-p:secret"}}, roundtripcase{{"-p:secret", "-c1", "-SEL"}},
                       roundtripcase{{"-p:secret", "-nc"}}, roundtripcase{{"-A:someone else here"}},
-                      roundtripcase{{"-cm", "-c0", "-m0", "-d0", "-h0", "-w:65536"}}));
+                      roundtripcase{{"-cm", "-c0", "-m0", "-d0", "-h0", "-w:65536"}}),
+    casename);

@@ -2,7 +2,7 @@
 
 #include "console/summary.h"
 
-TEST(formatsize, cutsHundredthsOff) {
+TEST(FormatSize, CutsHundredthsOff) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {0, "0.00 mb"},       {10485, "0.00 mb"},      {10486, "0.01 mb"},    {1048575, "0.99 mb"},
       {1048576, "1.00 mb"}, {1572864, "1.49 mb"},    {0xFFFFFFFF, "4095.99 mb"},
@@ -10,7 +10,7 @@ TEST(formatsize, cutsHundredthsOff) {
   for (auto [bytes, text] : cases) EXPECT_EQ(formatsize(bytes), text) << bytes;
 }
 
-TEST(summarytext, matchesTheConsoleLayout) {
+TEST(SummaryText, MatchesTheConsoleLayout) {
   summaryvalues values{"arc.kvz", 3, 1, 15, 1572864, 1234};
   EXPECT_EQ(summarytext(values),
             "\n\nArchive: arc.kvz\nFiles :     3  Folders :     1\nTotalFilesize 15\n"

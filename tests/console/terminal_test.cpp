@@ -44,7 +44,7 @@ pid_t startlisting(const tempfolder& folder, int& terminal) {
 
 }  // namespace
 
-class terminalwait : public ::testing::Test {
+class TerminalWait : public ::testing::Test {
  protected:
   void SetUp() override {
     folder.write("a.txt", "a");
@@ -54,7 +54,7 @@ class terminalwait : public ::testing::Test {
   tempfolder folder;
 };
 
-TEST_F(terminalwait, keyIsReadWithoutEchoAndTheTerminalRestored) {
+TEST_F(TerminalWait, KeyIsReadWithoutEchoAndTheTerminalRestored) {
   int terminal = -1;
   pid_t child = startlisting(folder, terminal);
   if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";
@@ -67,7 +67,7 @@ TEST_F(terminalwait, keyIsReadWithoutEchoAndTheTerminalRestored) {
   close(terminal);
 }
 
-TEST_F(terminalwait, ctrlCRestoresTheTerminal) {
+TEST_F(TerminalWait, CtrlCRestoresTheTerminal) {
   int terminal = -1;
   pid_t child = startlisting(folder, terminal);
   if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";

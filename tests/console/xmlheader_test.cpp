@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(xmlheader, externalHeaderRoundTripReplacesHighBytesWithDollars) {
+TEST(ExternalHeader, ExternalHeaderRoundTripReplacesHighBytesWithDollars) {
   tempfolder folder;
   folder.write("data/a.txt", "hello\r\n");
   folder.write("data/sub/b&c <d>.bin", std::string(5000, 'b'));
@@ -47,7 +47,7 @@ TEST(xmlheader, externalHeaderRoundTripReplacesHighBytesWithDollars) {
   }
 }
 
-TEST(xmlheader, xmlOnlyWritesTheHeaderAloneAndItCanBeListed) {
+TEST(ExternalHeader, XmlOnlyWritesTheHeaderAloneAndItCanBeListed) {
   tempfolder folder;
   folder.write("data/a.txt", "aaaa");
   folder.write("data/b.txt", "aaaa");
@@ -75,7 +75,7 @@ TEST(xmlheader, xmlOnlyWritesTheHeaderAloneAndItCanBeListed) {
   EXPECT_EQ(extracted.output, "Unable to open only\r\n");
 }
 
-TEST(xmlheader, damagedHeaderIsRefused) {
+TEST(ExternalHeader, DamagedHeaderIsRefused) {
   tempfolder folder;
   folder.write("bad.ba.xml", "<?xml version=\"1.0\"?>\r\nx\r\ny\r\nz\r\n<ARMB>\r\n");
   folder.write("bad.ba", "");

@@ -164,9 +164,9 @@ TEST_F(AlphabetModel, RoundTripsThroughTheDrivers) {
   EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0);
 }
 
-TEST_F(AlphabetModel, CodeLengthIsTheCostOnEveryCorpusBlock) {
-  EXPECT_GT(codeeverycorpusblock(&kavrel::alphabetmodel, &kavrel::scratchbits, [](const std::uint8_t*, std::uint32_t) {}),
-            10000u);
+TEST_F(AlphabetModel, CodeLengthIsTheCostOnEverySampleBlock) {
+  EXPECT_GT(codeeverysampleblock(&kavrel::alphabetmodel, &kavrel::scratchbits, [](const std::uint8_t*, std::uint32_t) {}),
+            2000u);
 }
 
 TEST_F(AlphabetModel, DamagedStreamsStopCleanly) {

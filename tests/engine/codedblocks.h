@@ -4,12 +4,10 @@
 #pragma once
 
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "codertesting.h"
+#include "support/corpus.h"
 
 struct codedblockcounts {
   std::uint32_t alphabetmodel = 0;
@@ -46,29 +44,23 @@ inline void expectcodedroundtrips(const bytes& data, std::uint32_t codedblockcou
     }
 }
 
-// Calls visit with every whole 64-byte block of every corpus file.
+// Calls visit with every whole 64-byte block of the generated files and of
+// the corpus files when they are there.
 template <class visitor>
-void foreachcorpusblock(visitor&& visit) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  ASSERT_FALSE(files.empty());
-  for (const std::filesystem::path& path : files) {
-    std::ifstream file(path, std::ios::binary);
-    bytes data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (std::size_t at = 0; at + 64 <= data.size(); at += 64) visit(data.data() + at);
-  }
+void foreachsampleblock(visitor&& visit) {
+  for (const generated::namedfile& file : realisticfiles())
+    for (std::size_t at = 0; at + 64 <= file.content.size(); at += 64) visit(file.content.data() + at);
 }
 
-// Costs every corpus block with one method on a bare compressor and codes
+// Costs every sample block with one method on a bare compressor and codes
 // those it applies to into `bits`; the code must be exactly as long as its
 // cost. seecost(block, cost) sees every cost. Returns the blocks coded.
 template <class costcheck>
-std::uint32_t codeeverycorpusblock(std::uint32_t (kavrel::*method)(methodmode), codebits kavrel::*bits,
+std::uint32_t codeeverysampleblock(std::uint32_t (kavrel::*method)(methodmode), codebits kavrel::*bits,
                                    costcheck&& seecost) {
   kavrel coder;
   std::uint32_t coded = 0;
-  foreachcorpusblock([&](const std::uint8_t* block) {
+  foreachsampleblock([&](const std::uint8_t* block) {
     std::copy(block, block + 64, coder.block);
     std::uint32_t cost = (coder.*method)(methodmode::cost);
     seecost(block, cost);

@@ -162,7 +162,7 @@ TEST_F(GridProbe, RoundTripsThroughTheDrivers) {
   EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0);
 }
 
-TEST_F(GridProbe, CorpusBlocksCostAsThePlainModelSays) {
+TEST_F(GridProbe, SampleBlocksCostAsThePlainModelSays) {
   std::uint32_t blocks = 0;
   auto checkcost = [&](const std::uint8_t* block, std::uint32_t cost) {
     // The model is slow: every 16th block is checked against it.
@@ -172,7 +172,7 @@ TEST_F(GridProbe, CorpusBlocksCostAsThePlainModelSays) {
     for (std::uint32_t k = 0; k < 4 && !usable; ++k) usable = gridmodel(copy, k).taken;
     EXPECT_EQ(cost, usable ? 507u : notapplicable);
   };
-  EXPECT_GT(codeeverycorpusblock(&kavrel::gridprobe, &kavrel::blockbits, checkcost), 0u);
+  EXPECT_GT(codeeverysampleblock(&kavrel::gridprobe, &kavrel::blockbits, checkcost), 0u);
 }
 
 TEST_F(GridProbe, NumberPastTheRadicesIsDamage) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codertesting.h"
+#include "support/corpus.h"
 #include "engine/distancecodes.h"
 #include "engine/huffman.h"
 #include "testmethods.h"
@@ -491,38 +492,43 @@ TEST_F(MatchesModel, DamagedStreamsNeverRestoreMoreThanTheSize) {
 
 // ---- Round trips
 
-bytes filebytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The corpus files read as text to the pre-scan; XORing every 512-byte
-// stretch with its own byte spreads the counts and keeps the repeats within it.
+// Text reads as text to the pre-scan; XORing every 512-byte stretch with
+// its own byte spreads the counts and keeps the repeats within it.
 bytes whitened(bytes data) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] ^= static_cast<std::uint8_t>((i / 512) * 151 + 7);
   return data;
 }
 
-// The larger files through the product methods alone, where the matches
-// model competes with all the others.
-TEST_F(MatchesModel, ProductRoundTripsOnTheLargerWhitenedCorpus) {
-  for (const char* name : {"asyoulik.txt", "kennedy.xls", "ptt5"}) {
-    bytes data = whitened(filebytes(std::filesystem::path(KAVREL_CORPUS_DIR) / name));
-    ASSERT_FALSE(data.empty()) << name;
+// Larger files through the product methods alone, where the matches model
+// competes with all the others: generated ones, and the corpus's when it is
+// there.
+TEST_F(MatchesModel, ProductRoundTripsOnLargerWhitenedFiles) {
+  std::vector<generated::namedfile> files = {{"prose", generated::prose(262144, 41)},
+                                             {"executable", generated::executable(262144, 42)}};
+  for (const char* name : {"asyoulik.txt", "kennedy.xls", "ptt5"})
+    if (corpuspresent()) files.push_back({name, corpusfile(name)});
+  for (const generated::namedfile& file : files) {
+    bytes data = whitened(file.content);
+    ASSERT_FALSE(data.empty()) << file.name;
     data.resize(std::min<std::size_t>(data.size(), 262144));
     recorder.calls.clear();
-    roundtrip(data, {.window = 65536, .protect = true, .key = 0x5E}, nullptr, name);
+    roundtrip(data, {.window = 65536, .protect = true, .key = 0x5E}, nullptr, file.name);
   }
 }
 
-TEST_F(MatchesModel, RoundTripsOnTheWhitenedCorpus) {
-  for (const char* name : {"cp.html", "sum", "alice29.txt"}) {
-    bytes data = whitened(filebytes(std::filesystem::path(KAVREL_CORPUS_DIR) / name));
-    ASSERT_FALSE(data.empty()) << name;
+TEST_F(MatchesModel, RoundTripsOnWhitenedFiles) {
+  std::vector<generated::namedfile> files = {{"markup", generated::markup(24603, 43)},
+                                             {"executable", generated::executable(38240, 44)},
+                                             {"prose", generated::prose(152089, 45)}};
+  for (const char* name : {"cp.html", "sum", "alice29.txt"})
+    if (corpuspresent()) files.push_back({name, corpusfile(name)});
+  for (const generated::namedfile& file : files) {
+    bytes data = whitened(file.content);
+    ASSERT_FALSE(data.empty()) << file.name;
     for (const packsettings& settings : {packsettings{}, packsettings{.window = 1024, .protect = true, .key = 0x3C}}) {
       spy = {};
       recorder.calls.clear();
-      roundtrip(data, settings, &spymethods, name);
+      roundtrip(data, settings, &spymethods, file.name);
     }
   }
 }

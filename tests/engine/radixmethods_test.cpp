@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +13,7 @@
 #include "codertesting.h"
 #include "decimalmodel.h"
 #include "engine/decimalnumber.h"
+#include "support/corpus.h"
 #include "testmethods.h"
 
 namespace {
@@ -398,28 +396,17 @@ TEST_F(RadixMethods, ContinuedBlockNeverGoesToARadixMethod) {
   testmethods::constantrunpadding = 0;
 }
 
-bytes filebytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-TEST_F(RadixMethods, CorpusRoundTripsInEveryFraming) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
+TEST_F(RadixMethods, RealisticFilesRoundTripInEveryFraming) {
   std::size_t radixbytes = 0, rawbytes = 0;
-  for (const std::filesystem::path& path : files) {
-    bytes data = filebytes(path);
-    if (data.size() > 65536) data.resize(65536);  // enough blocks of every kind, fast under the sanitizers
+  for (generated::namedfile& file : realisticfiles()) {
+    bytes& data = file.content;
+    if (data.size() > 16384) data.resize(16384);  // enough blocks of every kind, fast under the sanitizers
     for (codingflags flags : blockflags)
-      for (const packsettings& settings : keys)
-        expectroundtrip(data, flags, settings, path.filename(), recorder);
+      for (const packsettings& settings : keys) expectroundtrip(data, flags, settings, file.name, recorder);
     radixbytes += compressed(data, c1, {}, nullptr, &radixonly).size();
     rawbytes += compressed(data, c1, {}, nullptr, &nomethods).size();
   }
-  // The corpus text is mostly seven-bit: many of its blocks take five-bit groups.
+  // Text is mostly seven-bit: many of its blocks take five-bit groups.
   EXPECT_LT(radixbytes, rawbytes);
 }
 

@@ -1,14 +1,14 @@
 // Compress then decompress, byte for byte: every block-coding flag set at
-// the sizes around block boundaries and on the corpus, with and without a
-// key; the default path on data that is not text-like; and coded blocks from
-// the test methods mixed with runs, through the window upkeep of both sides.
+// the sizes around block boundaries and on the corpus when it is there,
+// with and without a key; the default path on data that is not text-like;
+// and coded blocks from the test methods mixed with runs, through the
+// window upkeep of both sides.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 
 #include "codertesting.h"
+#include "support/corpus.h"
 #include "testmethods.h"
 
 namespace {
@@ -27,35 +27,12 @@ void expectroundtrip(const bytes& data, codingflags flags, packsettings settings
   EXPECT_TRUE(back.data == data) << what << " " << flagsname(flags) << " key " << settings.protect;
 }
 
-bytes filebytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::filesystem::path> corpusfiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST_F(RoundTrip, BlockCodingAtSizesAroundBlockBoundaries) {
   for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 65535u, 65536u, 65537u})
     for (codingflags flags : blockflagsets)
       for (const packsettings& settings : keysettings)
         expectroundtrip(randombytes(size, static_cast<std::uint32_t>(size)), flags, settings,
                         "size " + std::to_string(size));
-}
-
-TEST_F(RoundTrip, BlockCodingOnTheCorpus) {
-  std::vector<std::filesystem::path> files = corpusfiles();
-  ASSERT_FALSE(files.empty());
-  for (const std::filesystem::path& path : files) {
-    bytes data = filebytes(path);
-    for (codingflags flags : blockflagsets)
-      for (const packsettings& settings : keysettings) expectroundtrip(data, flags, settings, path.filename());
-  }
 }
 
 TEST_F(RoundTrip, DefaultPathOnDataThatIsNotText) {
@@ -72,10 +49,11 @@ TEST_F(RoundTrip, DefaultPathOnDataThatIsNotText) {
 // The pre-scan finds even the corpus binaries text-like: the default path
 // hands them to the text coder, and the entry must come back all the same.
 TEST_F(RoundTrip, DefaultPathOnTheCorpusBinaries) {
+  if (!corpuspresent()) GTEST_SKIP() << "no corpus beside the project";
   const std::pair<const char*, packsettings> files[] = {
       {"kennedy.xls", keysettings[0]}, {"ptt5", keysettings[1]}, {"sum", keysettings[1]}};
   for (const auto& [name, settings] : files) {
-    bytes data = filebytes(std::filesystem::path(KAVREL_CORPUS_DIR) / name);
+    bytes data = corpusfile(name);
     ASSERT_FALSE(data.empty()) << name;
     expectroundtrip(data, noflags, settings, name);
   }
@@ -128,5 +106,45 @@ TEST_F(RoundTrip, OneCompressorForManyFiles) {
     EXPECT_TRUE(back.data == data) << seed;
   }
 }
+
+// The extended round trip: each corpus file in each block-coding flag set,
+// with and without a key, one test each so that they run side by side.
+struct corpuscoding {
+  std::string file;
+  codingflags flags;
+};
+
+void PrintTo(const corpuscoding& coding, std::ostream* out) { *out << coding.file << " " << flagsname(coding.flags); }
+
+class CorpusRoundTrip : public codertest, public ::testing::WithParamInterface<corpuscoding> {};
+
+TEST_P(CorpusRoundTrip, BlockCodingRestoresTheFile) {
+  if (!corpuspresent()) GTEST_SKIP() << "no corpus beside the project";
+  const bytes data = corpusfile(GetParam().file);
+  ASSERT_FALSE(data.empty()) << GetParam().file;
+  for (const packsettings& settings : keysettings) expectroundtrip(data, GetParam().flags, settings, GetParam().file);
+}
+
+std::vector<corpuscoding> corpuscodings() {
+  std::vector<corpuscoding> codings;
+  for (const std::string& file : canterburynames)
+    for (codingflags flags : blockflagsets) codings.push_back({file, flags});
+  return codings;
+}
+
+// "alice29.txt" with "-c1 -m1" gives alice29txt_c1_m1.
+std::string codingname(const ::testing::TestParamInfo<corpuscoding>& info) {
+  std::string name;
+  for (char c : info.param.file + " " + flagsname(info.param.flags)) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (c == ' ' && !name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Canterbury, CorpusRoundTrip, ::testing::ValuesIn(corpuscodings()), codingname);
 
 }  // namespace

@@ -4,12 +4,9 @@
 // coding.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "engine/runsliterals.h"
 #include "runstesting.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -455,11 +452,6 @@ TEST_F(RunsModel, DecoderRefusesCodesTheCompressorNeverWrites) {
 
 // ---- Through the drivers ----
 
-bytes filebytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Compresses with only the runs model coding and decompresses with the
 // product decoders; a code whose length differs from its cost fails.
 void expectroundtrip(recordingcodinghost& recorder, const bytes& data, codingflags flags, packsettings settings,
@@ -472,19 +464,14 @@ void expectroundtrip(recordingcodinghost& recorder, const bytes& data, codingfla
   EXPECT_TRUE(back.data == data) << what << " " << flagsname(flags);
 }
 
-TEST_F(RunsModel, CorpusRoundTripsWithoutProbabilityAndInStreamFraming) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KAVREL_CORPUS_DIR))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty());
-  // The corpus is text-like, so without flags it goes to the text coder:
+TEST_F(RunsModel, RealisticFilesRoundTripWithoutProbabilityAndInStreamFraming) {
+  // Most of them are text-like, so without flags they go to the text coder:
   // Without Probability and Stream framing are tried here, one under a key.
   const packsettings keyed{.protect = true, .key = 0xA7};
-  for (const std::filesystem::path& path : files) {
-    bytes data = filebytes(path);
-    expectroundtrip(recorder, data, c1, {}, path.filename().string());
-    expectroundtrip(recorder, data, m1, keyed, path.filename().string());
+  for (generated::namedfile& file : realisticfiles()) {
+    if (file.content.size() > 65536) file.content.resize(65536);  // fast under the sanitizers
+    expectroundtrip(recorder, file.content, c1, {}, file.name);
+    expectroundtrip(recorder, file.content, m1, keyed, file.name);
   }
 }
 

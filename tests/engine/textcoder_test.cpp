@@ -3,6 +3,7 @@
 // then its streams as the compressor and decompressor drivers frame them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "codertesting.h"
 #include "engine/textcoder.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -42,11 +44,6 @@ bytes randomtext(std::size_t size, unsigned seed, int alphabet = 256) {
   bytes content(size);
   for (std::uint8_t& byte : content) byte = static_cast<std::uint8_t>(pick(generator));
   return content;
-}
-
-bytes corpusfile(const std::string& name) {
-  std::ifstream file(std::string(KAVREL_CORPUS_DIR) + "/" + name, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 class TextCoder : public codertest {
@@ -122,7 +119,7 @@ TEST_F(TextCoder, DecoderToldZeroReadsAndWritesNothing) {
 }
 
 TEST_F(TextCoder, SameInputGivesTheSameBytesWhateverCameBefore) {
-  const bytes inputs[] = {tobytes("ab"), corpusfile("grammar.lsp"), randomtext(3000, 7, 4)};
+  const bytes inputs[] = {tobytes("ab"), generated::markup(3721, 51), randomtext(3000, 7, 4)};
   std::vector<bytes> first;
   for (const bytes& input : inputs) first.push_back(encode(input));
   for (std::size_t k = 0; k < std::size(inputs); ++k) EXPECT_EQ(encode(inputs[k]), first[k]) << k;
@@ -132,41 +129,6 @@ std::uint64_t fingerprint(const bytes& content) {
   std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (unsigned char byte : content) hash = (hash ^ byte) * 1099511628211ull;
   return hash;
-}
-
-// Every corpus file round-trips, and its stream is the one a plain
-// byte-at-a-time coding of the same rules writes from a fresh state: the
-// recorded streams guard the faster comparisons and bit handling against
-// any change of output.
-TEST_F(TextCoder, RoundTripsEveryCorpusFileIntoTheRecordedStream) {
-  struct recorded {
-    const char* file;
-    std::size_t size;
-    std::uint64_t fingerprint;
-  };
-  const recorded streams[] = {
-      {"alice29.txt", 64621, 0xd5d3dd4f0c15da5eull},
-      {"asyoulik.txt", 56912, 0xbfad5a4c68683a7cull},
-      {"cp.html", 9120, 0xfde76f2545be6457ull},
-      {"fields.c", 3356, 0xce4ffdcca673b811ull},
-      {"grammar.lsp", 1307, 0x6aa256f9b6838b15ull},
-      {"kennedy.xls", 263164, 0x6e81c37a680019c1ull},
-      {"lcet10.txt", 176612, 0x93635b32156ce8e6ull},
-      {"plrabn12.txt", 227929, 0x56b01040b01b856eull},
-      {"ptt5", 61297, 0x36ff0dc13764bd26ull},
-      {"sum", 15490, 0x446609ba38f96b09ull},
-      {"xargs.1", 1833, 0xb432904500717cc2ull},
-  };
-  for (const recorded& expected : streams) {
-    bytes input = corpusfile(expected.file);
-    ASSERT_FALSE(input.empty()) << expected.file;
-    bytes stream = encode(input);
-    EXPECT_EQ(stream.size(), expected.size) << expected.file;
-    EXPECT_EQ(fingerprint(stream), expected.fingerprint) << expected.file;
-    textdecoded restored = decode(stream, static_cast<std::uint32_t>(input.size()));
-    EXPECT_EQ(restored.result, status::ok) << expected.file;
-    EXPECT_TRUE(restored.output == input) << expected.file;
-  }
 }
 
 TEST_F(TextCoder, RoundTripsRandomAndEqualBytesOfManySizes) {
@@ -207,7 +169,7 @@ TEST_F(TextCoder, RoundTripsAcrossRingWrapAndCountHalving) {
 }
 
 TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast) {
-  for (const bytes& input : {tobytes(""), tobytes("x"), corpusfile("fields.c"), randomtext(777, 1)}) {
+  for (const bytes& input : {tobytes(""), tobytes("x"), generated::table(11150, 52), randomtext(777, 1)}) {
     bytes stream = encode(input);
     for (unsigned seed : {1u, 2u, 3u}) {
       bytes followed = stream;
@@ -226,7 +188,7 @@ TEST_F(TextCoder, StreamFollowedByOtherBytesDecodesTheSameAndReadsAtMostTwoPast)
 // A damaged stream never restores more than the recorded size; one that ends
 // early stops there with corrupt instead of decoding on from nothing.
 TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
-  bytes input = corpusfile("xargs.1");
+  bytes input = generated::prose(4227, 53);
   bytes stream = encode(input);
   const auto size = static_cast<std::uint32_t>(input.size());
   auto expectsound = [&](const textdecoded& restored, std::uint32_t limit, const std::string& where) {
@@ -329,7 +291,7 @@ constexpr codingflags d1{true, false, false};
 TEST_F(TextCoderInDrivers, StreamsAreTheTextCodersOwnBehindTheRightFlagByte) {
   const packsettings protectedsettings{16384, true, 0x5A, -1};
   for (const bytes& data : {bytes{}, tobytes("a"), tobytes("ab"), tobytes(std::string(300, ' ')),
-                            corpusfile("grammar.lsp"), corpusfile("alice29.txt")}) {
+                            generated::markup(3721, 54), generated::prose(152089, 55)}) {
     SCOPED_TRACE(data.size());
     bytes own = textstream(data);
 
@@ -351,8 +313,11 @@ TEST_F(TextCoderInDrivers, StreamsAreTheTextCodersOwnBehindTheRightFlagByte) {
 TEST_F(TextCoderInDrivers, EntriesComeBackThroughTheDecompressor) {
   const packsettings plain{};
   const packsettings keyed{16384, true, 0xC3, -1};
-  for (const char* name : {"alice29.txt", "cp.html", "fields.c", "xargs.1"}) {
-    bytes data = corpusfile(name);
+  const generated::namedfile files[] = {{"prose", generated::prose(152089, 56)},
+                                        {"markup", generated::markup(24603, 57)},
+                                        {"table", generated::table(11150, 58)},
+                                        {"short prose", generated::prose(4227, 59)}};
+  for (const auto& [name, data] : files) {
     for (codingflags flags : {noflags, d1})
       for (const packsettings& settings : {plain, keyed}) {
         SCOPED_TRACE(std::string(name) + " " + flagsname(flags) + (settings.protect ? " protected" : ""));
@@ -373,5 +338,49 @@ TEST_F(TextCoderInDrivers, EntriesComeBackThroughTheDecompressor) {
     }
   }
 }
+
+// Every corpus file round-trips, and its stream is the one a plain
+// byte-at-a-time coding of the same rules writes from a fresh state: the
+// recorded streams guard the faster comparisons and bit handling against
+// any change of output. One test a file, so that they run side by side.
+struct recordedstream {
+  const char* file;
+  std::size_t size;
+  std::uint64_t fingerprint;
+};
+
+void PrintTo(const recordedstream& stream, std::ostream* out) { *out << stream.file; }
+
+const recordedstream corpusstreams[] = {
+    {"alice29.txt", 64621, 0xd5d3dd4f0c15da5eull},  {"asyoulik.txt", 56912, 0xbfad5a4c68683a7cull},
+    {"cp.html", 9120, 0xfde76f2545be6457ull},       {"fields.c", 3356, 0xce4ffdcca673b811ull},
+    {"grammar.lsp", 1307, 0x6aa256f9b6838b15ull},   {"kennedy.xls", 263164, 0x6e81c37a680019c1ull},
+    {"lcet10.txt", 176612, 0x93635b32156ce8e6ull},  {"plrabn12.txt", 227929, 0x56b01040b01b856eull},
+    {"ptt5", 61297, 0x36ff0dc13764bd26ull},         {"sum", 15490, 0x446609ba38f96b09ull},
+    {"xargs.1", 1833, 0xb432904500717cc2ull},
+};
+
+class TextCoderOnTheCorpus : public codertest, public ::testing::WithParamInterface<recordedstream> {};
+
+TEST_P(TextCoderOnTheCorpus, RoundTripsIntoTheRecordedStream) {
+  if (!corpuspresent()) GTEST_SKIP() << "no corpus beside the project";
+  const recordedstream& expected = GetParam();
+  bytes input = corpusfile(expected.file);
+  ASSERT_FALSE(input.empty()) << expected.file;
+  bytes stream = textencoded(input, recorder);
+  EXPECT_EQ(stream.size(), expected.size);
+  EXPECT_EQ(fingerprint(stream), expected.fingerprint);
+  textdecoded restored = decode(stream, static_cast<std::uint32_t>(input.size()), recorder);
+  EXPECT_EQ(restored.result, status::ok);
+  EXPECT_TRUE(restored.output == input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canterbury, TextCoderOnTheCorpus, ::testing::ValuesIn(corpusstreams),
+                         [](const ::testing::TestParamInfo<recordedstream>& info) {
+                           std::string name;
+                           for (const char* c = info.param.file; *c != '\0'; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/extraction.h"
 #include "archive/filetable.h"
+#include "archive/passphrase.h"
 #include "archive/xmlheader.h"
 #include "fuzz/fuzzsupport.h"
 #include "support/silenthost.h"
@@ -38,18 +39,19 @@ inline std::FILE* readingstream(const std::uint8_t* data, std::size_t size) {
 
 // Options as a fresh "-d" run has them, with the fuzz passphrase given or
 // left for the host to answer.
-inline void resetoptions(bool givepassphrase) {
-  archiveoptions = archivesettings{};
-  if (givepassphrase) setpassphrase(archiveoptions, passphrase);
+inline archivesettings freshoptions(bool givepassphrase) {
+  archivesettings options;
+  if (givepassphrase) setpassphrase(options, passphrase);
+  return options;
 }
 
 // What a read entry must satisfy whatever the archive held; "" when it does.
-inline std::string entrybounds(const fileentry& entry, std::optional<std::uint64_t> datasize) {
+inline std::string entrybounds(const fileentry& entry, std::uint32_t files, std::optional<std::uint64_t> datasize) {
   if (entry.filename.size() > namelimit) return "name past its bound";
   if (entry.path.size() > pathlimit) return "path past its bound";
   if (entry.filetype.size() > typelimit) return "type past its bound";
-  if (datasize && (entry.filepointer > *datasize ||
-                   entrydatalength(entry, openheader.files) > *datasize - entry.filepointer))
+  if (datasize &&
+      (entry.filepointer > *datasize || entrydatalength(entry, files) > *datasize - entry.filepointer))
     return "data outside the data file";
   return {};
 }
@@ -74,19 +76,20 @@ inline bool sameheader(const archiveheader& a, const archiveheader& b) {
 // The whole input is a binary archive.
 inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
   installquiethost();
-  resetoptions(true);
   std::FILE* archive = readingstream(data, size);
   std::string problem;
   {
     readfromfile reader(archive);
-    openheader = sentinelheader();
-    readresult header = reader.readheader();
-    if (header != readresult::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
-    if (header == readresult::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
-    if (header == readresult::ok) {
+    reader.usenamekey(namekey(freshoptions(true).passphrase));
+    archiveheader openheader = sentinelheader();
+    status header = reader.readheader(openheader);
+    if (header != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+    if (header == status::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
+    if (header == status::ok) {
+      fileentry currententry;
       for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-        if (reader.readentry() != readresult::ok) break;
-        problem = entrybounds(currententry, size);
+        if (reader.readentry(currententry) != status::ok) break;
+        problem = entrybounds(currententry, openheader.files, size);
       }
     }
   }
@@ -98,25 +101,24 @@ inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
 // once against a data file of 4096 bytes.
 inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) {
   installquiethost();
-  resetoptions(false);
   for (std::optional<std::uint64_t> datasize : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{4096}}) {
     std::FILE* header = readingstream(data, size);
     std::string problem;
     {
       readfromxml reader(header, datasize);
-      openheader = sentinelheader();
-      readresult read = reader.readheader();
-      if (read != readresult::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
-      if (read == readresult::ok) {
+      archiveheader openheader = sentinelheader();
+      status read = reader.readheader(openheader);
+      if (read != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+      if (read == status::ok) {
         bool complete = true;
+        fileentry currententry;
         for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-          if (reader.readentry() != readresult::ok) {
+          if (reader.readentry(currententry) != status::ok) {
             complete = false;
             break;
           }
-          fileentry entry = currententry;
-          unescapeentry(entry);
-          problem = entrybounds(entry, datasize);
+          unescapeentry(currententry);
+          problem = entrybounds(currententry, openheader.files, datasize);
         }
         if (complete && problem.empty()) static_cast<void>(reader.readclosing());
       }
@@ -151,27 +153,25 @@ inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size)
   if (size < 1) return {};
   installquiethost();
   std::uint8_t choice = data[0];
-  resetoptions((choice & 8) != 0);
-  archiveoptions.viewonly = (choice & 2) != 0;
-  archiveoptions.sequential = (choice & 4) != 0;
+  archivesettings options = freshoptions((choice & 8) != 0);
+  options.viewonly = (choice & 2) != 0;
+  options.sequential = (choice & 4) != 0;
 
   tempfolder root;
   std::filesystem::path box = root.path() / "outer" / "box";
   std::filesystem::create_directories(box);
-  roadresult result = roadresult::ok;
+  extractrun run(options);
   if ((choice & 1) == 0) {
     writebytes(box / "archive.kvz", data + 1, size - 1);
-    result = extractarchive((box / "archive.kvz").string());
+    static_cast<void>(run.extractarchive((box / "archive.kvz").string()));
   } else {
     if (size < 3) return {};
     std::size_t headerlength = std::min<std::size_t>(bigendian(data + 1, 2), size - 3);
     writebytes(box / "archive.ba.xml", data + 3, headerlength);
     writebytes(box / "archive.ba", data + 3 + headerlength, size - 3 - headerlength);
-    result = extractxmlarchive((box / "archive.ba.xml").string(), (box / "archive.ba").string());
+    static_cast<void>(run.extractxmlarchive((box / "archive.ba.xml").string(), (box / "archive.ba").string()));
   }
-  static_cast<void>(result);
-  bool listed = archiveoptions.viewonly != 0;
-  resetoptions(false);
+  bool listed = options.viewonly != 0;
 
   std::string problem = onlyentry(root.path(), "outer");
   if (problem.empty()) problem = onlyentry(root.path() / "outer", "box");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/codinghost.h"
+#include "engine/status.h"
 
 // Where a recorded call came from: a coding point or a road's point.
 struct recordedpoint {
@@ -31,6 +32,7 @@ struct recordedcall {
   std::uint32_t extra = 0;
   std::vector<std::string> texts;
   std::vector<std::int64_t> numbers;
+  status result = status::ok;  // of a "failure"
 };
 
 template <class host>

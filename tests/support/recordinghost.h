@@ -43,4 +43,15 @@ class recordinghost : public recordingof<enginehost> {
   void waitkey(hostpoint point) override { calls.push_back({"waitkey", {static_cast<int>(point), false}, 0, 0, 0, {}, {}}); }
   void showarchiveinfo(const archiveheader&) override { calls.push_back({"archiveinfo", {}, 0, 0, 0, {}, {}}); }
   void showentry(const fileentry&) override { calls.push_back({"entry", {}, 0, 0, 0, {}, {}}); }
+  void showfailure(status result, std::string_view subject) override {
+    calls.push_back({"failure", {}, 0, 0, 0, {std::string(subject)}, {}, result});
+  }
+
+  // Number of failures recorded with `result`.
+  int failures(status result) const {
+    int count = 0;
+    for (const recordedcall& call : calls)
+      if (call.operation == "failure" && call.result == result) ++count;
+    return count;
+  }
 };

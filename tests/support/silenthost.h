@@ -26,6 +26,7 @@ class silenthost : public silent<enginehost> {
   void waitkey(hostpoint) override {}
   void showarchiveinfo(const archiveheader&) override {}
   void showentry(const fileentry&) override {}
+  void showfailure(status, std::string_view) override {}
 
  private:
   overwriteanswer overwrite_;

@@ -16,7 +16,7 @@ struct pathcase {
 
 }  // namespace
 
-TEST(entrypath, acceptsPlainPathsAndRefusesEveryWayOut) {
+TEST(EntryPath, AcceptsPlainPathsAndRefusesEveryWayOut) {
   const pathcase cases[] = {
       {"\\", "a.txt", true, {}, "a.txt"},
       {"\\sub\\", "a.txt", true, {"sub"}, "a.txt"},

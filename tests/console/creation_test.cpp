@@ -1,68 +1,49 @@
-// The create road's own rules: stored names and paths, the "-SEL" policy,
-// and which files a run takes as inputs.
+// Creating archives through kavrelc: which files a run takes as inputs and
+// under which names, and the files it skips with a message.
 #include <gtest/gtest.h>
 
-#include "archive/archiveoptions.h"
-#include "archive/createroad.h"
-#include "archive/filetable.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "console/kavrelcrun.h"
-#include "support/tempfolder.h"
 #include "console/treecompare.h"
+#include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
-TEST(createroad, storedPathsAreRelativeToTheFolderBothShare) {
-  const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"/data/arc", "/data/arc", "\\"},
-      {"/data/arc/sub", "/data/arc", "\\sub\\"},
-      {"/data/arc/sub/deep", "/data/arc", "\\sub\\deep\\"},
-      {"/data/other/x", "/data/arc", "\\other\\x\\"},
-      {"/data/arcade", "/data/arc", "\\arcade\\"},
-      {"/data", "/data/arc", "\\"},
-      {"/etc", "/data/arc", "\\etc\\"},
-      {"/x/y", "/", "\\x\\y\\"},
-  };
-  for (auto [path, base, stored] : cases) EXPECT_EQ(relativepath(path, base), stored) << path << " in " << base;
+TEST(Creation, TypeFilterAppliesToFolderSearchesOnly) {
+  tempfolder folder;
+  folder.write("data/notes.txt", "n");
+  folder.write("data/TXT.doc", "t");
+  folder.write("data/a.log", "a");
+  folder.write("b.log", "b");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "-ft:txt", "arc.kvz", "data", "b.log"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Filename        : notes.txt"), std::string::npos);
+  EXPECT_NE(listed.output.find("Filename        : TXT.doc"), std::string::npos);
+  EXPECT_NE(listed.output.find("Filename        : b.log"), std::string::npos);
+  EXPECT_EQ(listed.output.find("a.log"), std::string::npos);
 }
 
-TEST(createroad, namesOfFilesGivenOnTheCommandLine) {
-  EXPECT_EQ(entryname("/data/arc", "a.txt", "/data/arc"), "a.txt");
-  EXPECT_EQ(entryname("/data/arc/sub", "a.txt", "/data/arc"), "sub\\a.txt");
-  EXPECT_EQ(entryname("/data/arc/sub/deep", "a.txt", "/data/arc"), "sub\\deep\\a.txt");
-  EXPECT_EQ(entryname("/elsewhere", "a.txt", "/data/arc"), "a.txt");
-  EXPECT_EQ(entryname("/data/arcade", "a.txt", "/data/arc"), "a.txt");
+TEST(Creation, FileNamedFromASubFolderKeepsItsFolderInItsName) {
+  tempfolder folder;
+  folder.write("sub/deeper/a.txt", "a");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "sub/deeper/a.txt"});
+  ASSERT_EQ(created.status, 0) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Filename        : sub\\deeper\\a.txt\nPath            : \\\n"), std::string::npos)
+      << listed.output;
+  fs::remove_all(folder.path() / "sub");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "arc.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  EXPECT_EQ(folder.read("sub/deeper/a.txt"), "a");
 }
 
-TEST(createroad, selectivePolicyByClassAndSize) {
-  struct policycase {
-    const char* type;
-    std::uint32_t size;
-    std::uint8_t mode;
-    std::uint8_t flags;  // before: mode 1 with "-m1 -d1" (flags 0x0E)
-  };
-  const policycase cases[] = {
-      {"txt", 1000, 1, 0x0C},        {"txt", 524288, 1, 0x0E},     {"txt", 524289, 1, 0x0D},
-      {"jpg", 2000000, 0, 0x04},     {"jpg", 131072, 1, 0x0E},     {"jpg", 131071, 1, 0x0C},
-      {"jpg", 131073, 1, 0x0D},      {"jpg", 1048576, 1, 0x0E},    {"exe", 100, 1, 0x0D},
-      {"exe", 262144, 1, 0x0E},      {"exe", 262145, 0, 0x04},     {"TXT", 1000, 1, 0x0D},
-      {"c", 10, 1, 0x0C},            {" ", 300000, 0, 0x04},
-  };
-  for (const policycase& c : cases) {
-    filetable.clear();
-    fileentry entry;
-    entry.mode = 1;
-    entry.flags = 0x0E;
-    entry.filetype = c.type;
-    entry.filesize = c.size;
-    ASSERT_NE(filetable.add(entry), nullptr);
-    selectmethod(c.type, c.size, 0);
-    EXPECT_EQ(filetable[0].mode, c.mode) << c.type << " " << c.size;
-    EXPECT_EQ(filetable[0].flags, c.flags) << c.type << " " << c.size;
-  }
-  filetable.clear();
-}
-
-TEST(createroad, selectiveCopiesDecodeAsTheirFirstCopy) {
+TEST(Creation, SelectiveCopiesDecodeAsTheirFirstCopy) {
   tempfolder folder;
   std::string content;
   for (int k = 0; content.size() < 300000; ++k) content += "row " + std::to_string(k * 7919 % 10007) + "\r\n";
@@ -80,7 +61,7 @@ TEST(createroad, selectiveCopiesDecodeAsTheirFirstCopy) {
   EXPECT_EQ(folder.read("out/data/a.txt"), content);
 }
 
-TEST(createroad, ownFilesHiddenFoldersAndHugeFilesAreNotArchived) {
+TEST(Creation, OwnFilesHiddenFoldersAndHugeFilesAreNotArchived) {
   tempfolder folder;
   folder.write("data/a.txt", "a");
   folder.write("data/.git/config", "skipped with its folder");
@@ -117,7 +98,7 @@ TEST(createroad, ownFilesHiddenFoldersAndHugeFilesAreNotArchived) {
   EXPECT_FALSE(fs::exists(folder.path() / "data" / "$atom.tmp"));
 }
 
-TEST(createroad, fileWhoseStoredPathWouldNotFitIsSkipped) {
+TEST(Creation, FileWhoseStoredPathWouldNotFitIsSkipped) {
   tempfolder folder;
   std::string deep = "data";
   for (int level = 0; level < 6; ++level) deep += "/" + std::string(50, static_cast<char>('a' + level));
@@ -131,4 +112,43 @@ TEST(createroad, fileWhoseStoredPathWouldNotFitIsSkipped) {
       << created.output;
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
   EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
+}
+
+// A folder nested past the longest path the system opens: made and removed
+// a level at a time, each level by its own handle.
+class deepfolders {
+ public:
+  deepfolders(const fs::path& root, int levels) : names_(levels, std::string(200, 'd')) {
+    int folder = open(root.c_str(), O_DIRECTORY);
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+      names_[k][0] = static_cast<char>('a' + k % 26);
+      EXPECT_EQ(mkdirat(folder, names_[k].c_str(), 0755), 0);
+      handles_.push_back(folder);
+      folder = openat(folder, names_[k].c_str(), O_DIRECTORY);
+    }
+    close(folder);
+  }
+  ~deepfolders() {
+    for (std::size_t k = names_.size(); k-- > 0;) {
+      unlinkat(handles_[k], names_[k].c_str(), AT_REMOVEDIR);
+      close(handles_[k]);
+    }
+  }
+  deepfolders(const deepfolders&) = delete;
+  deepfolders& operator=(const deepfolders&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<int> handles_;
+};
+
+TEST(Creation, FolderThatCannotBeListedIsSkippedWithItsMessage) {
+  tempfolder folder;
+  folder.write("data/near.txt", "kept");
+  deepfolders deep(folder.path() / "data", 24);
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  EXPECT_EQ(created.status, 1) << created.output;
+  EXPECT_NE(created.output.find(" ] cannot be read; skipped\n"), std::string::npos) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Filename        : near.txt\n"), std::string::npos) << listed.output;
 }

@@ -1,15 +1,12 @@
-// The platform layer: folder listings, file status, target opens and key reads
-// from a standard input that is not a terminal.
-#include <fcntl.h>
+// The platform's file services: folder listings, file status, opens of
+// inputs and staged outputs, and folders made one part at a time.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "support/tempfolder.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
+#include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,31 +18,9 @@ std::vector<std::string> names(const std::vector<folderitem>& items) {
   return result;
 }
 
-// Feeds `input` to standard input for its lifetime through a pipe whose
-// writing end is closed, so reads end at the input's end.
-class stdinfeed {
- public:
-  explicit stdinfeed(const std::string& input) {
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(ends[1]);
-    saved_ = dup(STDIN_FILENO);
-    dup2(ends[0], STDIN_FILENO);
-    close(ends[0]);
-  }
-  ~stdinfeed() {
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
 }  // namespace
 
-TEST(folderlisting, sortsCaseFoldedThenBytewiseAndKeepsOnlyFilesAndFolders) {
+TEST(FolderListing, SortsCaseFoldedThenBytewiseAndKeepsOnlyFilesAndFolders) {
   tempfolder folder;
   for (const char* name : {"b.txt", "B.txt", "a", "C", ".hidden"}) folder.write(name, "x");
   fs::create_directory(folder.path() / "sub");
@@ -63,13 +38,13 @@ TEST(folderlisting, sortsCaseFoldedThenBytewiseAndKeepsOnlyFilesAndFolders) {
   EXPECT_EQ(std::string(items[1].status.attributes, 4), "---A");
 }
 
-TEST(folderlisting, failsOnMissingFolder) {
+TEST(FolderListing, FailsOnAMissingFolder) {
   tempfolder folder;
   std::vector<folderitem> items;
   EXPECT_FALSE(listfolder(folder / "missing", items));
 }
 
-TEST(filestatus, readOnlyFileHasRAndTimesAreSet) {
+TEST(FileStatus, ReadOnlyFileHasRAndTimesAreSet) {
   tempfolder folder;
   folder.write("ro", "12345");
   fs::permissions(folder.path() / "ro", fs::perms::owner_write, fs::perm_options::remove);
@@ -83,34 +58,36 @@ TEST(filestatus, readOnlyFileHasRAndTimesAreSet) {
   EXPECT_FALSE(statusof(folder / "missing"));
 }
 
-TEST(targetopen, refusesSymlinkAtTheTargetAndTruncatesAFile) {
+TEST(StagedFile, ReplacesALinkAtItsTargetAndAFileThere) {
   tempfolder folder;
   folder.write("outside", "keep");
   fs::create_symlink(folder.path() / "outside", folder.path() / "planted");
-  EXPECT_EQ(opentarget(folder / "planted"), nullptr);
-  EXPECT_EQ(folder.read("outside"), "keep");
-
   folder.write("plain", "old content");
-  std::FILE* file = opentarget(folder / "plain");
-  ASSERT_NE(file, nullptr);
-  std::fputs("new", file);
-  std::fclose(file);
-  EXPECT_EQ(folder.read("plain"), "new");
+  for (const char* target : {"planted", "plain"}) {
+    std::string staging;
+    filehandle file = openstaged(folder / target, staging);
+    ASSERT_TRUE(file);
+    std::fputs("new", file.get());
+    ASSERT_TRUE(closewritten(file));
+    ASSERT_TRUE(placestaged(staging, folder / target)) << target;
+    EXPECT_FALSE(fs::is_symlink(folder.path() / target)) << target;
+    EXPECT_EQ(folder.read(target), "new") << target;
+  }
+  EXPECT_EQ(folder.read("outside"), "keep");
 }
 
-TEST(inputopen, opensRegularFilesOnly) {
+TEST(InputOpen, OpensRegularFilesOnly) {
   tempfolder folder;
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(openinput(folder / "fifo"), nullptr);
   EXPECT_EQ(openinput(folder.path().string()), nullptr);
   folder.write("file", "x");
-  std::FILE* file = openinput(folder / "file");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(std::fgetc(file), 'x');
-  std::fclose(file);
+  filehandle file = openinput(folder / "file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::fgetc(file.get()), 'x');
 }
 
-TEST(makefolder, acceptsExistingFolderButNotALinkToOne) {
+TEST(MakeFolder, AcceptsAnExistingFolderButNotALinkToOne) {
   tempfolder folder;
   EXPECT_TRUE(makefolder(folder / "new"));
   EXPECT_TRUE(makefolder(folder / "new"));
@@ -120,19 +97,3 @@ TEST(makefolder, acceptsExistingFolderButNotALinkToOne) {
   EXPECT_FALSE(makefolder(folder / "file"));
 }
 
-TEST(keyboard, readsOneByteAtATimeAndEndOfInputIsNoKey) {
-  stdinfeed feed("1x");
-  EXPECT_FALSE(stdinisterminal());
-  EXPECT_EQ(readkey(), '1');
-  EXPECT_EQ(readkey(), 'x');
-  EXPECT_EQ(readkey(), nokey);
-  EXPECT_EQ(readkey(), nokey);
-}
-
-TEST(keyboard, readsWordsKeepingAtMostTheLimit) {
-  stdinfeed feed("  abcdefghijklmnop\nsecret rest");
-  EXPECT_EQ(readword(12), "abcdefghijkl");
-  EXPECT_EQ(readword(12), "secret");
-  EXPECT_EQ(readword(12), "rest");
-  EXPECT_EQ(readword(12), "");
-}

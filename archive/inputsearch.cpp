@@ -1,0 +1,116 @@
+// Naming and folder search of the create road: the names files are kept
+// under, their stored folders, and the files and folders the inputs hold.
+// Inputs are named from the archive's folder but found and read by absolute
+// paths, so the road never changes the current folder.
+#include <algorithm>
+#include <vector>
+
+#include "archive/createroad.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::uint64_t largestfile = 0xFFFFFFFFu;  // sizes and offsets are 32-bit in the formats
+
+bool isbelow(std::string_view path, std::string_view base) {
+  if (base == "/") return !path.empty() && path.front() == '/';
+  return path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/';
+}
+
+}  // namespace
+
+std::string entryname(std::string_view filefolder, std::string_view name, std::string_view base) {
+  std::string kept;
+  if (isbelow(filefolder, base)) {
+    std::string_view below = filefolder.substr(base == "/" ? 1 : base.size() + 1);
+    for (char c : below) kept.push_back(c == '/' ? '\\' : c);
+    kept.push_back('\\');
+  }
+  kept.append(name);
+  return kept;
+}
+
+std::string relativepath(std::string_view path, std::string_view base) {
+  // The deepest common folder ends at a '/' in both, or at the end of one.
+  std::size_t common = 0;
+  std::size_t k = 0;
+  while (k < path.size() && k < base.size() && path[k] == base[k]) {
+    ++k;
+    if (path[k - 1] == '/') common = k;
+  }
+  if ((k == path.size() || path[k] == '/') && (k == base.size() || base[k] == '/')) common = k;
+  std::string stored = "\\";
+  for (std::size_t p = common; p < path.size(); ++p) {
+    if (path[p] == '/') {
+      if (stored.back() != '\\') stored.push_back('\\');
+    } else {
+      stored.push_back(path[p]);
+    }
+  }
+  if (stored.back() != '\\') stored.push_back('\\');
+  return stored;
+}
+
+void createrun::skip(status reason, std::string_view subject) {
+  host().showfailure(reason, subject);
+  skipped_ = true;
+}
+
+// Adds one file to the table; `folder` is the absolute folder recorded for
+// it and `source` where its data is read from.
+void createrun::addfile(std::string name, const std::string& folder, const std::string& source,
+                        const filestatus& found, hostpoint countpoint) {
+  if (std::find(ownfiles_.begin(), ownfiles_.end(), source) != ownfiles_.end()) return;
+  if (found.size > largestfile) return skip(status::filetoolarge, source);
+  if (name.size() > namelimit || relativepath(folder, archivefolder).size() > pathlimit)
+    return skip(status::nametoolong, source);
+  fileentry entry = newfileentry(options_);
+  entry.filetype = filetypeof(name);
+  entry.filename = std::move(name);
+  entry.filesize = static_cast<std::uint32_t>(found.size);
+  entry.path = folder;
+  std::copy(std::begin(found.attributes), std::end(found.attributes), entry.attributes.begin());
+  entry.created = found.created;
+  entry.modified = found.modified;
+  entry.accessed = found.accessed;
+  if (filetable.add(std::move(entry)) == nullptr) return skip(status::tablefull, source);
+  sourcepaths_.push_back(source);
+  totalsize += found.size;
+  host().showstatus(countpoint, {filecount()});
+}
+
+// A file named on the command line: kept under its name relative to the
+// archive's folder when it lies below it, else under its bare name.
+void createrun::addargumentfile(const std::string& argument, const filestatus& found) {
+  std::string folder = resolvedpath(folderofpath(argument));
+  std::string name = lastcomponent(argument);
+  if (folder.empty()) {
+    host().showmessage(hostpoint::indexerror, {argument});
+    skipped_ = true;
+    return;
+  }
+  std::string source = joinpath(folder, name);
+  bool inside = folder == archivefolder || isbelow(folder, archivefolder);
+  addfile(entryname(folder, name, archivefolder), inside ? archivefolder : folder, source, found,
+          hostpoint::argumentcount);
+}
+
+// Indexes the files below an absolute folder, depth first in listing order,
+// with the create-time type filter; sub-folders whose name begins with '.'
+// are not searched, and one that cannot be listed is skipped with its
+// message. Gives folderunreadable when `folder` itself cannot be listed.
+status createrun::searchfolder(const std::string& folder) {
+  std::vector<folderitem> items;
+  if (!listfolder(folder, items)) return status::folderunreadable;
+  for (const folderitem& item : items) {
+    std::string path = joinpath(folder, item.name);
+    if (item.status.isfolder) {
+      if (item.name.front() == '.') continue;
+      ++foldercount;
+      if (searchfolder(path) != status::ok) skip(status::folderunreadable, path);
+    } else if (passestypefilter(item.name, options_.typefilter.create, createfilterall)) {
+      addfile(item.name, folder, path, item.status, hostpoint::foldercount);
+    }
+  }
+  return status::ok;
+}

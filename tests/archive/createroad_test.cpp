@@ -1,0 +1,54 @@
+// The create road's own rules: stored names and paths, and the "-SEL" policy.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "archive/createroad.h"
+
+TEST(CreateRoad, StoredPathsAreRelativeToTheFolderBothShare) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"/data/arc", "/data/arc", "\\"},
+      {"/data/arc/sub", "/data/arc", "\\sub\\"},
+      {"/data/arc/sub/deep", "/data/arc", "\\sub\\deep\\"},
+      {"/data/other/x", "/data/arc", "\\other\\x\\"},
+      {"/data/arcade", "/data/arc", "\\arcade\\"},
+      {"/data", "/data/arc", "\\"},
+      {"/etc", "/data/arc", "\\etc\\"},
+      {"/x/y", "/", "\\x\\y\\"},
+  };
+  for (auto [path, base, stored] : cases) EXPECT_EQ(relativepath(path, base), stored) << path << " in " << base;
+}
+
+TEST(CreateRoad, NamesOfFilesGivenOnTheCommandLine) {
+  EXPECT_EQ(entryname("/data/arc", "a.txt", "/data/arc"), "a.txt");
+  EXPECT_EQ(entryname("/data/arc/sub", "a.txt", "/data/arc"), "sub\\a.txt");
+  EXPECT_EQ(entryname("/data/arc/sub/deep", "a.txt", "/data/arc"), "sub\\deep\\a.txt");
+  EXPECT_EQ(entryname("/elsewhere", "a.txt", "/data/arc"), "a.txt");
+  EXPECT_EQ(entryname("/data/arcade", "a.txt", "/data/arc"), "a.txt");
+}
+
+TEST(CreateRoad, SelectivePolicyByClassAndSize) {
+  struct policycase {
+    const char* type;
+    std::uint32_t size;
+    std::uint8_t mode;
+    std::uint8_t flags;  // before: mode 1 with "-m1 -d1" (flags 0x0E)
+  };
+  const policycase cases[] = {
+      {"txt", 1000, 1, 0x0C},        {"txt", 524288, 1, 0x0E},     {"txt", 524289, 1, 0x0D},
+      {"jpg", 2000000, 0, 0x04},     {"jpg", 131072, 1, 0x0E},     {"jpg", 131071, 1, 0x0C},
+      {"jpg", 131073, 1, 0x0D},      {"jpg", 1048576, 1, 0x0E},    {"exe", 100, 1, 0x0D},
+      {"exe", 262144, 1, 0x0E},      {"exe", 262145, 0, 0x04},     {"TXT", 1000, 1, 0x0D},
+      {"c", 10, 1, 0x0C},            {" ", 300000, 0, 0x04},
+  };
+  for (const policycase& c : cases) {
+    fileentry entry;
+    entry.mode = 1;
+    entry.flags = 0x0E;
+    entry.filetype = c.type;
+    entry.filesize = c.size;
+    selectmethod(entry);
+    EXPECT_EQ(entry.mode, c.mode) << c.type << " " << c.size;
+    EXPECT_EQ(entry.flags, c.flags) << c.type << " " << c.size;
+  }
+}
