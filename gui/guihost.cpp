@@ -86,30 +86,13 @@ guimessage guimessagefor(hostpoint point, hostvalues values) {
       return {format("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str()), "", true};
     case hostpoint::cwderror: return {"_getcwd error", "", true};
     case hostpoint::usage: return {};
-    // The conditions beyond the classic texts: their console text without
-    // its line end.
-    case hostpoint::corruptstream: return {format("Damaged compressed data in %s", text), errorcaption};
-    case hostpoint::unsafeentry:
-      return {format("Refused unsafe entry path [ %s%s ]", text, textat(values, 1).c_str()), errorcaption};
-    case hostpoint::filetoolarge:
-      return {format("File [ %s ] is 4 GB or larger and is skipped", text), errorcaption};
-    case hostpoint::datatoolarge: return {"Archive data would pass 4 GB; archive not written", errorcaption};
-    case hostpoint::wrongpassphrase: return {format("Wrong passphrase for %s; file skipped", text), errorcaption};
-    case hostpoint::noarchivename: return {format("No archive named after %s", text), errorcaption};
-    case hostpoint::badheadername:
-      return {format("Header name %s is too short to give the data file name", text), errorcaption};
-    case hostpoint::compressalloc: return {"Memory Allocation Error [compressor]", errorcaption};
-    case hostpoint::smallwindow:
-      return {format("Window of %" PRId32 " bytes is too small (at least 64)", number32at(values, 0)),
-              errorcaption};
-    case hostpoint::emptypassphrase: return {"Empty passphrase given with -p:", errorcaption};
-    case hostpoint::tablefull: return {format("Too many files: [ %s ] skipped", text), errorcaption};
-    case hostpoint::truncatedarchive: return {format("Archive %s is truncated or damaged", text), errorcaption};
-    case hostpoint::nametoolong: return {format("Name or path of [ %s ] too long; skipped", text), errorcaption};
     default:
       return {};
   }
 }
+
+// The failures beyond the classic texts: their one text, without line end.
+guimessage guimessagefor(status result, std::string_view subject) { return {statustext(result, subject), errorcaption}; }
 
 void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) {
   switch (point) {
@@ -240,6 +223,7 @@ void show(const guimessage& message) {
 
 void guihost::showmessage(codingpoint point, hostvalues values) { show(guimessagefor(point, values)); }
 void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values)); }
+void guihost::showfailure(status result, std::string_view subject) { show(guimessagefor(result, subject)); }
 
 overwriteanswer guihost::askoverwrite(std::string_view target, extractroad) {
   if (g_overwritePrompt == nullptr) g_overwritePrompt = new OverwritePromptDialog;

@@ -28,6 +28,7 @@ class guihost : public enginehost {
   // The information window shows these.
   void showarchiveinfo(const archiveheader& header) override;
   void showentry(const fileentry& entry) override;
+  void showfailure(status result, std::string_view subject) override;
 
   using enginehost::showmessage;
   using enginehost::showstatus;
@@ -46,3 +47,4 @@ struct guimessage {
 };
 guimessage guimessagefor(codingpoint point, hostvalues values);
 guimessage guimessagefor(hostpoint point, hostvalues values);
+guimessage guimessagefor(status result, std::string_view subject);

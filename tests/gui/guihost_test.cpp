@@ -158,11 +158,6 @@ TEST_F(GuiHostTest, MessagePointsShowTheirBoxOrNone) {
       {hostpoint::writeerror, {"/t/a"}, "Unable to write /t/a\r\n", "Error message"},
       {codingpoint::decodeallocouter, {}, "Memory Allocation Error [xouter]", "Error message"},
       {codingpoint::decodeallocwindow, {}, "Memory Allocation Error [xmain]", "Error message"},
-      {hostpoint::corruptstream, {"a.bin"}, "Damaged compressed data in a.bin", "Error message"},
-      {hostpoint::unsafeentry, {"\\..\\", "x"}, "Refused unsafe entry path [ \\..\\x ]", "Error message"},
-      {hostpoint::wrongpassphrase, {"/t/a"}, "Wrong passphrase for /t/a; file skipped", "Error message"},
-      {hostpoint::smallwindow, {32}, "Window of 32 bytes is too small (at least 64)", "Error message"},
-      {hostpoint::truncatedarchive, {"a.kvz"}, "Archive a.kvz is truncated or damaged", "Error message"},
       // Standard output only, or nothing.
       {hostpoint::mergeerror, {}, nullptr, nullptr, "Output File not opened\n"},
       {hostpoint::xmlopenerror, {"x", "a"}, nullptr, nullptr, "Unable to create header file - [x] a \n"},
@@ -188,27 +183,30 @@ TEST_F(GuiHostTest, MessagePointsShowTheirBoxOrNone) {
   }
 }
 
-TEST_F(GuiHostTest, EveryPointBeyondTheClassicTextsShowsItsConsoleTextWithoutLineEnd) {
-  for (int k = static_cast<int>(hostpoint::corruptstream); k <= static_cast<int>(hostpoint::nametoolong); ++k) {
-    auto point = static_cast<hostpoint>(k);
+TEST_F(GuiHostTest, EveryFailureShowsItsConsoleTextWithoutLineEnd) {
+  for (int k = static_cast<int>(status::entriesskipped); k <= static_cast<int>(status::emptypassphrase); ++k) {
+    auto result = static_cast<status>(k);
     SCOPED_TRACE(k);
-    const hostvalue values[] = {"name", "more"};
-    const hostvalue numbers[] = {48};
-    hostvalues given = point == hostpoint::smallwindow ? hostvalues(numbers) : hostvalues(values);
     char* printed = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&printed, &length);
     ASSERT_NE(out, nullptr);
     consolehost console(out);
-    console.showmessage(point, given);
+    console.showfailure(result, "name");
     std::fclose(out);
     std::string consoletext(printed, length);
     std::free(printed);
 
-    guimessage message = guimessagefor(point, given);
+    guimessage message = guimessagefor(result, "name");
     EXPECT_EQ(message.caption, "Error message");
     ASSERT_FALSE(message.text.empty());
     EXPECT_EQ(message.text + "\n", consoletext);
+
+    hook.shown.clear();
+    hook.script = {answer::click(1)};
+    gui.showfailure(result, "name");
+    ASSERT_EQ(hook.shown.size(), 1u);
+    EXPECT_EQ(hook.shown[0].text, message.text);
   }
 }
 

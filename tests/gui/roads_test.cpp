@@ -8,7 +8,6 @@
 #include "archive/archiveoptions.h"
 #include "archive/createroad.h"
 #include "archive/extraction.h"
-#include "archive/filetable.h"
 #include "gui/progressdialog.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
@@ -19,26 +18,23 @@ class RoadTest : public GuiTest {
  protected:
   tempfolder folder;
   ProgressDialog window;
+  archivesettings archiveoptions;
 
   void SetUp() override {
     GuiTest::SetUp();
-    archiveoptions = archivesettings{};
-    initpathbuffer();
-    filetable.clear();
     ASSERT_TRUE(window.Create());
     window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
     g_progressDialog = &window;
   }
   void TearDown() override {
     window.DestroyWindow();
-    archiveoptions = archivesettings{};
     GuiTest::TearDown();
   }
-  roadresult create(const std::string& archive, const std::string& input) {
-    filetable.clear();
+  status create(const std::string& archive, const std::string& input) {
     const std::string arguments[] = {folder / archive, folder / input};
-    return createarchive(arguments);
+    return createrun(archiveoptions).run(arguments);
   }
+  status extract(const std::string& archive) { return extractrun(archiveoptions).extractarchive(folder / archive); }
 };
 
 TEST_F(RoadTest, StoredCreateRunShowsEachFilesShareThenTheMerge) {
@@ -47,7 +43,7 @@ TEST_F(RoadTest, StoredCreateRunShowsEachFilesShareThenTheMerge) {
   std::vector<std::string> captions;
   QObject::connect(window.window(), &QWidget::windowTitleChanged,
                    [&](const QString& title) { captions.push_back(title.toStdString()); });
-  ASSERT_EQ(create("a.kvz", "in"), roadresult::ok);
+  ASSERT_EQ(create("a.kvz", "in"), status::ok);
   // The caption first names the archive and its size, then each stored
   // file's share of the run before it, then the merge.
   ASSERT_GE(captions.size(), 5u);
@@ -67,7 +63,7 @@ TEST_F(RoadTest, PauseHoldsARunUntilContinue) {
     heldbeforecontinue = window.m_paused == 1 && !std::filesystem::exists(folder / "a.kvz");
     clickbutton(window, 923);
   });
-  ASSERT_EQ(create("a.kvz", "in"), roadresult::ok);
+  ASSERT_EQ(create("a.kvz", "in"), status::ok);
   EXPECT_TRUE(heldbeforecontinue) << "the run went on while paused";
   EXPECT_TRUE(std::filesystem::exists(folder / "a.kvz"));
 }
@@ -75,11 +71,11 @@ TEST_F(RoadTest, PauseHoldsARunUntilContinue) {
 TEST_F(RoadTest, OverwriteQuestionsComeFromThePromptAndEscapeSkipsTheFile) {
   folder.write("in/a.txt", "first original");
   folder.write("in/b.txt", "second original");
-  ASSERT_EQ(create("a.kvz", "in"), roadresult::ok);
+  ASSERT_EQ(create("a.kvz", "in"), status::ok);
   folder.write("in/a.txt", "first changed");
   folder.write("in/b.txt", "second changed");
   hook.script = {answer::escape(), answer::click(922)};
-  ASSERT_EQ(extractarchive(folder / "a.kvz"), roadresult::ok);
+  ASSERT_EQ(extract("a.kvz"), status::ok);
   EXPECT_EQ(folder.read("in/a.txt"), "first changed") << "closed without an answer: not replaced";
   EXPECT_EQ(folder.read("in/b.txt"), "second original");
   ASSERT_EQ(hook.shown.size(), 2u);
@@ -90,18 +86,18 @@ TEST_F(RoadTest, PassphraseComesFromThePromptAndCancelIsCheckedAsEmpty) {
   folder.write("in/secret.txt", std::string(5000, 's'));
   archiveoptions.protect = 1;
   setpassphrase(archiveoptions, "opensesame");
-  ASSERT_EQ(create("a.kvz", "in"), roadresult::ok);
+  ASSERT_EQ(create("a.kvz", "in"), status::ok);
   std::filesystem::remove(folder / "in/secret.txt");
 
   archiveoptions = archivesettings{};
   hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
-  EXPECT_EQ(extractarchive(folder / "a.kvz"), roadresult::ok);
+  EXPECT_EQ(extract("a.kvz"), status::ok);
   EXPECT_EQ(folder.read("in/secret.txt"), std::string(5000, 's'));
 
   std::filesystem::remove(folder / "in/secret.txt");
   archiveoptions = archivesettings{};
   hook.script = {answer::click(idcancel), answer::click(idok)};
-  EXPECT_NE(extractarchive(folder / "a.kvz"), roadresult::ok);
+  EXPECT_NE(extract("a.kvz"), status::ok);
   EXPECT_FALSE(std::filesystem::exists(folder / "in/secret.txt"));
   ASSERT_EQ(hook.shown.size(), 3u);
   EXPECT_EQ(hook.shown[2].kind, ModalKind::MessageBox);

@@ -13,7 +13,6 @@
 
 #include "archive/archiveoptions.h"
 #include "archive/createroad.h"
-#include "archive/filetable.h"
 #include "console/consolehost.h"
 #include "gui/guihost.h"
 #include "gui/progressdialog.h"
@@ -34,15 +33,13 @@ void makefiles(const tempfolder& folder, int count) {
   }
 }
 
-double createrun(const tempfolder& folder, int run) {
-  archiveoptions = archivesettings{};
-  filetable.clear();
-  initpathbuffer();
+double timedcreaterun(const tempfolder& folder, int run) {
+  archivesettings options;
   const std::string arguments[] = {folder / ("run" + std::to_string(run) + ".kvz"), folder / "tree"};
   auto start = std::chrono::steady_clock::now();
-  roadresult result = createarchive(arguments);
+  status result = createrun(options).run(arguments);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (result != roadresult::ok) std::fprintf(stderr, "run %d failed\n", run);
+  if (result != status::ok) std::fprintf(stderr, "run %d failed\n", run);
   return seconds;
 }
 
@@ -67,13 +64,13 @@ int main(int argc, char** argv) {
   std::vector<double> consoletimes, guitimes;
   for (int round = 0; round < rounds; ++round) {
     installhost(console);
-    consoletimes.push_back(createrun(folder, 2 * round));
+    consoletimes.push_back(timedcreaterun(folder, 2 * round));
 
     installhost(gui);
     ProgressDialog window;
     window.Create();
     g_progressDialog = &window;
-    guitimes.push_back(createrun(folder, 2 * round + 1));
+    guitimes.push_back(timedcreaterun(folder, 2 * round + 1));
     window.DestroyWindow();
   }
   std::fclose(sink);
