@@ -1,6 +1,6 @@
 // The alphabet model: a block whose bytes all belong to one of three fixed
 // alphabets, each byte coded with only the bits its alphabet leaves open
-// (the pruned byte, in gridprobe.cpp).
+// (the pruned byte, worked out once into tables for each alphabet).
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -46,21 +46,20 @@ constexpr std::array<std::uint8_t, 256> refusals = [] {
   return table;
 }();
 
-// The pruned length of every member of every alphabet, so that costing a
-// block is 64 lookups.
-constexpr std::array<std::array<std::uint8_t, 256>, 3> prunedlengths = [] {
-  std::array<std::array<std::uint8_t, 256>, 3> table{};
-  for (std::uint32_t a = 0; a < 3; ++a)
-    for (std::uint32_t v = 0; v < 256; ++v)
-      if (alphabetmembers[a][v])
-        table[a][v] = static_cast<std::uint8_t>(
-            prunebyte(alphabetpyramids[a].data(), static_cast<std::uint8_t>(v)).length);
-  return table;
-}();
+// Each alphabet's pruned codes, so that costing a block is 64 lookups and
+// coding or decoding a byte one.
+constexpr std::array<prunedtable, 3> prunedtables = {
+    makeprunedtable(alphabetpyramids[digits]),
+    makeprunedtable(alphabetpyramids[numeric]),
+    makeprunedtable(alphabetpyramids[text]),
+};
 
-static_assert(prunedlengths[digits][0] == 4 && prunedlengths[digits][7] == 4 &&
-              prunedlengths[digits][8] == 2 && prunedlengths[digits][9] == 2);
-static_assert(prunedlengths[text][127] == 7);
+static_assert(prunedtables[digits].codes[0].length == 4 && prunedtables[digits].codes[7].length == 4 &&
+              prunedtables[digits].codes[8].length == 2 && prunedtables[digits].codes[9].length == 2);
+static_assert(prunedtables[text].codes[127].length == 7);
+// 8 and 9 are written in bits 3 and 0: "10" and "11".
+static_assert(prunedtables[digits].bytes[0b1000'0000] == (8 | 2 << 8) &&
+              prunedtables[digits].bytes[0b1100'0000] == (9 | 2 << 8));
 
 // The two sub-model bits "11" and the two alphabet bits.
 constexpr std::uint32_t alphabetheaderbits = 4;
@@ -74,9 +73,8 @@ std::uint32_t kavrel::alphabetmodel(methodmode mode) {
     if (refused == fitsnone) return notapplicable;
     std::uint32_t chosen = !(refused & tenormore) ? digits : !(refused & outsidenumeric) ? numeric : text;
     alphabets.alphabet = chosen;
-    alphabets.pyramid = alphabetpyramids[chosen];
     std::uint32_t cost = alphabetheaderbits;
-    for (std::uint8_t byte : block) cost += prunedlengths[chosen][byte];
+    for (std::uint8_t byte : block) cost += prunedtables[chosen].codes[byte].length;
     return cost;
   }
   scratchbits.put(0b11, 2);
@@ -95,8 +93,23 @@ status dekavrel::alphabetmodel() {
   std::uint32_t chosen = getbits(2);
   if (chosen > text) return status::corruptdata;  // no alphabet 3 is ever written
   std::uint8_t bytes[blockbytes];
-  for (std::uint8_t& byte : bytes) byte = prunedbyte(alphabetpyramids[chosen]);
+  for (std::uint8_t& byte : bytes) byte = prunedbyte(chosen);
   for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, bytes[k], decodername::alphabetmodel);
   finishblock();
   return status::ok;
+}
+
+const pyramidflags& alphabetpyramid(std::uint32_t alphabet) { return alphabetpyramids[alphabet]; }
+
+std::uint32_t kavrel::prunedbyte(std::uint8_t byte) {
+  prunedcode code = prunedtables[alphabets.alphabet].codes[byte];
+  alphabets.prunedbits = code.bits;
+  return code.length;
+}
+
+// The next 8 bits tell the byte and how many of them its code takes.
+std::uint8_t dekavrel::prunedbyte(std::uint32_t alphabet) {
+  std::uint32_t found = prunedtables[alphabet].bytes[peekbits(8)];
+  getbits(found >> 8);
+  return static_cast<std::uint8_t>(found);
 }

@@ -1,6 +1,5 @@
-// The alphabet model's state: the alphabet its cost chose and that
-// alphabet's pyramid, from which the pruned byte (gridprobe.cpp) codes each
-// byte with the bits the alphabet leaves open.
+// The alphabet model's state: the alphabet its cost chose, whose pruned
+// byte codes each byte with the bits the alphabet leaves open.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,8 @@
 
 struct alphabetmodelstate {
   std::uint32_t alphabet = 0;  // 0 digits, 1 numeric, 2 text
-  pyramidflags pyramid{};
   std::uint32_t prunedbits = 0;  // unforced bits of the last pruned byte, right-aligned
 };
+
+// The pyramid of alphabet 0, 1 or 2.
+const pyramidflags& alphabetpyramid(std::uint32_t alphabet);

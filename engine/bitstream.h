@@ -121,6 +121,12 @@ class bitinput {
     return value;
   }
   std::uint32_t getbit() { return get(1); }
+  // The next n bits (n <= 32) as get would return them, without taking
+  // them: bits past the end read as 0 and do not count as taken.
+  std::uint32_t peek(std::uint32_t n) {
+    if (count_ < n) refill();
+    return static_cast<std::uint32_t>((container_ >> 1) >> (63 - n));
+  }
   bool ranout() const { return ranout_; }
 
  private:

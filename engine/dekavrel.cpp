@@ -116,14 +116,6 @@ void dekavrel::startblock() {
     std::copy(std::begin(windowcounts), std::end(windowcounts), huffmancounts);
 }
 
-void dekavrel::restorebyte(std::uint32_t k, std::uint8_t value, decodername name) {
-  block[k] = value;
-  if (haswindow()) window()[windowsize + k] = value;
-  out_.put(value);
-  ++bytesout;
-  progress(bytesout, name);
-}
-
 void dekavrel::finishblock() {
   if (haswindow()) countwindowblock(windowcounts, window(), windowsize, blocknumber);
 }

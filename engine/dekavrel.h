@@ -77,8 +77,8 @@ class dekavrel {
   void rebuildhuffman();
   // One literal: getbits(1) per edge from the root to a leaf.
   std::uint8_t huffmansymbol();
-  // One byte of the alphabet whose pyramid is given, with the bits it leaves open.
-  std::uint8_t prunedbyte(const pyramidflags& pyramid);
+  // One byte of alphabet 0, 1 or 2, with the bits it leaves open.
+  std::uint8_t prunedbyte(std::uint32_t alphabet);
   // One match distance, read with getbits; the code depends on windowsize
   // and blocknumber as they stand for the block being decoded.
   std::uint32_t getdistance();
@@ -88,13 +88,21 @@ class dekavrel {
 
   // The next n bits (n <= 32), most significant first, XORed with the key.
   std::uint32_t getbits(std::uint32_t n) { return in.get(n); }
+  // The next n bits without taking them; past the end they read as 0.
+  std::uint32_t peekbits(std::uint32_t n) { return in.peek(n); }
 
   // The method decoder protocol. startblock before reading a block's code:
   // counts the block and takes the Huffman snapshot. restorebyte for each of
   // its 64 bytes in order (k = 0..63). finishblock after the 64th: window
   // counts. The driver moves the window afterwards.
   void startblock();
-  void restorebyte(std::uint32_t k, std::uint8_t value, decodername name);
+  void restorebyte(std::uint32_t k, std::uint8_t value, decodername name) {
+    block[k] = value;
+    if (haswindow()) window()[windowsize + k] = value;
+    out_.put(value);
+    ++bytesout;
+    if (percentgate.due(bytesout) || name == decodername::rawrun) progress(bytesout, name);
+  }
   void finishblock();
   // A byte of a run continuation: output only. Returns false (and writes
   // nothing) when it would pass the original size.

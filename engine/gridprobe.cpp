@@ -1,14 +1,13 @@
-// The grid probe and the pruned byte. The grid probe sees a block as 64
-// points in a grid of 64 rows (position) by 256 columns (value); one of four
-// fixed probe sequences rules out 1216 cells that hold no point, and each
-// byte is coded as its place among the values its row leaves open.
+// The grid probe: a block as 64 points in a grid of 64 rows (position) by
+// 256 columns (value); one of four fixed probe sequences rules out 1216
+// cells that hold no point, and each byte is coded as its place among the
+// values its row leaves open.
 #include <algorithm>
 #include <array>
 #include <bit>
 
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "engine/pyramid.h"
 
 namespace {
 
@@ -144,14 +143,4 @@ status dekavrel::gridprobe() {
     restorebyte(i, static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i])), decodername::gridprobe);
   finishblock();
   return status::ok;
-}
-
-std::uint32_t kavrel::prunedbyte(std::uint8_t byte) {
-  prunedcode code = prunebyte(alphabets.pyramid.data(), byte);
-  alphabets.prunedbits = code.bits;
-  return code.length;
-}
-
-std::uint8_t dekavrel::prunedbyte(const pyramidflags& pyramid) {
-  return unprunebyte(pyramid.data(), [this] { return getbits(1); });
 }

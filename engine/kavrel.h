@@ -137,7 +137,7 @@ class kavrel {
   std::uint32_t gridprobe(methodmode mode);
   void findmatches();
   void buildhuffman();
-  // The bits of byte that the alphabet in alphabets.pyramid leaves open go
+  // The bits of byte that the alphabet in alphabets.alphabet leaves open go
   // to alphabets.prunedbits; returns their number (0..8).
   std::uint32_t prunedbyte(std::uint8_t byte);
   // The distance code of the current block's number and the window size.

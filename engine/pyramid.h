@@ -60,7 +60,7 @@ constexpr prunedcode prunebyte(const std::uint8_t* pyramid, std::uint8_t b) {
 // The decoder's side: takes a bit from nextbit() only where both choices
 // hold a member. Over a non-empty alphabet the result is always a member.
 template <class bitsource>
-std::uint8_t unprunebyte(const std::uint8_t* pyramid, bitsource&& nextbit) {
+constexpr std::uint8_t unprunebyte(const std::uint8_t* pyramid, bitsource&& nextbit) {
   std::uint32_t v = 0;
   for (std::uint32_t k = 7; k >= 1; --k) {
     std::uint32_t zero = v >> k;  // the group with bit k still 0
@@ -78,4 +78,24 @@ std::uint8_t unprunebyte(const std::uint8_t* pyramid, bitsource&& nextbit) {
   else if (pyramid[v] == 0)
     v |= 1;
   return static_cast<std::uint8_t>(v);
+}
+
+// An alphabet's pruned byte as tables: each member's code, and for the next
+// 8 bits of a stream the byte whose code they begin with and its length, as
+// unprunebyte reads them (no code is longer than 8 bits).
+struct prunedtable {
+  std::array<prunedcode, 256> codes{};     // members only
+  std::array<std::uint16_t, 256> bytes{};  // byte | length << 8
+};
+
+constexpr prunedtable makeprunedtable(const pyramidflags& pyramid) {
+  prunedtable table;
+  for (std::uint32_t v = 0; v < 256; ++v)
+    if (pyramid[v] != 0) table.codes[v] = prunebyte(pyramid.data(), static_cast<std::uint8_t>(v));
+  for (std::uint32_t ahead = 0; ahead < 256; ++ahead) {
+    std::uint32_t taken = 0;
+    std::uint8_t byte = unprunebyte(pyramid.data(), [&] { return (ahead >> (7 - taken++)) & 1; });
+    table.bytes[ahead] = static_cast<std::uint16_t>(byte | taken << 8);
+  }
+  return table;
 }

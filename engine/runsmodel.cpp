@@ -131,13 +131,23 @@ void markset(kavrel& coder, std::uint8_t first, std::uint8_t further, test belon
     }
 }
 
+// The most frequent value of the unmarked positions, the lowest on ties,
+// found while counting: a value takes the lead when its count passes the
+// leader's, or reaches it from below the leader's value.
 void markfrequentset(kavrel& coder) {
-  std::uint32_t counts[256] = {};
-  for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runs.runmarks[i] == literalmark) ++counts[coder.block[i]];
-  // max_element keeps the first, so the lowest value on ties.
-  auto value = static_cast<std::uint8_t>(std::max_element(counts, counts + 256) - counts);
-  if (counts[value] >= frequentminimum)
+  std::uint8_t counts[256] = {};
+  std::uint32_t best = 0;
+  std::uint8_t value = 0;
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    if (coder.runs.runmarks[i] != literalmark) continue;
+    std::uint8_t byte = coder.block[i];
+    std::uint32_t count = ++counts[byte];
+    if (count > best || (count == best && byte < value)) {
+      best = count;
+      value = byte;
+    }
+  }
+  if (best >= frequentminimum)
     markset(coder, frequentfirst, frequentfurther, [value](std::uint8_t byte) { return byte == value; });
 }
 

@@ -116,13 +116,14 @@ TEST_F(AlphabetModel, PrunedByteComesBackForEveryMember) {
     std::copy(alphabets[a].begin(), alphabets[a].end(), coder.block);
     ASSERT_NE(coder.alphabetmodel(methodmode::cost), notapplicable);
     ASSERT_EQ(coder.alphabets.alphabet, a);
+    const pyramidflags& pyramid = alphabetpyramid(a);
     std::uint32_t members = 0;
     for (std::uint32_t v = 0; v < 256; ++v) {
-      if (coder.alphabets.pyramid[v] == 0) continue;
+      if (pyramid[v] == 0) continue;
       ++members;
       std::uint32_t length = coder.prunedbyte(static_cast<std::uint8_t>(v));
       std::uint32_t bits = coder.alphabets.prunedbits, taken = 0;
-      std::uint8_t back = unprunebyte(coder.alphabets.pyramid.data(), [&] {
+      std::uint8_t back = unprunebyte(pyramid.data(), [&] {
         EXPECT_LT(taken, length);
         ++taken;
         return (bits >> (length - taken)) & 1;
@@ -135,8 +136,30 @@ TEST_F(AlphabetModel, PrunedByteComesBackForEveryMember) {
     // Whatever bits a damaged stream holds, the decoder lands on a member.
     for (std::uint32_t pattern = 0; pattern < 256; ++pattern) {
       std::uint32_t taken = 0;
-      std::uint8_t v = unprunebyte(coder.alphabets.pyramid.data(), [&] { return (pattern >> (taken++ & 7)) & 1; });
-      EXPECT_NE(coder.alphabets.pyramid[v], 0) << "alphabet " << a << " pattern " << pattern;
+      std::uint8_t v = unprunebyte(pyramid.data(), [&] { return (pattern >> (taken++ & 7)) & 1; });
+      EXPECT_NE(pyramid[v], 0) << "alphabet " << a << " pattern " << pattern;
+    }
+  }
+}
+
+// The decoder reads each byte's code from the 8 bits ahead, which at the
+// end of a stream lie partly past it: a file of one block that the
+// alphabet model codes restores without reading past its stream.
+TEST_F(AlphabetModel, LastCodesOfAStreamDecodeWithoutReadingPastIt) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    bytes noise = randombytes(64, seed);
+    bytes block(64);
+    for (std::uint32_t i = 0; i < 64; ++i)
+      block[i] = seed % 2 == 0 ? noise[i] % 10 : static_cast<std::uint8_t>(noise[i] % 95 + 32);
+    for (codingflags flags : {c1, m1}) {
+      bytes stream = compressed(block, flags);
+      // "01" "00" (Normal framing) or "01000" (Stream), then the sub-model bits "11".
+      const std::uint32_t header = flags.streammode ? 0b0100011 : 0b010011;
+      const int headerbits = flags.streammode ? 7 : 6;
+      ASSERT_EQ(stream[0] >> (8 - headerbits), header) << flagsname(flags) << " seed " << seed;
+      decoded back = decompressed(stream, flags, 64);
+      EXPECT_EQ(back.result, status::ok) << flagsname(flags) << " seed " << seed;
+      EXPECT_TRUE(back.data == block) << flagsname(flags) << " seed " << seed;
     }
   }
 }

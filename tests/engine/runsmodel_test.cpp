@@ -184,6 +184,33 @@ TEST_F(RunsModel, EqualHighestCountsTakeTheLowerValue) {
   EXPECT_EQ(block.coder.runs.runmarks[2], 0);
 }
 
+// Blocks of a few values, full of ties and of runs that take positions
+// away: the set holds exactly the positions outside runs of the value that
+// a plain count of those positions finds most often, the lowest on ties.
+TEST_F(RunsModel, FrequentByteIsTheLowestMostCommonValueOutsideRuns) {
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    bytes noise = randombytes(128, seed);
+    const std::uint32_t kinds = 2 + seed % 5;
+    bytes data(64);
+    for (std::uint32_t i = 0; i < 64; ++i) data[i] = static_cast<std::uint8_t>(noise[i] % kinds * (seed % 3 == 0 ? 1 : 37));
+    if (seed % 4 == 0) std::fill(data.begin() + noise[64] % 40, data.begin() + noise[64] % 40 + 9, data[0]);
+    blockcoder block(data);
+    block.cost();
+    const std::uint8_t* marks = block.coder.runs.runmarks;
+    std::uint32_t counts[256] = {};
+    for (std::uint32_t i = 0; i < 64; ++i)
+      if (marks[i] < 3 || marks[i] > 8) ++counts[data[i]];
+    std::uint32_t value = 0;
+    for (std::uint32_t v = 1; v < 256; ++v)
+      if (counts[v] > counts[value]) value = v;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+      bool inset = marks[i] == 13 || marks[i] == 14;
+      bool expected = counts[value] >= 8 && (marks[i] < 3 || marks[i] > 8) && data[i] == value;
+      ASSERT_EQ(inset, expected) << "seed " << seed << " position " << i;
+    }
+  }
+}
+
 TEST_F(RunsModel, SmallValueSetFromTwentyValues) {
   // Digits at 1, 4, ..., 61, then 62: remainders of two, none and one digit.
   for (std::uint32_t count : {19u, 20u, 21u, 22u}) {
