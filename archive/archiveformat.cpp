@@ -53,9 +53,9 @@ bool windowstored(const fileentry& entry) { return entry.window >= 1 && entry.wi
 
 }  // namespace
 
-// The 8-byte fields: a value below 4 GiB has its first four bytes zero, as
-// every reader expects; a larger one (a time past 2106 or before 1970) keeps
-// its high half there instead of losing it.
+// Every field whole: an 8-byte field of a value below 4 GiB has its first
+// four bytes zero, as every reader expects, and a larger value (a time past
+// 2106 or before 1970) keeps its high half there instead of losing it.
 void putbigendian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }

@@ -47,7 +47,6 @@ status kavrel::init(bytesource& inputsource, bytesink& outputsink, codingflags f
   // cannot hold it, and raising it silently would store a window not used.
   if (!textmode && !streammode && !noprobability && windowsize < smallestwindow) return status::smallwindow;
   if (!noprobability) {
-    values.packwindow = windowsize;
     pairs.reset(new (std::nothrow) pairentry[pairentries]);
     if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs) {
       releasebuffers();
