@@ -106,7 +106,6 @@ HRESULT updateregistration(bool registering) {
 HINSTANCE moduleinstancehandle() { return &module.instance; }
 void lockmodule() { ++module.locks; }
 void unlockmodule() { --module.locks; }
-long modulelockcount() { return module.locks; }
 
 KAVREL_EXPORT HRESULT DllCanUnloadNow() { return module.locks == 0 ? S_OK : S_FALSE; }
 

@@ -9,4 +9,3 @@ HINSTANCE moduleinstancehandle();
 
 void lockmodule();
 void unlockmodule();
-long modulelockcount();

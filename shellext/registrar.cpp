@@ -39,12 +39,11 @@ std::string folderof(const std::string& file) {
 void registerscript(registrykey& classesroot, std::span<const registryrow> script, const std::string& modulepath) {
   std::vector<std::string_view> cleared;
   for (const registryrow& row : script) {
-    std::string key = replacemodule(row.key, modulepath);
     if (row.flag == keyflag::forceremove && std::find(cleared.begin(), cleared.end(), row.key) == cleared.end()) {
-      deletekey(classesroot, key);
+      deletekey(classesroot, row.key);
       cleared.push_back(row.key);
     }
-    registrykey& made = createkey(classesroot, key);
+    registrykey& made = createkey(classesroot, row.key);
     if (row.valuename != nullptr) made.values[row.valuename] = replacemodule(row.value, modulepath);
   }
 }
