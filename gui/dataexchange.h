@@ -26,7 +26,7 @@ class DataExchange {
 
   template <class Widget>
   void control(int id, Widget*& widget) {
-    widget = qobject_cast<Widget*>(dialog_.GetDlgItem(id));
+    widget = dynamic_cast<Widget*>(dialog_.GetDlgItem(id));
   }
 
  private:

@@ -86,3 +86,5 @@ struct MenuTemplate {
 const DialogTemplate* finddialogtemplate(int id);
 // Every dialog template, in number order (the screenshot test walks them).
 std::vector<const DialogTemplate*> alldialogtemplates();
+// The program's menus. Null when there is none with that number.
+const MenuTemplate* findmenutemplate(int id);

@@ -3,9 +3,10 @@
 #include "gui/guihost.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 
+#include "gui/formattext.h"
+#include "gui/infodialog.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "gui/shellservices.h"
@@ -13,20 +14,6 @@
 namespace {
 
 constexpr const char* errorcaption = "Error message";
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  va_list arguments;
-  va_start(arguments, pattern);
-  va_list again;
-  va_copy(again, arguments);
-  int length = std::vsnprintf(nullptr, 0, pattern, arguments);
-  va_end(arguments);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-  va_end(again);
-  return text;
-}
 
 std::string textat(hostvalues values, std::size_t k) {
   return k < values.size() && values[k].istext() ? std::string(values[k].text()) : std::string();
@@ -48,12 +35,12 @@ guimessage guimessagefor(codingpoint point, hostvalues values) {
       // Shown on standard output only.
       std::string lines;
       if (values.size() >= 7 + 64) {
-        lines = format("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
+        lines = formattext("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
                        number32at(values, 2), number32at(values, 3), number32at(values, 4),
                        number32at(values, 5), number32at(values, 6));
-        for (std::size_t k = 7; k < 7 + 64; ++k) lines += format("%d\t", number32at(values, k));
+        for (std::size_t k = 7; k < 7 + 64; ++k) lines += formattext("%d\t", number32at(values, k));
       } else {
-        lines = format("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
+        lines = formattext("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
                        number32at(values, 2), number32at(values, 3), number32at(values, 4));
       }
       return {lines, "", true};
@@ -68,22 +55,22 @@ guimessage guimessagefor(hostpoint point, hostvalues values) {
   const char* text = first.c_str();
   switch (point) {
     case hostpoint::indexerror:
-      return {format("File [ %s ] error while indexing\r\nPress OK to skip and continue", text), "Error Message"};
+      return {formattext("File [ %s ] error while indexing\r\nPress OK to skip and continue", text), "Error Message"};
     case hostpoint::tempopenerror:
       return {"Unable to open output temp file ($atom.tmp)", errorcaption};
-    case hostpoint::outputopenerror: return {format("Error writing output file %s \r\n", text), errorcaption};
-    case hostpoint::inputopenerror: return {format("Error reading input file %s \r\n", text), errorcaption};
-    case hostpoint::archiveopenerror: return {format("Error reading from %s \r\n", text), errorcaption};
-    case hostpoint::headeropenerror: return {format("Unable to open %s\r\n", text), errorcaption};
+    case hostpoint::outputopenerror: return {formattext("Error writing output file %s \r\n", text), errorcaption};
+    case hostpoint::inputopenerror: return {formattext("Error reading input file %s \r\n", text), errorcaption};
+    case hostpoint::archiveopenerror: return {formattext("Error reading from %s \r\n", text), errorcaption};
+    case hostpoint::headeropenerror: return {formattext("Unable to open %s\r\n", text), errorcaption};
     case hostpoint::badarchive: return {"Invalid Archive Format", "Kavrel Message Centre"};
     case hostpoint::badxmlheader: return {"Invalid Archive XML Header Format", "Kavrel Message Centre"};
     case hostpoint::badname:
     case hostpoint::nopassphrase: return {"Invalid Passphrase", "Message Central"};
-    case hostpoint::writeerror: return {format("Unable to write %s\r\n", text), errorcaption};
+    case hostpoint::writeerror: return {formattext("Unable to write %s\r\n", text), errorcaption};
     // Shown on standard output only.
     case hostpoint::mergeerror: return {"Output File not opened\n", "", true};
     case hostpoint::xmlopenerror:
-      return {format("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str()), "", true};
+      return {formattext("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str()), "", true};
     case hostpoint::cwderror: return {"_getcwd error", "", true};
     case hostpoint::usage: return {};
     default:
@@ -152,20 +139,21 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
   switch (point) {
     case hostpoint::argumentcount:
     case hostpoint::foldercount:
-      SetCountStatus(format("Searching... %" PRId32 " files", number32at(values, 0)));
+      SetCountStatus(formattext("Searching... %" PRId32 " files", number32at(values, 0)));
       break;
     case hostpoint::indexcount:
-      SetCountStatus(format("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
+      SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
       break;
     case hostpoint::totalsize:
       if (g_progressDialog != nullptr) {
-        g_progressDialog->ShowCaption(format("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
+        g_progressDialog->ShowCaption(
+            formattext("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
         g_progressDialog->PumpWhenDue();
       }
       break;
     case hostpoint::entrystart:
-      SetFileStatus(format("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
-      SetCountStatus(format("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
+      SetFileStatus(formattext("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
+      SetCountStatus(formattext("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
       SetFileProgress(0);
       SetStepProgress(0);
       break;
@@ -174,11 +162,11 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       SetCountStatus("Merging Archive...");
       break;
     case hostpoint::mergeblock:
-      SetCountStatus(format("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
+      SetCountStatus(formattext("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
                             number32at(values, 1)));
       break;
     case hostpoint::xmlentry:
-      SetFileStatus(format("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
+      SetFileStatus(formattext("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
       SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
       break;
@@ -186,8 +174,8 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::xmlentrytarget:
       SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
-      SetFileStatus(format("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
-      SetCountStatus(format("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
+      SetFileStatus(formattext("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
+      SetCountStatus(formattext("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
       break;
     default:
       break;
@@ -208,7 +196,10 @@ void guihost::pausepoint() {
 
 namespace {
 
+std::string lastmessage;
+
 void show(const guimessage& message) {
+  if (!message.text.empty()) lastmessage = message.text;
   if (message.standardoutput) {
     std::fputs(message.text.c_str(), stdout);
     std::fflush(stdout);
@@ -220,6 +211,9 @@ void show(const guimessage& message) {
 }
 
 }  // namespace
+
+const std::string& lastguimessage() { return lastmessage; }
+void clearlastguimessage() { lastmessage.clear(); }
 
 void guihost::showmessage(codingpoint point, hostvalues values) { show(guimessagefor(point, values)); }
 void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values)); }
@@ -240,6 +234,10 @@ std::string guihost::askpassphrase(passphrasekind, std::string_view) {
 void guihost::waitkey(codingpoint) {}
 void guihost::waitkey(hostpoint) {}
 
-void guihost::showarchiveinfo(const archiveheader&) {}
+void guihost::showarchiveinfo(const archiveheader& header) {
+  if (g_infoDialog != nullptr) g_infoDialog->ShowArchiveInfo(header);
+}
 
-void guihost::showentry(const fileentry&) {}
+void guihost::showentry(const fileentry& entry) {
+  if (g_infoDialog != nullptr) g_infoDialog->AddEntry(entry);
+}

@@ -25,7 +25,7 @@ class guihost : public enginehost {
   std::string askpassphrase(passphrasekind kind, std::string_view entryname) override;
   void waitkey(codingpoint point) override;
   void waitkey(hostpoint point) override;
-  // The information window shows these.
+  // The newest information window (g_infoDialog) shows these.
   void showarchiveinfo(const archiveheader& header) override;
   void showentry(const fileentry& entry) override;
   void showfailure(status result, std::string_view subject) override;
@@ -48,3 +48,8 @@ struct guimessage {
 guimessage guimessagefor(codingpoint point, hostvalues values);
 guimessage guimessagefor(hostpoint point, hostvalues values);
 guimessage guimessagefor(status result, std::string_view subject);
+
+// The text of the last message the host showed (in a box or on standard
+// output), so that a run which ended on it can say why.
+const std::string& lastguimessage();
+void clearlastguimessage();

@@ -5,8 +5,11 @@ namespace resource {
 // dialog templates
 inline constexpr int progresswindow = 129;
 inline constexpr int passphraseprompt = 136;
+inline constexpr int infowindow = 137;
 inline constexpr int aboutbox = 161;
 inline constexpr int overwriteprompt = 173;
+// menus
+inline constexpr int entrymenu = 140;
 // bitmaps
 inline constexpr int banner = 169;
 inline constexpr int aboutbanner = 172;

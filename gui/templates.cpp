@@ -50,6 +50,33 @@ const DialogTemplate passphraseprompt{
     },
 };
 
+const DialogTemplate infowindow{
+    resource::infowindow,
+    "Kavrel Archive Information",
+    "Arial Unicode MS",
+    9,
+    451,
+    274,
+    ws::visible | ws::minimizebox | ws::systemmenu,
+    {
+        {noid, K::GroupBox, 6, 7, 193, 28, "Extract to"},
+        {905, K::Edit, 10, 17, 97, 12, "", cs::autoscroll},
+        {900, K::Button, 109, 18, 85, 11, "&Change extract path..."},
+        {noid, K::GroupBox, 204, 7, 76, 28, "Extract Type"},
+        {918, K::RadioButton, 210, 18, 29, 10, "/here", cs::group},
+        {919, K::RadioButton, 241, 18, 37, 10, "/kavrel"},
+        {922, K::IconButton, 282, 10, 35, 25, "", 0, resource::extracticon},
+        {noid, K::Label, 278, 36, 43, 8, "&Extract All", cs::centred},
+        {noid, K::Bitmap, 339, 7, 105, 14, "", 0, resource::banner},
+        {923, K::Button, 380, 24, 30, 11, "&Help"},
+        {901, K::Button, 413, 24, 31, 11, "&About"},
+        {1031, K::ListView, 6, 46, 438, 31, ""},
+        {1030, K::ListView, 6, 87, 438, 155, "", cs::singleselection},
+        {noid, K::Label, 6, 244, 438, 11, "*rightclick filename for options"},
+        {noid, K::Label, 209, 257, 233, 8, "Kavrel BETA: an edition for testing, not for everyday use"},
+    },
+};
+
 const DialogTemplate aboutbox{
     resource::aboutbox,
     "About",
@@ -92,11 +119,28 @@ const DialogTemplate overwriteprompt{
 const DialogTemplate* const dialogtemplates[] = {
     &progresswindow,
     &passphraseprompt,
+    &infowindow,
     &aboutbox,
     &overwriteprompt,
 };
 
+// The information window's menu of single-entry commands.
+const MenuTemplate entrymenu{
+    resource::entrymenu,
+    {
+        {"Extract All",
+         {
+             {32773, "Extract file"},
+             {32774, "Extract all files in folder"},
+             {32775, "Extract all files in folder and subfolders"},
+             {32776, "Run !"},
+         }},
+    },
+};
+
 }  // namespace
+
+const MenuTemplate* findmenutemplate(int id) { return id == entrymenu.id ? &entrymenu : nullptr; }
 
 const DialogTemplate* finddialogtemplate(int id) {
   for (const DialogTemplate* dialog : dialogtemplates)

@@ -1,0 +1,233 @@
+#include "gui/archiver.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <memory>
+#include <span>
+
+#include "archive/archiveformat.h"
+#include "archive/archiveoptions.h"
+#include "archive/createroad.h"
+#include "archive/enginehost.h"
+#include "archive/extraction.h"
+#include "archive/xmlheader.h"
+#include "console/summary.h"
+#include "gui/formattext.h"
+#include "gui/guihost.h"
+#include "gui/infodialog.h"
+#include "gui/listview.h"
+#include "gui/programrun.h"
+#include "gui/progressdialog.h"
+#include "gui/promptdialogs.h"
+
+int g_ownProgressDialog = 0;
+std::string g_extractBaseFolder;
+
+namespace {
+
+constexpr std::size_t echolimit = 255;
+constexpr int commandlinefield = 917;
+
+// The run's arguments as they are shown: a passphrase as one '*' per
+// character, each argument followed by a blank, cut to 255 characters.
+std::string echoof(std::span<const std::string> arguments) {
+  std::string echo;
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with("-p:"))
+      echo += "-p:" + std::string(argument.size() - 3, '*');
+    else
+      echo += argument;
+    echo += ' ';
+  }
+  if (echo.size() > echolimit) echo.resize(echolimit);
+  return echo;
+}
+
+// Back to the defaults after a run; the passphrase, the extract-time filter
+// and the author (set afresh at each start) are left as they are.
+void restoreoptiondefaults(archivesettings& options) {
+  options.compress = 1;
+  options.compressiontype = options.modetype = options.datatype = 0;
+  options.window = defaultwindow;
+  options.protect = options.externalheader = options.selective = options.xmlonly = 0;
+  options.viewonly = options.sequential = 0;
+}
+
+enum class runkind { extract, extractxml, create, nothing, refused };
+
+struct runplan {
+  runkind kind = runkind::nothing;
+  std::vector<std::string> paths;
+  bool ownwindow = false;  // "-dcm"
+  std::string refusal;     // the message of a refused argument
+};
+
+// Every argument is compared with the option words and the dialog
+// program's two words; an extraction word ends the reading. The archive
+// argument stands at 1 + the number of option words, wherever they stood.
+runplan planrun(std::span<const std::string> arguments, archivesettings& options) {
+  runplan plan;
+  options.typefilter.create = std::string(createfilterall);
+  std::size_t optioncount = 0;
+  auto refuse = [&](status reason, const std::string& subject) {
+    plan.kind = runkind::refused;
+    plan.refusal = statustext(reason, subject);
+    host().showfailure(reason, subject);
+    return plan;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-dcm" || argument == "-PROMPT") {
+      if (argument == "-dcm") plan.ownwindow = true;
+      ++optioncount;
+      continue;
+    }
+    std::optional<optionmatch> match = matchoptionword(argument);
+    if (!match) continue;
+    if (match->word == optionword::extract || match->word == optionword::extractxml) {
+      if (i + 1 >= arguments.size()) return refuse(status::noarchivename, argument);
+      const std::string& archive = arguments[i + 1];
+      if (match->word == optionword::extract) {
+        plan.kind = runkind::extract;
+        plan.paths = {archive};
+        return plan;
+      }
+      plan.kind = runkind::extractxml;
+      if (i + 2 < arguments.size()) {
+        plan.paths = {archive, arguments[i + 2]};
+      } else {
+        if (archive.size() <= xmlheadersuffix.size()) return refuse(status::badheadername, archive);
+        plan.paths = {archive, archive.substr(0, archive.size() - xmlheadersuffix.size())};
+      }
+      return plan;
+    }
+    if (!applyoptionword(*match, options) && match->word == optionword::passphrase && match->value.empty())
+      return refuse(status::emptypassphrase, argument);
+    if (match->word == optionword::view && g_infoDialog != nullptr && g_infoDialog->m_fileList != nullptr)
+      g_infoDialog->m_fileList->SetFullRowSelect(true);
+    ++optioncount;
+  }
+  if (optioncount < arguments.size()) {
+    plan.kind = runkind::create;
+    plan.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(optioncount), arguments.end());
+  }
+  return plan;
+}
+
+// The progress window a "-dcm" run makes for itself.
+std::unique_ptr<ProgressDialog> ownwindow;
+
+void openownwindow() {
+  ownwindow = std::make_unique<ProgressDialog>();
+  ownwindow->Create();
+  ownwindow->ShowWindow(true);
+  g_progressDialog = ownwindow.get();
+  g_ownProgressDialog = 1;
+}
+
+// Ends every run that got past its first steps, whichever way it returns:
+// the run's own progress window goes, and the option defaults come back.
+class runending {
+ public:
+  explicit runending(archivesettings& options) : options_(options), caller_(g_progressDialog) {}
+  ~runending() {
+    if (g_ownProgressDialog == 1) {
+      ownwindow.reset();
+      g_ownProgressDialog = 0;
+      g_progressDialog = caller_;
+    }
+    restoreoptiondefaults(options_);
+  }
+
+ private:
+  archivesettings& options_;
+  ProgressDialog* caller_;
+};
+
+// Where the roads would end the program (the archive's names cannot be read
+// without the passphrase): a run from the command line ends it; in a window
+// the message was shown and the program goes on, its log kept.
+void endprogramafter(status result) {
+  if ((result == status::nopassphrase || result == status::wrongnamespassphrase) && StartedWithArguments())
+    EndProgram();
+}
+
+std::string extractionending(status result, const char* completion) {
+  SetTotalProgress(0);
+  SetFileProgress(0);
+  if (g_overwritePrompt != nullptr) g_overwritePrompt->m_answer = 0;
+  endprogramafter(result);
+  return completion;
+}
+
+// The error that ended a create run, as the log shows it.
+std::string failuretext() {
+  std::string last = lastguimessage();
+  if (last == guimessagefor(hostpoint::tempopenerror, {}).text) return "Error writing output temp file";
+  return last;
+}
+
+std::string summarytext(const createrun& run, std::int64_t milliseconds) {
+  const archiveheader& header = run.createheader;
+  return formattext("Archive: %s\r\nFiles : %5" PRId32 "  Folders : %5" PRId32 "\tTotalFilesize %" PRId64
+                    "\tArchive Size %s (%" PRId64 " bytes)\tTime taken %3.2f seconds\t",
+                    run.archivename.c_str(), static_cast<std::int32_t>(header.files),
+                    static_cast<std::int32_t>(header.folders), static_cast<std::int64_t>(run.totalsize),
+                    formatsize(static_cast<std::uint32_t>(header.eoapointer)).c_str(),
+                    static_cast<std::int64_t>(header.eoapointer), milliseconds / 1000.0);
+}
+
+// The settings the runs share: the passphrase and the extract-time filter
+// carry from one run to the next.
+archivesettings options;
+
+}  // namespace
+
+void SetExtractBaseFolder(const std::string& folder) { g_extractBaseFolder = folder; }
+
+archivesettings& ArchiverOptions() { return options; }
+
+std::string RunArchiver(const std::vector<std::string>& argv) {
+  RunGuard run;
+  if (!run.started()) return {};
+  options.viewonly = 0;
+  g_ownProgressDialog = 0;
+  std::span<const std::string> arguments(argv);
+  if (!arguments.empty()) arguments = arguments.subspan(1);
+  if (g_progressDialog != nullptr) {
+    g_progressDialog->SetDlgItemText(commandlinefield, echoof(arguments));
+    g_progressDialog->PumpMessages();
+  }
+  setauthor(options, authortext(defaultauthor));
+  if (arguments.empty()) return "no args";
+
+  runending ending(options);
+  auto start = std::chrono::steady_clock::now();
+  clearlastguimessage();
+  runplan plan = planrun(arguments, options);
+  if (plan.ownwindow) openownwindow();
+  switch (plan.kind) {
+    case runkind::refused:
+      return plan.refusal;
+    case runkind::nothing:
+      return "No file for Processing";
+    case runkind::extract:
+      if (options.viewonly && g_infoDialog != nullptr)
+        g_infoDialog->m_archivePath = g_infoDialog->m_dataPath = plan.paths[0];
+      return extractionending(extractrun(options).extractarchive(plan.paths[0]), "Decompress Completed\r\n");
+    case runkind::extractxml:
+      if (options.viewonly && g_infoDialog != nullptr) {
+        g_infoDialog->m_archivePath = plan.paths[0];
+        g_infoDialog->m_dataPath = plan.paths[1];
+      }
+      return extractionending(extractrun(options).extractxmlarchive(plan.paths[0], plan.paths[1]),
+                              "Decompressed Completed\r\n");
+    case runkind::create:
+      break;
+  }
+  createrun create(options);
+  status result = create.run(plan.paths);
+  if (result != status::ok && result != status::entriesskipped) return failuretext();
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return summarytext(create, elapsed.count());
+}

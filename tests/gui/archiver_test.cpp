@@ -1,0 +1,222 @@
+// The dialog program's engine main on real temporary archives: the echo of
+// the run's arguments, its result texts, the options that go back to their
+// defaults after each run and those that stay for the next.
+#include <QProgressBar>
+
+#include <fstream>
+#include <regex>
+
+#include "archive/archiveoptions.h"
+#include "gui/archiver.h"
+#include "gui/infodialog.h"
+#include "gui/programrun.h"
+#include "gui/progressdialog.h"
+#include "gui/promptdialogs.h"
+#include "guitesting.h"
+#include "support/tempfolder.h"
+
+namespace {
+
+class ArchiverTest : public GuiTest {
+ protected:
+  tempfolder folder;
+  ProgressDialog window;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ArchiverOptions() = archivesettings{};
+    ASSERT_TRUE(window.Create());
+    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
+    g_progressDialog = &window;
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    ArchiverOptions() = archivesettings{};
+    GuiTest::TearDown();
+  }
+  std::string run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "kavrel");
+    return RunArchiver(arguments);
+  }
+  std::string echo() const { return window.GetDlgItemText(917); }
+  // The header's protection byte and the data section's length, as stored.
+  int protectionof(const std::string& archive) const { return static_cast<unsigned char>(folder.read(archive)[25]); }
+};
+
+TEST_F(ArchiverTest, NoArgumentsAnswerNoArgsWithAnEmptyEchoAndTheAuthorBack) {
+  setauthor(ArchiverOptions(), "someone");
+  window.SetDlgItemText(917, "earlier");
+  EXPECT_EQ(RunArchiver({"kavrel"}), "no args");
+  EXPECT_EQ(RunArchiver({}), "no args");
+  EXPECT_EQ(echo(), "");
+  EXPECT_EQ(authortext(ArchiverOptions().author), "Kavrel BETA");
+}
+
+TEST_F(ArchiverTest, EchoShowsEachArgumentWithThePassphraseMaskedAndIsCutTo255) {
+  const std::string archive = folder / "a.kvz";
+  run({"-c1", "-p:abc", archive});
+  EXPECT_EQ(echo(), "-c1 -p:*** " + archive + " ");
+  hook.script = {answer::click(idok)};  // an empty passphrase is refused
+  EXPECT_EQ(run({"-p:", std::string(300, 'x')}), "Empty passphrase given with -p:");
+  EXPECT_EQ(echo(), "-p: " + std::string(251, 'x'));
+}
+
+TEST_F(ArchiverTest, OnlyOptionWordsProcessNothingAndTheNextRunStartsFromTheDefaults) {
+  folder.write("in/a.txt", std::string(3000, 'a'));
+  EXPECT_EQ(run({"-c1", "-p:abc"}), "No file for Processing");
+  EXPECT_EQ(ArchiverOptions().compressiontype, 0u);
+  EXPECT_EQ(ArchiverOptions().protect, 0u);
+  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "abc") << "the passphrase stays for later runs";
+
+  std::string summary = run({folder / "a.kvz", folder / "in"});
+  EXPECT_TRUE(summary.starts_with("Archive: ")) << summary;
+  EXPECT_EQ(protectionof("a.kvz"), 0) << "a run without -p: makes an unprotected archive";
+  ArchiveInfoDialog info;
+  ASSERT_TRUE(info.Create());
+  g_infoDialog = &info;
+  run({"-v", "-d", folder / "a.kvz"});
+  ASSERT_EQ(info.m_rowCount, 1);
+  EXPECT_EQ(info.m_rows[0].entry.flags & 0x01, 0) << "compression type 0 again";
+  EXPECT_EQ(info.m_rows[0].entry.protection, 0);
+}
+
+TEST_F(ArchiverTest, ASecondPassphraseReplacesALongerFirstOneWhole) {
+  folder.write("in/a.txt", std::string(3000, 'a'));
+  run({"-p:abcdef", folder / "long.kvz", folder / "in"});
+  run({"-p:abc", folder / "short.kvz", folder / "in"});
+  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "abc");
+  std::filesystem::remove_all(folder / "in");
+  // A later extraction asks no passphrase: the one given last is used.
+  EXPECT_EQ(run({"-d", folder / "short.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(folder.read("in/a.txt"), std::string(3000, 'a'));
+  EXPECT_TRUE(hook.shown.empty());
+}
+
+TEST_F(ArchiverTest, FilterAndPassphraseCarryOverWhileSequentialExtractionDoesNot) {
+  folder.write("in/a.txt", "text file");
+  folder.write("in/b.log", "log file");
+  run({"-p:secret", folder / "a.kvz", folder / "in"});
+  std::filesystem::remove_all(folder / "in");
+
+  EXPECT_EQ(run({"-es", "-ft:TXT", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(folder.read("kavrel/a.txt"), "text file");
+  EXPECT_FALSE(std::filesystem::exists(folder / "kavrel/b.log"));
+
+  // No "-ft:" and no "-es" this time: the filter stays, the flat folder does not.
+  EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(folder.read("in/a.txt"), "text file");
+  EXPECT_FALSE(std::filesystem::exists(folder / "in/b.log"));
+  EXPECT_TRUE(hook.shown.empty()) << "no passphrase asked: it carried over";
+}
+
+TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAnswerReset) {
+  folder.write("in/a.txt", "first");
+  folder.write("in/b.txt", "second");
+  run({"-h1", folder / "x.ba", folder / "in"});
+  run({folder / "a.kvz", folder / "in"});
+  ASSERT_TRUE(std::filesystem::exists(folder / "x.ba.xml"));
+
+  OverwritePromptDialog prompt;
+  g_overwritePrompt = &prompt;
+  hook.script = {answer::click(923)};  // yes to all, once
+  EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(prompt.m_answer, 0) << "the answer state starts again for the next run";
+  EXPECT_EQ(window.m_totalBar->value(), 0);
+  EXPECT_EQ(window.m_fileBar->value(), 0);
+
+  std::filesystem::remove_all(folder / "in");
+  EXPECT_EQ(run({"-de", folder / "x.ba.xml"}), "Decompressed Completed\r\n");
+  EXPECT_EQ(folder.read("in/a.txt"), "first");
+  EXPECT_EQ(folder.read("in/b.txt"), "second");
+  g_overwritePrompt = nullptr;
+}
+
+TEST_F(ArchiverTest, SummaryGivesTheRunsFiguresInTheWindowFormat) {
+  folder.write("in/one.bin", std::string(1000, '1'));
+  folder.write("in/two.bin", std::string(1000, '2'));
+  const std::string archive = folder / "a.kvz";
+  std::string summary = run({archive, folder / "in/one.bin", folder / "in/two.bin"});
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(summary, parts,
+                               std::regex("Archive: (.*)\r\nFiles :     2  Folders :     0\tTotalFilesize 2000\t"
+                                          "Archive Size 0\\.00 mb \\(([0-9]+) bytes\\)\tTime taken [0-9]+\\.[0-9][0-9] "
+                                          "seconds\t")))
+      << summary;
+  EXPECT_EQ(parts[1], archive);
+  const std::string stored = folder.read("a.kvz");
+  std::uint32_t headersize = 0;
+  for (int k = 4; k < 8; ++k) headersize = headersize << 8 | static_cast<unsigned char>(stored[k]);
+  EXPECT_EQ(std::stoull(parts[2]), stored.size() - headersize) << "the data section's length";
+
+  std::string xmlonly = run({"-xmlon", folder / "b", folder / "in"});
+  EXPECT_NE(xmlonly.find("\tArchive Size 0.00 mb (0 bytes)\t"), std::string::npos) << xmlonly;
+}
+
+TEST_F(ArchiverTest, StoredRunShowsEachFilesShareOnTheTotalBar) {
+  for (const char* name : {"in/a", "in/b", "in/c"}) folder.write(name, std::string(99, 'x') + name);
+  std::vector<std::string> captions;
+  QObject::connect(window.window(), &QWidget::windowTitleChanged,
+                   [&](const QString& title) { captions.push_back(title.toStdString()); });
+  run({"-nc", folder / "a.kvz", folder / "in"});
+  EXPECT_EQ(captions, (std::vector<std::string>{folder / "a.kvz" + "  totalsize 309", "0% complete", "33% complete",
+                                                "66% complete", "100% complete"}));
+}
+
+TEST_F(ArchiverTest, FailedCreateRunsReturnTheirErrorNeverTheSummary) {
+  folder.write("in/a.txt", "content");
+  std::filesystem::create_directories(folder / "merge");
+  std::filesystem::create_directories(folder / "merge/$atom.hdf");  // the header cannot be written
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string result;
+    std::string box;  // empty: none
+  };
+  const Case cases[] = {
+      {{folder / "missing/a.kvz", folder / "in"},
+       "Error writing output temp file",
+       "Unable to open output temp file ($atom.tmp)"},
+      {{"-h1", folder / "missing/x.ba", folder / "in"},
+       "Error writing output file " + folder / "missing/x.ba" + " \r\n",
+       "Error writing output file " + folder / "missing/x.ba" + " \r\n"},
+      {{folder / "merge/a.kvz", folder / "in"}, "Output File not opened\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    hook.shown.clear();
+    if (!c.box.empty()) hook.script = {answer::click(idok)};
+    EXPECT_EQ(run(c.arguments), c.result);
+    ASSERT_EQ(hook.shown.size(), c.box.empty() ? 0u : 1u);
+    if (!c.box.empty()) {
+      EXPECT_EQ(hook.shown[0].text, c.box);
+    }
+    EXPECT_EQ(ArchiverOptions().externalheader, 0u) << "defaults back after a failure too";
+  }
+}
+
+TEST_F(ArchiverTest, OwnProgressWindowLivesForItsRunAndTheCallersComesBack) {
+  folder.write("in/a.txt", "content");
+  run({folder / "a.kvz", folder / "in"});
+  bool ownduringrun = false;
+  hook.script = {answer::inspect([&](QWidget*) {
+                   ownduringrun = g_ownProgressDialog == 1 && g_progressDialog != &window &&
+                                  g_progressDialog != nullptr && g_progressDialog->GetDlgItemText(917).empty();
+                 }),
+                 answer::click(922)};
+  window.SetDlgItemText(917, "");
+  EXPECT_EQ(RunArchiver({"", "-dcm", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_TRUE(ownduringrun) << "the run's own window, without the echo, while the question is asked";
+  EXPECT_EQ(g_ownProgressDialog, 0);
+  EXPECT_EQ(g_progressDialog, &window);
+  EXPECT_EQ(window.GetDlgItemText(917), "-dcm -d " + folder / "a.kvz" + " ") << "the caller's window has the echo";
+}
+
+TEST_F(ArchiverTest, ASecondRunDoesNotStartWhileOneIsInProgress) {
+  folder.write("in/a.txt", "content");
+  RunGuard first;
+  ASSERT_TRUE(first.started());
+  EXPECT_EQ(run({folder / "a.kvz", folder / "in"}), "");
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.kvz"));
+  EXPECT_TRUE(RunInProgress());
+}
+
+}  // namespace
