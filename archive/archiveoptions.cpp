@@ -52,7 +52,9 @@ std::optional<optionmatch> matchoptionword(std::string_view argument) {
 bool applyoptionword(const optionmatch& match, archivesettings& options) {
   switch (match.word) {
     case optionword::extractxml:
-    case optionword::extract: return true;
+    case optionword::extract:
+    case optionword::ownprogress:
+    case optionword::prompt: return true;
     case optionword::view: options.viewonly = 1; return true;
     case optionword::sequential: options.sequential = 1; return true;
     case optionword::c0: options.compressiontype = 0; return true;

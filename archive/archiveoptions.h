@@ -67,7 +67,9 @@ enum class optionword {
   extractxml,  // "-de"
   extract,     // "-d"
   view,        // "-v"
+  ownprogress,  // "-dcm": the dialog program's run makes its own progress window
   sequential,  // "-es"
+  prompt,      // "-PROMPT": the dialog program's pre-filled main window; no effect on a run
   c0, c1, m0, m1, d0, d1,
   nocompress,  // "-nc"
   compress,    // "-cm"
@@ -88,11 +90,13 @@ struct optionworddef {
 
 // In the order in which each argument is compared with them. Whole words
 // must equal the argument exactly, letter case included.
-inline constexpr std::array<optionworddef, 20> optionwords{{
+inline constexpr std::array<optionworddef, 22> optionwords{{
     {"-de", false, optionword::extractxml},
     {"-d", false, optionword::extract},
     {"-v", false, optionword::view},
+    {"-dcm", false, optionword::ownprogress},
     {"-es", false, optionword::sequential},
+    {"-PROMPT", false, optionword::prompt},
     {"-c0", false, optionword::c0},
     {"-c1", false, optionword::c1},
     {"-m0", false, optionword::m0},
@@ -119,8 +123,8 @@ struct optionmatch {
 // The first word of `optionwords` that the argument matches, or nothing.
 std::optional<optionmatch> matchoptionword(std::string_view argument);
 
-// Applies a matched word to the settings. "-de" and "-d" change nothing here
-// (the program's main takes the road). Returns false, changing nothing, when
+// Applies a matched word to the settings. "-de", "-d", "-dcm" and "-PROMPT"
+// change nothing here (the program's main acts on them). Returns false, changing nothing, when
 // the value is not taken: "-w:" outside 1..65536 or not a plain decimal
 // number, "-p:" with no text. "-p:" keeps its first 12 characters, "-A:" its
 // first 16 bytes, "-ft:" its first 10 characters.

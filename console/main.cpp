@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "archive/archiveoptions.h"
+#include "archive/commandline.h"
 #include "archive/createroad.h"
 #include "archive/enginehost.h"
 #include "archive/extraction.h"
-#include "console/commandline.h"
+#include "archive/summary.h"
 #include "console/consolehost.h"
-#include "console/summary.h"
 #include "platform/clock.h"
 
 namespace {

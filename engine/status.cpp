@@ -10,7 +10,7 @@ struct statusentry {
   std::string_view text;  // "%s" stands for the subject
 };
 
-constexpr std::array<statusentry, 23> statustexts{{
+constexpr std::array<statusentry, 24> statustexts{{
     {status::ok, ""},
     {status::entriesskipped, "Some entries were skipped"},
     {status::corruptdata, "Damaged compressed data in %s"},
@@ -34,12 +34,13 @@ constexpr std::array<statusentry, 23> statustexts{{
     {status::noarchivename, "No archive named after %s"},
     {status::badheadername, "Header name %s is too short to give the data file name"},
     {status::emptypassphrase, "Empty passphrase given with -p:"},
+    {status::unknownword, "Unknown option word %s"},
 }};
 
 constexpr bool inorder() {
   for (std::size_t k = 0; k < statustexts.size(); ++k)
     if (static_cast<std::size_t>(statustexts[k].result) != k) return false;
-  return statustexts.back().result == status::emptypassphrase;
+  return statustexts.back().result == status::unknownword;
 }
 static_assert(inorder(), "one text per result, in the order of the results");
 

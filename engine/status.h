@@ -40,6 +40,7 @@ enum class [[nodiscard]] status {
   noarchivename,    // "-d" or "-de" with nothing after it
   badheadername,    // a header name too short to give its data file's name
   emptypassphrase,  // "-p:" with no text
+  unknownword,      // a word the program does not take, such as the dialog program's "-dcm" given to kavrelc
 };
 
 // The text for a result about `subject` (a file, a name or a number), as a

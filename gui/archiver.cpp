@@ -7,11 +7,11 @@
 
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
+#include "archive/commandline.h"
 #include "archive/createroad.h"
 #include "archive/enginehost.h"
 #include "archive/extraction.h"
-#include "archive/xmlheader.h"
-#include "console/summary.h"
+#include "archive/summary.h"
 #include "gui/formattext.h"
 #include "gui/guihost.h"
 #include "gui/infodialog.h"
@@ -51,67 +51,6 @@ void restoreoptiondefaults(archivesettings& options) {
   options.window = defaultwindow;
   options.protect = options.externalheader = options.selective = options.xmlonly = 0;
   options.viewonly = options.sequential = 0;
-}
-
-enum class runkind { extract, extractxml, create, nothing, refused };
-
-struct runplan {
-  runkind kind = runkind::nothing;
-  std::vector<std::string> paths;
-  bool ownwindow = false;  // "-dcm"
-  std::string refusal;     // the message of a refused argument
-};
-
-// Every argument is compared with the option words and the dialog
-// program's two words; an extraction word ends the reading. The archive
-// argument stands at 1 + the number of option words, wherever they stood.
-runplan planrun(std::span<const std::string> arguments, archivesettings& options) {
-  runplan plan;
-  options.typefilter.create = std::string(createfilterall);
-  std::size_t optioncount = 0;
-  auto refuse = [&](status reason, const std::string& subject) {
-    plan.kind = runkind::refused;
-    plan.refusal = statustext(reason, subject);
-    host().showfailure(reason, subject);
-    return plan;
-  };
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-dcm" || argument == "-PROMPT") {
-      if (argument == "-dcm") plan.ownwindow = true;
-      ++optioncount;
-      continue;
-    }
-    std::optional<optionmatch> match = matchoptionword(argument);
-    if (!match) continue;
-    if (match->word == optionword::extract || match->word == optionword::extractxml) {
-      if (i + 1 >= arguments.size()) return refuse(status::noarchivename, argument);
-      const std::string& archive = arguments[i + 1];
-      if (match->word == optionword::extract) {
-        plan.kind = runkind::extract;
-        plan.paths = {archive};
-        return plan;
-      }
-      plan.kind = runkind::extractxml;
-      if (i + 2 < arguments.size()) {
-        plan.paths = {archive, arguments[i + 2]};
-      } else {
-        if (archive.size() <= xmlheadersuffix.size()) return refuse(status::badheadername, archive);
-        plan.paths = {archive, archive.substr(0, archive.size() - xmlheadersuffix.size())};
-      }
-      return plan;
-    }
-    if (!applyoptionword(*match, options) && match->word == optionword::passphrase && match->value.empty())
-      return refuse(status::emptypassphrase, argument);
-    if (match->word == optionword::view && g_infoDialog != nullptr && g_infoDialog->m_fileList != nullptr)
-      g_infoDialog->m_fileList->SetFullRowSelect(true);
-    ++optioncount;
-  }
-  if (optioncount < arguments.size()) {
-    plan.kind = runkind::create;
-    plan.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(optioncount), arguments.end());
-  }
-  return plan;
 }
 
 // The progress window a "-dcm" run makes for itself.
@@ -204,25 +143,29 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
   runending ending(options);
   auto start = std::chrono::steady_clock::now();
   clearlastguimessage();
-  runplan plan = planrun(arguments, options);
-  if (plan.ownwindow) openownwindow();
+  commandplan plan = plancommand(arguments, options, vocabulary::dialog);
+  if (plan.ownprogresswindow) openownwindow();
+  if (options.viewonly && g_infoDialog != nullptr && g_infoDialog->m_fileList != nullptr)
+    g_infoDialog->m_fileList->SetFullRowSelect(true);
   switch (plan.kind) {
-    case runkind::refused:
-      return plan.refusal;
-    case runkind::nothing:
+    case commandkind::usage:  // not met: there are arguments
+    case commandkind::nothing:
       return "No file for Processing";
-    case runkind::extract:
+    case commandkind::refused:
+      host().showfailure(plan.refusal, plan.refusedword);
+      return statustext(plan.refusal, plan.refusedword);
+    case commandkind::extract:
       if (options.viewonly && g_infoDialog != nullptr)
         g_infoDialog->m_archivePath = g_infoDialog->m_dataPath = plan.paths[0];
       return extractionending(extractrun(options).extractarchive(plan.paths[0]), "Decompress Completed\r\n");
-    case runkind::extractxml:
+    case commandkind::extractxml:
       if (options.viewonly && g_infoDialog != nullptr) {
         g_infoDialog->m_archivePath = plan.paths[0];
         g_infoDialog->m_dataPath = plan.paths[1];
       }
       return extractionending(extractrun(options).extractxmlarchive(plan.paths[0], plan.paths[1]),
                               "Decompressed Completed\r\n");
-    case runkind::create:
+    case commandkind::create:
       break;
   }
   createrun create(options);

@@ -1,73 +1,11 @@
 // Where kavrelc finds its archive and inputs, and what it does with
-// arguments it cannot use.
+// arguments it cannot use (its plan of the arguments: tests/archive).
 #include <gtest/gtest.h>
 
-#include "console/commandline.h"
 #include "console/kavrelcrun.h"
 #include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-commandplan plan(std::vector<std::string> arguments, archivesettings& options) {
-  return plancommand(arguments, options);
-}
-
-}  // namespace
-
-TEST(CommandLine, ArchiveArgumentStandsAfterEveryOptionWord) {
-  archivesettings options;
-  commandplan create = plan({"-c1", "-w:4096", "arc", "f1", "f2"}, options);
-  EXPECT_EQ(create.kind, commandkind::create);
-  EXPECT_EQ(create.paths, (std::vector<std::string>{"arc", "f1", "f2"}));
-  EXPECT_EQ(options.compressiontype, 1u);
-  EXPECT_EQ(options.window, 4096u);
-
-  // A word after the archive argument still counts: f1 becomes the archive.
-  archivesettings later;
-  commandplan shifted = plan({"arc", "f1", "-c1"}, later);
-  EXPECT_EQ(shifted.paths, (std::vector<std::string>{"f1", "-c1"}));
-  EXPECT_EQ(later.compressiontype, 1u);
-
-  // "-ls" is no option word; "-w:abc" is one, without effect.
-  archivesettings words;
-  commandplan ls = plan({"-w:abc", "-ls", "x"}, words);
-  EXPECT_EQ(ls.paths, (std::vector<std::string>{"-ls", "x"}));
-  EXPECT_EQ(words.window, defaultwindow);
-
-  archivesettings only;
-  EXPECT_EQ(plan({"-c1", "-m1"}, only).kind, commandkind::nothing);
-  EXPECT_EQ(plan({}, only).kind, commandkind::usage);
-}
-
-TEST(CommandLine, ExtractionWordsEndTheReading) {
-  archivesettings options;
-  commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options);
-  EXPECT_EQ(list.kind, commandkind::extract);
-  EXPECT_EQ(list.paths, std::vector<std::string>{"arc.kvz"});
-  EXPECT_EQ(options.viewonly, 1u);
-  EXPECT_EQ(options.sequential, 0u);
-
-  archivesettings after;
-  EXPECT_EQ(plan({"-d", "arc.kvz", "-v"}, after).kind, commandkind::extract);
-  EXPECT_EQ(after.viewonly, 0u);
-
-  archivesettings xml;
-  EXPECT_EQ(plan({"-de", "x.ba.xml"}, xml).paths, (std::vector<std::string>{"x.ba.xml", "x.ba"}));
-  EXPECT_EQ(plan({"-de", "h.xml", "other.ba"}, xml).paths, (std::vector<std::string>{"h.xml", "other.ba"}));
-}
-
-TEST(CommandLine, RefusesWhatCannotBeUsed) {
-  archivesettings options;
-  commandplan noarchive = plan({"-v", "-d"}, options);
-  EXPECT_EQ(noarchive.kind, commandkind::refused);
-  EXPECT_EQ(noarchive.refusal, status::noarchivename);
-  EXPECT_EQ(plan({"-de"}, options).refusal, status::noarchivename);
-  EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, status::badheadername);
-  EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, status::emptypassphrase);
-  EXPECT_EQ(options.protect, 0u);
-}
 
 TEST(Kavrelc, UsageWithoutArgumentsAndNothingForOptionWordsAlone) {
   tempfolder folder;
@@ -120,6 +58,13 @@ TEST(Kavrelc, RefusalsEndWithStatusOne) {
   kavrelcresult missingheader = runkavrelc(folder.path(), {"-de", "missing.ba.xml"});
   EXPECT_EQ(missingheader.status, 1);
   EXPECT_EQ(missingheader.output, "Unable to open missing.ba.xml\r\n");
+  // The dialog program's own words.
+  for (const char* word : {"-dcm", "-PROMPT"}) {
+    kavrelcresult dialogword = runkavrelc(folder.path(), {"-nc", word, "arc", "f"});
+    EXPECT_EQ(dialogword.status, 1);
+    EXPECT_EQ(dialogword.output, std::string("Unknown option word ") + word + "\n");
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "arc"));
 }
 
 TEST(Kavrelc, ExistingArchiveArgumentIsArchivedIntoItsNamePlusKvz) {

@@ -184,7 +184,7 @@ TEST_F(GuiHostTest, MessagePointsShowTheirBoxOrNone) {
 }
 
 TEST_F(GuiHostTest, EveryFailureShowsItsConsoleTextWithoutLineEnd) {
-  for (int k = static_cast<int>(status::entriesskipped); k <= static_cast<int>(status::emptypassphrase); ++k) {
+  for (int k = static_cast<int>(status::entriesskipped); k <= static_cast<int>(status::unknownword); ++k) {
     auto result = static_cast<status>(k);
     SCOPED_TRACE(k);
     char* printed = nullptr;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/summary.h"
+#include "archive/summary.h"
 
 TEST(FormatSize, CutsHundredthsOff) {
   const std::pair<std::uint32_t, const char*> cases[] = {

@@ -1,4 +1,5 @@
-// The texts kavrelc prints after a create run.
+// The texts of a create run's summary: the archive's size as both programs
+// show it, and kavrelc's summary.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "console/summary.h"
+#include "archive/summary.h"
 
 #include <cinttypes>
 #include <cstdio>

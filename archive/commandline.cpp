@@ -1,4 +1,4 @@
-#include "console/commandline.h"
+#include "archive/commandline.h"
 
 #include "archive/xmlheader.h"
 
@@ -14,7 +14,7 @@ commandplan refuse(status reason, const std::string& word) {
 
 }  // namespace
 
-commandplan plancommand(std::span<const std::string> arguments, archivesettings& options) {
+commandplan plancommand(std::span<const std::string> arguments, archivesettings& options, vocabulary words) {
   commandplan plan;
   if (arguments.empty()) {
     plan.kind = commandkind::usage;
@@ -26,6 +26,10 @@ commandplan plancommand(std::span<const std::string> arguments, archivesettings&
     const std::string& argument = arguments[i];
     std::optional<optionmatch> match = matchoptionword(argument);
     if (!match) continue;
+    if (match->word == optionword::ownprogress || match->word == optionword::prompt) {
+      if (words == vocabulary::console) return refuse(status::unknownword, argument);
+      if (match->word == optionword::ownprogress) plan.ownprogresswindow = true;
+    }
     if (match->word == optionword::extract || match->word == optionword::extractxml) {
       if (i + 1 >= arguments.size()) return refuse(status::noarchivename, argument);
       const std::string& archive = arguments[i + 1];

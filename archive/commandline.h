@@ -1,6 +1,7 @@
-// Reading kavrelc's argument vector: option words set `archiveoptions`, and
+// Reading a program's argument vector: option words set the settings, and
 // the words "-d" and "-de" or the archive argument's position say which road
-// runs on which paths.
+// runs on which paths. Both programs read their vectors here: kavrelc and
+// the dialog program's engine main, which also takes two words of its own.
 #pragma once
 
 #include <span>
@@ -24,10 +25,16 @@ struct commandplan {
   std::vector<std::string> paths;
   status refusal = status::ok;
   std::string refusedword;
+  bool ownprogresswindow = false;  // "-dcm" was read
 };
+
+// Whose words: the dialog program also takes "-dcm" and "-PROMPT", which
+// kavrelc refuses.
+enum class vocabulary { console, dialog };
 
 // `arguments` without the program name. Every argument is compared with
 // the option words in their fixed order; an extraction word ends the
 // reading. The archive argument stands at 1 + the number of option words
 // (counted from the first argument as 1), wherever those words stood.
-commandplan plancommand(std::span<const std::string> arguments, archivesettings& options);
+commandplan plancommand(std::span<const std::string> arguments, archivesettings& options,
+                        vocabulary words = vocabulary::console);

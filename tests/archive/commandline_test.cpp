@@ -1,0 +1,88 @@
+// Reading an argument vector: where the archive argument stands, which
+// words end the reading, what is refused, and the dialog program's words.
+#include <gtest/gtest.h>
+
+#include "archive/commandline.h"
+
+namespace {
+
+commandplan plan(std::vector<std::string> arguments, archivesettings& options,
+                 vocabulary words = vocabulary::console) {
+  return plancommand(arguments, options, words);
+}
+
+}  // namespace
+
+TEST(CommandLine, ArchiveArgumentStandsAfterEveryOptionWord) {
+  archivesettings options;
+  commandplan create = plan({"-c1", "-w:4096", "arc", "f1", "f2"}, options);
+  EXPECT_EQ(create.kind, commandkind::create);
+  EXPECT_EQ(create.paths, (std::vector<std::string>{"arc", "f1", "f2"}));
+  EXPECT_EQ(options.compressiontype, 1u);
+  EXPECT_EQ(options.window, 4096u);
+
+  // A word after the archive argument still counts: f1 becomes the archive.
+  archivesettings later;
+  commandplan shifted = plan({"arc", "f1", "-c1"}, later);
+  EXPECT_EQ(shifted.paths, (std::vector<std::string>{"f1", "-c1"}));
+  EXPECT_EQ(later.compressiontype, 1u);
+
+  // "-ls" is no option word; "-w:abc" is one, without effect.
+  archivesettings words;
+  commandplan ls = plan({"-w:abc", "-ls", "x"}, words);
+  EXPECT_EQ(ls.paths, (std::vector<std::string>{"-ls", "x"}));
+  EXPECT_EQ(words.window, defaultwindow);
+
+  archivesettings only;
+  EXPECT_EQ(plan({"-c1", "-m1"}, only).kind, commandkind::nothing);
+  EXPECT_EQ(plan({}, only).kind, commandkind::usage);
+}
+
+TEST(CommandLine, ExtractionWordsEndTheReading) {
+  archivesettings options;
+  commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options);
+  EXPECT_EQ(list.kind, commandkind::extract);
+  EXPECT_EQ(list.paths, std::vector<std::string>{"arc.kvz"});
+  EXPECT_EQ(options.viewonly, 1u);
+  EXPECT_EQ(options.sequential, 0u);
+
+  archivesettings after;
+  EXPECT_EQ(plan({"-d", "arc.kvz", "-v"}, after).kind, commandkind::extract);
+  EXPECT_EQ(after.viewonly, 0u);
+
+  archivesettings xml;
+  EXPECT_EQ(plan({"-de", "x.ba.xml"}, xml).paths, (std::vector<std::string>{"x.ba.xml", "x.ba"}));
+  EXPECT_EQ(plan({"-de", "h.xml", "other.ba"}, xml).paths, (std::vector<std::string>{"h.xml", "other.ba"}));
+}
+
+TEST(CommandLine, DialogProgramsWordsCountAsOptionWordsThereOnly) {
+  archivesettings options;
+  commandplan dialog = plan({"arc", "-dcm", "f1", "-PROMPT", "f2"}, options, vocabulary::dialog);
+  EXPECT_EQ(dialog.kind, commandkind::create);
+  EXPECT_EQ(dialog.paths, (std::vector<std::string>{"f1", "-PROMPT", "f2"})) << "two words move the archive argument";
+  EXPECT_TRUE(dialog.ownprogresswindow);
+  EXPECT_FALSE(plan({"-PROMPT", "-d", "arc"}, options, vocabulary::dialog).ownprogresswindow);
+  EXPECT_EQ(plan({"-dcm", "-PROMPT"}, options, vocabulary::dialog).kind, commandkind::nothing);
+  // Read only up to the extraction word, as every word.
+  EXPECT_EQ(plan({"-d", "arc", "-dcm"}, options, vocabulary::dialog).ownprogresswindow, false);
+
+  for (const char* word : {"-dcm", "-PROMPT"}) {
+    commandplan console = plan({"-c1", word, "arc"}, options);
+    EXPECT_EQ(console.kind, commandkind::refused);
+    EXPECT_EQ(console.refusal, status::unknownword);
+    EXPECT_EQ(console.refusedword, word);
+  }
+  // Letter case counts, as for every whole word.
+  EXPECT_EQ(plan({"-prompt", "arc"}, options).kind, commandkind::create);
+}
+
+TEST(CommandLine, RefusesWhatCannotBeUsed) {
+  archivesettings options;
+  commandplan noarchive = plan({"-v", "-d"}, options);
+  EXPECT_EQ(noarchive.kind, commandkind::refused);
+  EXPECT_EQ(noarchive.refusal, status::noarchivename);
+  EXPECT_EQ(plan({"-de"}, options).refusal, status::noarchivename);
+  EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, status::badheadername);
+  EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, status::emptypassphrase);
+  EXPECT_EQ(options.protect, 0u);
+}
