@@ -27,7 +27,7 @@ struct runfiles {
 status createrun::run(std::span<const std::string> arguments) {
   createheader.author = options_.author;
   createheader.mode = static_cast<std::uint8_t>(options_.compress);
-  createheader.protection = static_cast<std::uint8_t>(options_.protect);
+  createheader.protection = options_.protect == 0 ? protectnone : scramblenames ? protectnames : protectfiles;
   if (arguments.empty()) return status::ok;
   std::string start = currentfolder();
   if (start.empty()) {

@@ -33,6 +33,11 @@ class createrun {
   // file of the run is left behind.
   status run(std::span<const std::string> arguments);
 
+  // Asked by the dialog program: a protected archive gets its entry records
+  // scrambled with the names key as well (header protection 2), while each
+  // entry keeps the per-file protection of the options.
+  bool scramblenames = false;
+
   // The run's state, as the run leaves it.
   fileslots filetable;
   std::uint32_t foldercount = 0;  // folders met: folder arguments and every sub-folder searched

@@ -92,6 +92,30 @@ TEST_F(ArchiverTest, ASecondPassphraseReplacesALongerFirstOneWhole) {
   EXPECT_TRUE(hook.shown.empty());
 }
 
+TEST_F(ArchiverTest, NamesAreScrambledForStoredFilesOrWhenTheWindowAsks) {
+  folder.write("in/a.txt", std::string(3000, 'a'));
+  struct Case {
+    std::vector<std::string> words;
+    int encryptnames;
+    int protection;
+  } cases[] = {
+      {{"-p:abc"}, 0, 1},
+      {{"-p:abc", "-nc"}, 0, 2},
+      {{"-p:abc"}, 1, 2},
+      {{"-nc"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.size() * 10 + c.encryptnames);
+    std::filesystem::remove(folder / "a.kvz");
+    window.m_encryptNames = c.encryptnames;
+    std::vector<std::string> arguments = c.words;
+    arguments.push_back(folder / "a.kvz");
+    arguments.push_back(folder / "in");
+    run(arguments);
+    EXPECT_EQ(protectionof("a.kvz"), c.protection);
+  }
+}
+
 TEST_F(ArchiverTest, FilterAndPassphraseCarryOverWhileSequentialExtractionDoesNot) {
   folder.write("in/a.txt", "text file");
   folder.write("in/b.log", "log file");
