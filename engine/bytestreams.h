@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -163,6 +164,11 @@ class sinkwriter {
   void put(std::uint8_t byte) {
     if (used_ == codingbuffersize) drain();
     buffer_[used_++] = byte;
+  }
+  void put(const std::uint8_t* bytes, std::size_t count) {  // count <= codingbuffersize
+    if (codingbuffersize - used_ < count) drain();
+    std::memcpy(buffer_.get() + used_, bytes, count);
+    used_ += count;
   }
   // Bytes written so far, the ones still in the buffer included.
   std::uint64_t written() const { return drained_ + used_; }

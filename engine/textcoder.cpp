@@ -4,22 +4,23 @@
 // own, made for it and starting from the same state.
 #include "engine/textcoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <memory>
 
+#include "engine/textmatchtree.h"
+
 namespace {
 
 constexpr int ringmask = textringsize - 1;
-constexpr int lookahead = 60;                            // longest match, bytes read ahead
+constexpr int lookahead = textmatchtree::lookahead;      // longest match, bytes read ahead
 constexpr int mirrorlength = lookahead - 1;              // ring bytes repeated after its end
-constexpr int shortestmatch = 3;
-constexpr int none = textringsize;                       // a missing tree node
+constexpr int shortestmatch = textmatchtree::shortestmatch;
 constexpr int startposition = textringsize - lookahead;  // 4036
 constexpr int symbols = 314;                             // 256 bytes, then lengths 3..60
 constexpr int lengthsymbolbase = 253;                    // symbol = 253 + length
-constexpr int firstroot = textringsize + 1;              // root of the tree of byte b: 4097 + b
 constexpr std::uint32_t countlimit = 32767;
 constexpr std::uint32_t quarter = 32768;
 constexpr std::uint32_t half = 2 * quarter;
@@ -30,6 +31,7 @@ constexpr std::uint32_t restoreprogressstep = 4096;
 // padding: a whole stream is never read more than 2 bytes past its end.
 constexpr int readablepastend = 2;
 
+static_assert(textmatchtree::ringsize == textringsize);
 static_assert(positiontotals[0] == 28568);
 static_assert(positiontotals[0] - positiontotals[1] == 49);
 static_assert(positiontotals[textringsize - 1] - positiontotals[textringsize] == 2);
@@ -62,23 +64,19 @@ struct textcoder {
   status decode();
 
   // The ring, its mirror of the first 59 bytes (so a 60-byte key starting
-  // anywhere compares without wrapping), and 8 bytes of slack for the
-  // word-wise comparison, which may look beyond byte 59 but never uses it.
-  // Every coding starts with zeros from position 4036 on, which the encoder's
-  // comparisons beyond the end of a short input see.
-  unsigned char ringbuffer[textringsize + mirrorlength + 8] = {};
-
-  // Match tree: nodes 0..4095 are ring positions, 4096 is none, 4097..4352 roots.
-  std::uint16_t treeparent[textringsize + 1] = {};
-  std::uint16_t treeleft[textringsize + 1] = {};
-  std::uint16_t treeright[textringsize + 1 + 256] = {};
-  int textmatchlength = 0;
-  int textmatchposition = 0;
+  // anywhere compares without wrapping), and the slack the match tree's
+  // word-wise comparison may look into. Every coding starts with zeros from
+  // position 4036 on, which the encoder's comparisons beyond the end of a
+  // short input see.
+  unsigned char ringbuffer[textringsize + mirrorlength + textmatchtree::slack] = {};
+  textmatchtree tree{ringbuffer};
 
   // Symbol model: slots 1..314 in non-increasing count order; slot 0 holds a
   // count of 0 that stops the walk in bumpsymbol.
   std::uint32_t symbolcounts[symbols + 1] = {};
-  std::uint32_t symboltotals[symbols + 1] = {};  // [i] = sum of counts of slots i+1..314
+  // [i] = sum of counts of slots i+1..314; zeros after slot 314 for the
+  // slot search, which looks up to 7 slots ahead.
+  std::uint32_t symboltotals[symbols + 1 + 7] = {};
   std::uint16_t symbolbyte[symbols + 1] = {};    // slot -> symbol
   std::uint16_t bytesymbol[symbols] = {};        // symbol -> slot
 
@@ -115,111 +113,7 @@ struct textcoder {
     symbolbyte[0] = 0;
   }
 
-  void cleartree() {
-    for (int i = firstroot; i < firstroot + 256; ++i) treeright[i] = none;
-    for (int i = 0; i < textringsize; ++i) treeparent[i] = none;
-  }
-
   void spacefill() { std::memset(ringbuffer, ' ', startposition); }
-
-  static std::uint64_t loadword(const unsigned char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
-
-  // The number of equal leading bytes of two 60-byte strings whose byte 0 is
-  // known to be equal (1..60), and in `sign` the sign of the first difference.
-  static int equalprefix(const unsigned char* key, const unsigned char* node, int& sign) {
-    static_assert(std::endian::native == std::endian::little);
-    for (int i = 1; i < lookahead; i += 8) {
-      std::uint64_t keyword = loadword(key + i);
-      std::uint64_t nodeword = loadword(node + i);
-      if (keyword != nodeword) {
-        int first = i + std::countr_zero(keyword ^ nodeword) / 8;
-        if (first >= lookahead) return lookahead;
-        // Byte-swapped, the words compare as their bytes do from the first.
-        sign = __builtin_bswap64(keyword) > __builtin_bswap64(nodeword) ? 1 : -1;
-        return first;
-      }
-    }
-    return lookahead;
-  }
-
-  // Hangs q (a node or none) where p hangs under its parent and takes p out of
-  // the tree.
-  void takeplace(int p, int q) {
-    int parent = treeparent[p];
-    treeparent[q] = static_cast<std::uint16_t>(parent);
-    // Roots have only right children, so a root parent never reaches treeleft.
-    if (treeright[parent] == p)
-      treeright[parent] = static_cast<std::uint16_t>(q);
-    else
-      treeleft[parent] = static_cast<std::uint16_t>(q);
-    treeparent[p] = none;
-  }
-
-  // Inserts ring position r into the tree of its first byte. Sets
-  // textmatchlength and textmatchposition to the longest match met on the way
-  // (the nearest of equally long ones); a full 60-byte match ends the search at
-  // once and r takes that node's place.
-  void linknode(int r) {
-    const unsigned char* key = &ringbuffer[r];
-    int p = firstroot + key[0];
-    int sign = 1;
-    treeleft[r] = treeright[r] = none;
-    textmatchlength = 0;
-    // The side to go down is chosen by data rather than by a branch: it
-    // follows the order of the strings and is as good as unpredictable.
-    for (;;) {
-      std::uint16_t* side = sign >= 0 ? treeright : treeleft;
-      if (side[p] == none) {
-        side[p] = static_cast<std::uint16_t>(r);
-        treeparent[r] = static_cast<std::uint16_t>(p);
-        return;
-      }
-      p = side[p];
-      int equal = equalprefix(key, &ringbuffer[p], sign);
-      // textmatchlength is 0 or at least 3, so equal > 2 and equal == 0 never meet.
-      int distance = (r - p) & ringmask;
-      if (equal > (textmatchlength > 0 ? textmatchlength : shortestmatch - 1)) {
-        textmatchposition = distance;
-        textmatchlength = equal;
-        if (equal >= lookahead) break;
-      } else if (equal == textmatchlength && distance < textmatchposition) {
-        textmatchposition = distance;
-      }
-    }
-    treeleft[r] = treeleft[p];
-    treeright[r] = treeright[p];
-    treeparent[treeleft[p]] = static_cast<std::uint16_t>(r);
-    treeparent[treeright[p]] = static_cast<std::uint16_t>(r);
-    takeplace(p, r);
-  }
-
-  // Removes ring position p from the tree; nothing when it is not in it.
-  void unlinknode(int p) {
-    if (treeparent[p] == none) return;
-    int q;
-    if (treeright[p] == none) {
-      q = treeleft[p];
-    } else if (treeleft[p] == none) {
-      q = treeright[p];
-    } else {
-      q = treeleft[p];
-      if (treeright[q] != none) {
-        do q = treeright[q];
-        while (treeright[q] != none);
-        treeright[treeparent[q]] = treeleft[q];
-        treeparent[treeleft[q]] = treeparent[q];
-        treeleft[q] = treeleft[p];
-        treeparent[treeleft[p]] = static_cast<std::uint16_t>(q);
-      }
-      treeright[q] = treeright[p];
-      treeparent[treeright[p]] = static_cast<std::uint16_t>(q);
-    }
-    takeplace(p, q);
-  }
 
   // Counts one occurrence of the symbol in slot s, halving every count first
   // when the total has reached the limit. The symbol moves to the lowest slot
@@ -234,8 +128,12 @@ struct textcoder {
       }
       symboltotals[0] = total;
     }
+    // Counts do not rise from slot to slot, so slot i - 8 holding the same
+    // count means the 8 slots below i all do.
+    const std::uint32_t count = symbolcounts[s];
     int i = s;
-    while (symbolcounts[i] == symbolcounts[i - 1]) --i;
+    while (i > 8 && symbolcounts[i - 8] == count) i -= 8;
+    while (symbolcounts[i - 1] == count) --i;
     if (i < s) {
       std::uint16_t moved = symbolbyte[i];
       std::uint16_t bumped = symbolbyte[s];
@@ -245,7 +143,7 @@ struct textcoder {
       bytesymbol[bumped] = static_cast<std::uint16_t>(i);
     }
     ++symbolcounts[i];
-    while (--i >= 0) ++symboltotals[i];
+    for (int j = 0; j < i; ++j) ++symboltotals[j];
   }
 
   // ---- encoder side ----
@@ -284,10 +182,30 @@ struct textcoder {
   // Zero bits to complete a started byte; a byte with no bit started is not written.
   void flushbits() { writebits(0, 7); }
 
+  // The symbol model's total changes with every symbol but is known before
+  // the symbol is: dividing by it through its reciprocal keeps the division
+  // off the path from one symbol to the next. floor(x * m / 2^47) with m =
+  // ceil(2^47 / d) is floor(x / d) for every x below 2^32 and d below 2^15,
+  // as m * d - 2^47 < d <= 2^(47 - 32).
+  struct reciprocal {
+    static constexpr int shift = 47;
+    explicit reciprocal(std::uint32_t d) : multiplier(((std::uint64_t{1} << shift) + d - 1) / d) {}
+    std::uint32_t divide(std::uint32_t x) const {
+      return static_cast<std::uint32_t>((static_cast<unsigned __int128>(x) * multiplier) >> shift);
+    }
+    std::uint64_t multiplier;
+  };
+  static_assert(countlimit < (1u << 15));
+
   void narrowrange(std::uint32_t upper, std::uint32_t lower, std::uint32_t total) {
     std::uint32_t range = rangehigh - rangelow;
     rangehigh = rangelow + range * upper / total;
     rangelow = rangelow + range * lower / total;
+  }
+  void narrowrange(std::uint32_t upper, std::uint32_t lower, const reciprocal& total) {
+    std::uint32_t range = rangehigh - rangelow;
+    rangehigh = rangelow + total.divide(range * upper);
+    rangelow = rangelow + total.divide(range * lower);
   }
 
   // Renormalising doubles the range until it straddles the middle without
@@ -336,7 +254,7 @@ struct textcoder {
 
   void codesymbol(int symbol) {
     int s = bytesymbol[symbol];
-    narrowrange(symboltotals[s - 1], symboltotals[s], symboltotals[0]);
+    narrowrange(symboltotals[s - 1], symboltotals[s], reciprocal(symboltotals[0]));
     renormaliseencoder();
     bumpsymbol(s);
   }
@@ -387,23 +305,33 @@ struct textcoder {
     return ((codevalue - rangelow + 1) * total - 1) / (rangehigh - rangelow);
   }
 
-  // The lowest slot whose total above it does not exceed x.
-  int findsymbolslot(std::uint32_t x) {
-    int i = 1, j = symbols;
-    while (i < j) {
-      int k = (i + j) / 2;
-      bool above = symboltotals[k] > x;
-      i = above ? k + 1 : i;
-      j = above ? j : k;
-    }
-    return i;
+  // The slot of the symbol whose interval holds codevalue: the lowest slot
+  // whose total above it does not exceed the cumulative target
+  // floor(((codevalue - rangelow + 1) x total - 1) / range), found without
+  // dividing, as t <= that target exactly when t x range <= (codevalue -
+  // rangelow + 1) x total - 1 (both below 2^32). The search goes from slot 1
+  // on, where the frequent symbols stand; totals do not rise from slot to
+  // slot, so slot k + 7 above the target means the 8 slots from k all are,
+  // and the zeros from slot 314 on end it.
+  int findsymbolslot() {
+    assert(rangelow <= codevalue && codevalue < rangehigh);
+    const std::uint32_t range = rangehigh - rangelow;
+    const std::uint32_t scaled = (codevalue - rangelow + 1) * symboltotals[0] - 1;
+    int k = 1;
+    while (symboltotals[k + 7] * range > scaled) k += 8;
+    // Within the 8 slots, counted rather than searched: how far the search
+    // stops is as good as unpredictable.
+    int above = 0;
+    for (int j = 0; j < 7; ++j) above += symboltotals[k + j] * range > scaled;
+    return k + above;
   }
 
   static int findpositionslot(std::uint32_t x) { return positionslots[x]; }
 
   int takesymbol() {
-    int s = findsymbolslot(cumulativetarget(symboltotals[0]));
-    narrowrange(symboltotals[s - 1], symboltotals[s], symboltotals[0]);
+    const reciprocal total(symboltotals[0]);
+    int s = findsymbolslot();
+    narrowrange(symboltotals[s - 1], symboltotals[s], total);
     renormalisedecoder();
     int symbol = symbolbyte[s];
     bumpsymbol(s);
@@ -420,7 +348,7 @@ struct textcoder {
 
 std::uint32_t textcoder::encode() {
   resetmodels();
-  cleartree();
+  tree.clear();
   spacefill();
   int s = 0;
   int r = startposition;
@@ -434,21 +362,20 @@ std::uint32_t textcoder::encode() {
     }
     ringbuffer[r + len++] = static_cast<unsigned char>(byte);
   }
-  for (int i = 1; i <= lookahead; ++i) linknode(r - i);
-  linknode(r);
+  for (int i = 1; i <= lookahead; ++i) tree.link(r - i);
+  tree.link(r);
 
   // len goes to -1 after an empty input, whose one literal is the byte the
   // ring holds at the start position.
   do {
-    if (textmatchlength > len) textmatchlength = len;
-    if (textmatchlength < shortestmatch) {
-      textmatchlength = 1;
+    int coded = std::min(tree.matchlength, len);
+    if (coded < shortestmatch) {
+      coded = 1;
       codesymbol(ringbuffer[r]);
     } else {
-      codesymbol(lengthsymbolbase + textmatchlength);
-      codeposition(textmatchposition - 1);
+      codesymbol(lengthsymbolbase + coded);
+      codeposition(tree.matchposition - 1);
     }
-    int coded = textmatchlength;
     int i = 0;
     for (; i < coded && !inputended; ++i) {
       int byte = textinput.get();
@@ -456,18 +383,18 @@ std::uint32_t textcoder::encode() {
         inputended = true;
         break;
       }
-      unlinknode(s);
+      tree.unlink(s);
       ringbuffer[s] = static_cast<unsigned char>(byte);
       if (s < mirrorlength) ringbuffer[s + textringsize] = static_cast<unsigned char>(byte);
       s = (s + 1) & ringmask;
       r = (r + 1) & ringmask;
-      linknode(r);
+      tree.link(r);
     }
     for (; i < coded; ++i) {
-      unlinknode(s);
+      tree.unlink(s);
       s = (s + 1) & ringmask;
       r = (r + 1) & ringmask;
-      if (--len != 0) linknode(r);
+      if (--len != 0) tree.link(r);
     }
   } while (len > 0);
   finishtext();
@@ -493,12 +420,15 @@ status textcoder::decode() {
       // A damaged stream may ask for more than is owed: never write past the size.
       std::uint32_t length = static_cast<std::uint32_t>(symbol - lengthsymbolbase);
       if (length > textbytesin - count) length = textbytesin - count;
+      // Byte by byte, as the source may run into the bytes being copied.
+      std::uint8_t copied[lookahead];
       for (std::uint32_t k = 0; k < length; ++k) {
         unsigned char byte = ringbuffer[(from + static_cast<int>(k)) & ringmask];
-        textoutput.put(byte);
+        copied[k] = byte;
         ringbuffer[r] = byte;
         r = (r + 1) & ringmask;
       }
+      textoutput.put(copied, length);
       count += length;
     }
     if (count % restoreprogressstep == 0) host.showprogress(codingpoint::textrestore, count, textbytesin);

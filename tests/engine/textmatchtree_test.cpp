@@ -1,0 +1,224 @@
+// The text coder's match tree against a plain model of the same procedure
+// (separate child arrays, strings compared a byte at a time): on inputs that
+// make the tree deep and one-sided as well as on ordinary ones, every
+// insertion reports the same match and leaves the same tree.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/textmatchtree.h"
+#include "support/generateddata.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+constexpr int ringsize = textmatchtree::ringsize, lookahead = textmatchtree::lookahead;
+constexpr int none = textmatchtree::none;
+constexpr int ringbytes = ringsize + lookahead - 1 + textmatchtree::slack;
+
+// The tree as plainly described.
+class plaintree {
+ public:
+  explicit plaintree(const unsigned char* ring) : ring_(ring) {
+    parent_.fill(none);
+    left_.fill(none);
+    right_.fill(none);
+  }
+
+  void link(int r) {
+    const unsigned char* key = ring_ + r;
+    int p = ringsize + 1 + key[0];
+    int sign = 1;
+    left_[r] = right_[r] = none;
+    matchlength = 0;
+    for (;;) {
+      std::array<int, ringsize + 1 + 256>& side = sign >= 0 ? right_ : left_;
+      if (side[p] == none) {
+        side[p] = r;
+        parent_[r] = p;
+        return;
+      }
+      p = side[p];
+      int i = 1;
+      while (i < lookahead && key[i] == ring_[p + i]) ++i;
+      if (i < lookahead) sign = key[i] > ring_[p + i] ? 1 : -1;
+      int distance = (r - p) & (ringsize - 1);
+      if (i >= 3) {
+        if (i > matchlength) {
+          matchlength = i;
+          matchposition = distance;
+          if (i >= lookahead) break;
+        } else if (i == matchlength && distance < matchposition) {
+          matchposition = distance;
+        }
+      }
+    }
+    left_[r] = left_[p];
+    right_[r] = right_[p];
+    parent_[left_[p]] = r;
+    parent_[right_[p]] = r;
+    replace(p, r);
+  }
+
+  void unlink(int p) {
+    if (parent_[p] == none) return;
+    int q;
+    if (right_[p] == none) {
+      q = left_[p];
+    } else if (left_[p] == none) {
+      q = right_[p];
+    } else {
+      q = left_[p];
+      if (right_[q] != none) {
+        while (right_[q] != none) q = right_[q];
+        right_[parent_[q]] = left_[q];
+        parent_[left_[q]] = parent_[q];
+        left_[q] = left_[p];
+        parent_[left_[p]] = q;
+      }
+      right_[q] = right_[p];
+      parent_[right_[p]] = q;
+    }
+    replace(p, q);
+  }
+
+  int parent(int p) const { return parent_[p]; }
+  int left(int p) const { return left_[p]; }
+  int right(int p) const { return right_[p]; }
+
+  int matchlength = 0, matchposition = 0;
+
+ private:
+  void replace(int p, int q) {
+    int up = parent_[p];
+    parent_[q] = up;
+    if (right_[up] == p)
+      right_[up] = q;
+    else
+      left_[up] = q;
+    parent_[p] = none;
+  }
+
+  const unsigned char* ring_;
+  std::array<int, ringsize + 1> parent_;
+  std::array<int, ringsize + 1 + 256> left_, right_;
+};
+
+// Drives both trees as the encoder does: the ring starts as spaces and
+// zeros, the 60 positions before the first and the first are inserted, then
+// for every further input byte the oldest position leaves, the byte enters
+// the ring and the next position is inserted. Compares every insertion's
+// match and, every `shapeevery` insertions and at the end, the whole tree.
+::testing::AssertionResult sametrees(const bytes& input, int shapeevery = 4096) {
+  std::vector<unsigned char> ring(ringbytes, 0);
+  std::fill(ring.begin(), ring.begin() + (ringsize - lookahead), ' ');
+  auto fast = std::make_unique<textmatchtree>(ring.data());
+  auto plain = std::make_unique<plaintree>(ring.data());
+  fast->clear();
+  int r = ringsize - lookahead, s = 0;
+  std::size_t next = 0;
+  for (; next < input.size() && next < static_cast<std::size_t>(lookahead); ++next) ring[static_cast<std::size_t>(r) + next] = input[next];
+
+  std::size_t links = 0;
+  auto link = [&](int position) -> ::testing::AssertionResult {
+    fast->link(position);
+    plain->link(position);
+    ++links;
+    if (fast->matchlength != plain->matchlength || (plain->matchlength > 0 && fast->matchposition != plain->matchposition))
+      return ::testing::AssertionFailure() << "insertion " << links << " at " << position << ": match "
+                                           << fast->matchlength << "/" << fast->matchposition << ", plain "
+                                           << plain->matchlength << "/" << plain->matchposition;
+    if (links % static_cast<std::size_t>(shapeevery) == 0 || next == input.size()) {
+      for (int p = 0; p <= ringsize; ++p)
+        if (fast->parent(p) != plain->parent(p) || (p < ringsize && (fast->left(p) != plain->left(p) || fast->right(p) != plain->right(p))))
+          return ::testing::AssertionFailure() << "after insertion " << links << ", node " << p << " differs";
+    }
+    return ::testing::AssertionSuccess();
+  };
+
+  for (int i = lookahead; i >= 1; --i)
+    if (auto result = link(r - i); !result) return result;
+  if (auto result = link(r); !result) return result;
+  for (; next < input.size(); ++next) {
+    fast->unlink(s);
+    plain->unlink(s);
+    ring[static_cast<std::size_t>(s)] = input[next];
+    if (s < lookahead - 1) ring[static_cast<std::size_t>(s + ringsize)] = input[next];
+    s = (s + 1) & (ringsize - 1);
+    r = (r + 1) & (ringsize - 1);
+    if (auto result = link(r); !result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Records of a spreadsheet's binary file: a fixed header, a row counter, a
+// few numbers that change slowly, long stretches of zeros between sheets.
+bytes spreadsheetrecords(std::size_t size, std::uint32_t seed) {
+  generated::generator g(seed);
+  bytes out;
+  std::uint32_t row = 0;
+  while (out.size() < size) {
+    if (g.below(200) == 0) out.insert(out.end(), 300 + g.below(3000), 0);
+    const std::uint8_t header[] = {0x03, 0x02, 0x0E, 0x00};
+    out.insert(out.end(), std::begin(header), std::end(header));
+    ++row;
+    out.push_back(static_cast<std::uint8_t>(row));
+    out.push_back(static_cast<std::uint8_t>(row >> 8));
+    out.push_back(static_cast<std::uint8_t>(g.below(4)));
+    out.push_back(0);
+    std::uint32_t value = row * 3 + g.below(2);
+    for (int b = 0; b < 6; ++b) out.push_back(static_cast<std::uint8_t>(value >> (4 * b)));
+  }
+  out.resize(size);
+  return out;
+}
+
+bytes periodicbytes(std::size_t size, std::size_t period, std::uint32_t seed) {
+  bytes pattern = generated::random(period, seed), out;
+  while (out.size() < size) out.insert(out.end(), pattern.begin(), pattern.end());
+  out.resize(size);
+  return out;
+}
+
+TEST(TextMatchTree, FindsTheMatchesAndKeepsTheShapeOfThePlainTree) {
+  struct input {
+    std::string name;
+    bytes content;
+  };
+  std::vector<input> inputs = {
+      {"empty", {}},
+      {"two bytes", {'a', 'b'}},
+      {"zeros", bytes(20000, 0)},
+      {"spaces", bytes(9000, ' ')},
+      {"ascending", [] {
+         bytes b(70000);
+         for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
+         return b;
+       }()},
+      {"spreadsheet", spreadsheetrecords(120000, 1)},
+  };
+  // Prose, markup, tables, executable code, runs and the others.
+  for (generated::namedfile& file : generated::samplefiles()) inputs.push_back({file.name, std::move(file.content)});
+  for (std::size_t period : {1u, 2u, 3u, 7u, 59u, 60u, 61u, 4095u, 4096u, 4097u})
+    inputs.push_back({"period " + std::to_string(period), periodicbytes(30000, period, static_cast<std::uint32_t>(period))});
+  for (const input& in : inputs) EXPECT_TRUE(sametrees(in.content)) << in.name;
+}
+
+TEST(TextMatchTree, FindsTheMatchesAndKeepsTheShapeOfThePlainTreeOnTheCorpus) {
+  const std::filesystem::path corpus = KAVREL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  for (const char* name : {"kennedy.xls", "ptt5", "alice29.txt"}) {
+    std::ifstream file(corpus / name, std::ios::binary);
+    bytes content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    content.resize(std::min<std::size_t>(content.size(), 300000));
+    EXPECT_TRUE(sametrees(content, 65536)) << name;
+  }
+}
+
+}  // namespace
