@@ -18,9 +18,27 @@ void extractrun::skip(status reason, std::string_view subject) {
   skipped_ = true;
 }
 
+namespace {
+
+// Makes a folder and every missing folder above it. A folder named by the
+// user may not exist yet; links in it are the user's own.
+bool makefolderpath(const std::string& path) {
+  if (std::optional<filestatus> found = statusof(path)) return found->isfolder;
+  std::string above = folderofpath(path);
+  if (above != path && above != "." && !makefolderpath(above)) return false;
+  return makefolder(path);
+}
+
+}  // namespace
+
 // Creates the target's folders below the base one part at a time; false
 // (after its message) when a part is a link or cannot be made.
 bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
+  if (!basemade_ && !makefolderpath(basefolder_)) {
+    host().showmessage(hostpoint::writeerror, {basefolder_});
+    return false;
+  }
+  basemade_ = true;
   folder = basefolder_;
   for (const std::string& part : target.folders) {
     folder = joinpath(folder, part);
@@ -67,18 +85,58 @@ status extractrun::preparedata(unpackvalues& values) {
   return status::ok;
 }
 
-bool extractrun::restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values) {
+status extractrun::restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values) {
   host().showprogress(hostpoint::extractstart, 0, 0);
   status result = currententry.mode == 1 ? restorecompressed(data_, output, currententry, values)
                                          : storedata(data_, output, currententry.filesize);
   switch (result) {
-    case status::ok: return true;
+    case status::ok: break;
     case status::readfailed: host().showfailure(status::truncatedarchive, archivepath_); break;
     case status::writefailed: host().showmessage(hostpoint::writeerror, {targetpath}); break;
     case status::nomemory: break;  // shown by the decompressor
     default: host().showfailure(result, currententry.filename); break;
   }
-  return false;
+  return result;
+}
+
+status extractrun::placetarget(const entrytarget& target, std::string& targetpath) {
+  if (currententry.mode > 1) {
+    skip(status::badmode, currententry.filename);
+    return status::badmode;
+  }
+  std::string folder;
+  if (!makefolders(target, folder)) {
+    skipped();
+    return status::writefailed;
+  }
+  targetpath = joinpath(folder, target.name);
+  return status::ok;
+}
+
+status extractrun::writetarget(const std::string& targetpath, bool ask) {
+  if (ask && pathexists(targetpath) && !mayoverwrite(targetpath)) return status::ok;
+  unpackvalues values;
+  status result = preparedata(values);
+  if (result != status::ok) {
+    host().showfailure(result, result == status::truncatedarchive ? archivepath_ : targetpath);
+  } else {
+    std::string staging;
+    filehandle output = openstaged(targetpath, staging);
+    if (!output) {
+      host().showmessage(hostpoint::writeerror, {targetpath});
+      result = status::writefailed;
+    } else {
+      result = restoreentry(output.get(), targetpath, values);
+      bool closed = closewritten(output);
+      if (result == status::ok && !(closed && placestaged(staging, targetpath))) {
+        host().showmessage(hostpoint::writeerror, {targetpath});
+        result = status::writefailed;
+      }
+      if (result != status::ok) removefile(staging);
+    }
+  }
+  if (result != status::ok) skipped();
+  return result;
 }
 
 void extractrun::extractone(std::uint32_t index) {
@@ -90,36 +148,44 @@ void extractrun::extractone(std::uint32_t index) {
   std::optional<entrytarget> target = entrytargetof(currententry.path, currententry.filename);
   if (!target) return skip(status::unsafeentry, currententry.path + currententry.filename);
   if (options_.sequential) target->folders = {"kavrel"};
-  if (currententry.mode > 1) return skip(status::badmode, currententry.filename);
-  std::string folder;
-  if (!makefolders(*target, folder)) return skipped();
-  std::string targetpath = joinpath(folder, target->name);
+  std::string targetpath;
+  if (placetarget(*target, targetpath) != status::ok) return;
   host().showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
                     {currententry.filename, currententry.filesize, index, openheader.files});
-  if (pathexists(targetpath) && !mayoverwrite(targetpath)) return;
-
   long recordposition = std::ftell(data_);
-  bool written = false;
-  unpackvalues values;
-  status prepared = preparedata(values);
-  if (prepared != status::ok) {
-    host().showfailure(prepared, prepared == status::truncatedarchive ? archivepath_ : targetpath);
-  } else {
-    std::string staging;
-    filehandle output = openstaged(targetpath, staging);
-    if (!output) {
-      host().showmessage(hostpoint::writeerror, {targetpath});
-    } else {
-      bool restored = restoreentry(output.get(), targetpath, values);
-      bool closed = closewritten(output);
-      written = restored && closed && placestaged(staging, targetpath);
-      if (restored && !written) host().showmessage(hostpoint::writeerror, {targetpath});
-      if (!written) removefile(staging);
-    }
-  }
-  if (!written) skipped();
+  // Whatever became of the entry has been said; the road goes on.
+  (void)writetarget(targetpath, true);
   // The next entry record follows where this one ended.
   if (road_ == extractroad::archive && recordposition >= 0) std::fseek(data_, recordposition, SEEK_SET);
+}
+
+status extractrun::extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname) {
+  filehandle data = openinput(datapath);
+  if (!data) {
+    host().showmessage(hostpoint::headeropenerror, {datapath});
+    return status::readfailed;
+  }
+  road_ = extractroad::archive;
+  basefolder_ = basefolder.empty() ? extractionfolder(datapath) : basefolder;
+  basemade_ = false;
+  archivepath_ = datapath;
+  data_ = data.get();
+  currententry = entry;
+  std::optional<entrytarget> target = entrytargetof(entry.path, entry.filename);
+  if (!target) {
+    skip(status::unsafeentry, entry.path + entry.filename);
+    return status::unsafeentry;
+  }
+  if (!ownname.empty()) {
+    if (!isplainpart(ownname)) {
+      skip(status::unsafeentry, ownname);
+      return status::unsafeentry;
+    }
+    *target = entrytarget{{}, ownname};
+  }
+  std::string targetpath;
+  if (status placed = placetarget(*target, targetpath); placed != status::ok) return placed;
+  return writetarget(targetpath, ownname.empty());
 }
 
 std::string extractionfolder(const std::string& archivepath) {
@@ -141,7 +207,8 @@ status extractrun::extractarchive(const std::string& archivepath) {
     return status::readfailed;
   }
   road_ = extractroad::archive;
-  basefolder_ = extractionfolder(archivepath);
+  basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
+  basemade_ = false;
   archivepath_ = archivepath;
   data_ = archive.get();
 
@@ -187,7 +254,8 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
     datasize = sizeofopen(data.get());
   }
   road_ = extractroad::xmlheader;
-  basefolder_ = extractionfolder(headerpath);
+  basefolder_ = basefolder.empty() ? extractionfolder(headerpath) : basefolder;
+  basemade_ = false;
   archivepath_ = datapath;
   data_ = data.get();
 

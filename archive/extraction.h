@@ -1,8 +1,10 @@
 // The two roads that read an archive back: "-d" for a binary archive and
 // "-de" for an XML header with its data file. Each lists its entries ("-v")
-// or restores them below the archive's folder, never outside it. They
-// report only through the engine host and return to their caller; their
-// state lives in an extraction run that the caller makes.
+// or restores them below the archive's folder (or a folder the caller
+// names), never outside it. One entry that a listing gave can be restored
+// on its own the same way. They report only through the engine host and
+// return to their caller; their state lives in an extraction run that the
+// caller makes.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,22 @@ class extractrun {
   // wrongnamespassphrase.
   status extractxmlarchive(const std::string& headerpath, const std::string& datapath);
 
+  // Restores one entry as a listing of the archive gave it, with every check
+  // of the roads: its stored path and name must stay below the folder, its
+  // folders are made without following links, the file is written under a
+  // staging name and moved into place when complete, a protected entry's
+  // passphrase is checked. `datapath` is the file that holds the data: the
+  // archive, or the data file of an XML header. With `ownname` the file
+  // goes directly into the base folder under that name, replacing one that
+  // is there without a question. Returns ok when the entry was written (or
+  // the overwrite answer was no), else the reason after its message.
+  status extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname = {});
+
+  // The folder targets are restored below; empty for the folder of the
+  // archive (or of the XML header). A relative folder is taken from the
+  // current folder; missing folders of it are made when a file is written.
+  std::string basefolder;
+
   // The run's state.
   archiveheader openheader;  // the header of the archive being read
   fileentry currententry;    // the entry being listed or extracted
@@ -46,15 +64,21 @@ class extractrun {
  private:
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
+  // Makes the target's folders below the base and gives its path; or the
+  // reason it cannot be placed, after its message.
+  status placetarget(const entrytarget& target, std::string& targetpath);
   bool makefolders(const entrytarget& target, std::string& folder);
+  // Writes currententry to `targetpath` (asking first, when `ask`, if it
+  // exists); ok, or the reason it was not written after its message.
+  status writetarget(const std::string& targetpath, bool ask);
   bool mayoverwrite(const std::string& targetpath);
   // Positions the data stream at the entry's data and, for a protected
   // compressed entry, checks the passphrase against the record ahead of it
   // and sets the key. Gives the reason it cannot be restored, not yet shown:
   // truncatedarchive (the archive's fault) or wrongpassphrase.
   status preparedata(unpackvalues& values);
-  // Restores the entry's data into `output`; false after its message.
-  bool restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values);
+  // Restores the entry's data into `output`; ok, or the reason after its message.
+  status restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values);
   void skip(status reason, std::string_view subject);
   void skipped() { skipped_ = true; }
   status finished() const { return skipped_ ? status::entriesskipped : status::ok; }
@@ -62,6 +86,7 @@ class extractrun {
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
   std::string basefolder_;   // targets lie below it
+  bool basemade_ = false;    // the base folder is known to exist
   std::string archivepath_;  // named in messages about the archive's data
   std::FILE* data_ = nullptr;
   bool skipped_ = false;

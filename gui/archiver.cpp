@@ -83,6 +83,14 @@ class runending {
   ProgressDialog* caller_;
 };
 
+// The folder an extraction writes below: the progress window's, else the
+// one the information window set, else (empty) the archive's own.
+std::string extractionbase() {
+  if (g_progressDialog != nullptr && !g_progressDialog->m_extractFolder.empty())
+    return g_progressDialog->m_extractFolder;
+  return g_extractBaseFolder;
+}
+
 // Where the roads would end the program (the archive's names cannot be read
 // without the passphrase): a run from the command line ends it; in a window
 // the message was shown and the program goes on, its log kept.
@@ -154,17 +162,22 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
     case commandkind::refused:
       host().showfailure(plan.refusal, plan.refusedword);
       return statustext(plan.refusal, plan.refusedword);
-    case commandkind::extract:
+    case commandkind::extract: {
       if (options.viewonly && g_infoDialog != nullptr)
         g_infoDialog->m_archivePath = g_infoDialog->m_dataPath = plan.paths[0];
-      return extractionending(extractrun(options).extractarchive(plan.paths[0]), "Decompress Completed\r\n");
-    case commandkind::extractxml:
+      extractrun extract(options);
+      extract.basefolder = extractionbase();
+      return extractionending(extract.extractarchive(plan.paths[0]), "Decompress Completed\r\n");
+    }
+    case commandkind::extractxml: {
       if (options.viewonly && g_infoDialog != nullptr) {
         g_infoDialog->m_archivePath = plan.paths[0];
         g_infoDialog->m_dataPath = plan.paths[1];
       }
-      return extractionending(extractrun(options).extractxmlarchive(plan.paths[0], plan.paths[1]),
-                              "Decompressed Completed\r\n");
+      extractrun extract(options);
+      extract.basefolder = extractionbase();
+      return extractionending(extract.extractxmlarchive(plan.paths[0], plan.paths[1]), "Decompressed Completed\r\n");
+    }
     case commandkind::create:
       break;
   }

@@ -155,6 +155,30 @@ TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAns
   g_overwritePrompt = nullptr;
 }
 
+TEST_F(ArchiverTest, ExtractionWritesBelowTheWindowsFolderElseTheBaseFolderElseTheArchives) {
+  folder.write("in/a.txt", "alpha");
+  run({folder / "a.kvz", folder / "in"});
+  std::filesystem::remove_all(folder / "in");
+  struct Case {
+    std::string windowfolder, basefolder, written;
+  };
+  const Case cases[] = {
+      {"", "", "in/a.txt"},
+      {folder / "window", "", "window/in/a.txt"},
+      {"", folder / "base/new", "base/new/in/a.txt"},
+      {folder / "window2", folder / "base2", "window2/in/a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    window.m_extractFolder = c.windowfolder;
+    SetExtractBaseFolder(c.basefolder);
+    EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+    EXPECT_EQ(folder.read(c.written), "alpha");
+    EXPECT_EQ(g_extractBaseFolder, c.basefolder) << "kept for later runs";
+  }
+  SetExtractBaseFolder("");
+}
+
 TEST_F(ArchiverTest, SummaryGivesTheRunsFiguresInTheWindowFormat) {
   folder.write("in/one.bin", std::string(1000, '1'));
   folder.write("in/two.bin", std::string(1000, '2'));

@@ -170,7 +170,13 @@ TEST_F(InfoWindowTest, ExtractButtonRunsTheWholeArchiveWithTheWindowsChoices) {
   EXPECT_EQ(info->m_extractType, 0);
   clickbutton(*info, 922);
   EXPECT_EQ(folder.read("in/sub/data.bin"), std::string(700, 'd'));
+
+  info->SetDlgItemText(905, folder / "chosen");
+  clickbutton(*info, 922);
+  EXPECT_EQ(folder.read("chosen/in/sub/data.bin"), std::string(700, 'd'));
+  EXPECT_EQ(g_extractBaseFolder, folder / "chosen");
   EXPECT_FALSE(ProgramEnding());
+  SetExtractBaseFolder("");
 }
 
 TEST_F(InfoWindowTest, ExtractButtonReadsAnXmlHeaderThroughItsRoad) {
