@@ -183,7 +183,8 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
   }
   createrun create(options);
   // Stored files have no protection of their own, so their names are.
-  create.scramblenames = options.compress == 0 || (g_progressDialog != nullptr && g_progressDialog->m_encryptNames == 1);
+  create.scramblenames =
+      options.compress == 0 || (g_progressDialog != nullptr && g_progressDialog->m_encryptNames == 1);
   status result = create.run(plan.paths);
   if (result != status::ok && result != status::entriesskipped) return failuretext();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -9,6 +9,7 @@
 #include "gui/listview.h"
 #include "gui/programfiles.h"
 #include "gui/programrun.h"
+#include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "gui/resources.h"
 #include "gui/shellservices.h"
@@ -111,6 +112,10 @@ void ArchiveInfoDialog::DoDataExchange(DataExchange& exchange) {
 
 bool ArchiveInfoDialog::OnInitDialog() {
   Dialog::OnInitDialog();
+  if (m_fileList != nullptr) {
+    m_fileList->onrightclick = [this](int row, int column) { OnListRightClick(row, column); };
+    m_fileList->ondoubleclick = [this](int, int) { RunEntry(); };
+  }
   return true;
 }
 

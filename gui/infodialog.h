@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 struct archiveheader;
 class ListView;
+class ProgressDialog;
 class QPushButton;
 
 // One listed entry, kept as the listing received it: the single-entry
@@ -32,6 +34,14 @@ std::array<std::string, 12> entrycolumns(const fileentry& entry);
 // Folders, Total Size, Total CompSize, Extradds, EOA Pointer, Mode,
 // Headersize.
 std::array<std::string, 10> headercolumns(const archiveheader& header);
+
+// The single-entry commands of the file list's menu.
+namespace entrycommand {
+inline constexpr int extractfile = 32773;
+inline constexpr int extractfolder = 32774;
+inline constexpr int extracttree = 32775;
+inline constexpr int run = 32776;
+}  // namespace entrycommand
 
 class ArchiveInfoDialog : public Dialog {
  public:
@@ -71,6 +81,14 @@ class ArchiveInfoDialog : public Dialog {
   void OnChangeExtractPath();
   void OnHelpManual();
   void OnAbout();
+  void OnListRightClick(int row, int column);
+  // Runs a command of the menu on the selected row.
+  void RunCommand(int command);
+  void RunEntry();
+
+  // The progress window of the command in hand, made by its first
+  // extraction and destroyed by its closing call.
+  std::unique_ptr<ProgressDialog> m_commandProgress;
 
  protected:
   void DoDataExchange(DataExchange& exchange) override;
@@ -80,6 +98,10 @@ class ArchiveInfoDialog : public Dialog {
   void OnCancel() override;
 
  private:
+  // Extracts every row whose path passes `takes`, with one progress window.
+  template <class Predicate>
+  void ExtractRows(Predicate takes);
+
   friend ArchiveInfoDialog* OpenInfoDialog(Dialog* parent);
 
   PumpThrottle pumpthrottle_;

@@ -37,6 +37,7 @@ class ProgressDialog : public Dialog {
   void ShowStepProgress(int percent);
   void ShowTotalProgress(int percent);
   int FileProgress() const { return positions_[filebar]; }
+  int TotalProgress() const { return positions_[totalbar]; }
 
   // Brings the controls up to date, repaints the window, then handles every
   // waiting event; never waits.

@@ -242,8 +242,14 @@ TEST_F(InfoWindowTest, NoControlStartsAnythingWhileARunIsInProgress) {
   makearchive();
   run({"-v", "-d", folder / "a.kvz"});
   std::filesystem::remove_all(folder / "in");
+  info->m_fileList->SelectItem(0);
   RunGuard running;
   for (int control : {922, 900, 923, 901}) clickbutton(*info, control);
+  for (int command : {entrycommand::extractfile, entrycommand::extractfolder, entrycommand::extracttree,
+                      entrycommand::run})
+    info->RunCommand(command);
+  info->RunEntry();
+  info->OnListRightClick(0, 0);
   info->window()->close();
   EXPECT_TRUE(info->window()->isVisible());
   EXPECT_TRUE(hook.shown.empty());
