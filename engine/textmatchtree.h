@@ -3,17 +3,21 @@
 // Inserting a position walks down its tree and reports the longest match
 // met on the way (the nearest of equally long ones); which nodes it meets
 // depends on the tree's exact shape, so every insertion and removal keeps
-// the shape the plain procedure gives. The walk is faster than the plain
-// one in two ways that leave the nodes met unchanged: each comparison skips
-// the prefix that the key is known to share with the whole subtree, and
-// both children of a node are loaded at once, so the next node is chosen
-// from a value already at hand.
+// the shape the plain procedure gives. Two things make the walk faster
+// while it meets the same nodes. Repetitive data (records with growing
+// counters, as spreadsheets hold) inserts strings mostly in ascending
+// order, so the trees grow long right edges that every insertion walks
+// down: each tree's root and right edge (its spine) is also kept in order
+// beside the tree, where a binary search finds how far the walk goes and
+// which of the nodes passed match best. Elsewhere both children of a node
+// are loaded at once, so the walk goes on from a value at hand.
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 class textmatchtree {
  public:
@@ -30,6 +34,8 @@ class textmatchtree {
 
   // Every tree empty.
   void clear() {
+    if (!spinenodes_) spinenodes_.reset(new std::uint16_t[256 * spinecapacity]);
+    for (spine& line : spines_) line = {};
     for (int i = 0; i <= ringsize; ++i) parent_[i] = none;
     for (int i = 0; i < 256 + ringsize + 1; ++i) children_[i] = nonepair;
   }
@@ -41,10 +47,57 @@ class textmatchtree {
   // node's place.
   void link(int r) {
     const unsigned char* key = ring_ + r;
-    int p = firstroot + key[0];
+    const int tree = key[0];
     children_[r] = nonepair;
     matchlength = 0;
+    spine& line = spines_[tree];
+    int p = firstroot + tree;
     int sign = 1;
+    if (line.length >= spinesearchminimum) {
+      // The walk goes right along the spine while the key is above its
+      // nodes: a binary search finds the first node not below the key, and
+      // with it the nodes the walk meets there.
+      std::uint32_t low = 0, high = line.length;
+      while (low < high) {
+        const std::uint32_t middle = (low + high) / 2;
+        int side = -1;  // left as it is when the strings are equal
+        equalprefix(key, ring_ + spinenode(line, middle), side);
+        if (side > 0)
+          low = middle + 1;
+        else
+          high = middle;
+      }
+      // The nodes below the key share more of it the nearer they stand to
+      // it, so only the last of them and those sharing as much count.
+      if (low > 0) {
+        p = spinenode(line, low - 1);
+        const int best = equalprefix(key, ring_ + p, sign);
+        note(best, (r - p) & ringmask);
+        for (std::uint32_t i = low - 1; i-- > 0;) {
+          const int node = spinenode(line, i);
+          int side = 1;
+          if (equalprefix(key, ring_ + node, side) != best) break;
+          note(best, (r - node) & ringmask);
+        }
+      }
+      if (low == line.length) {
+        setright(p, r);
+        parent_[r] = static_cast<std::uint16_t>(p);
+        appendspine(line, r);
+        return;
+      }
+      p = spinenode(line, low);
+      const int equal = equalprefix(key, ring_ + p, sign);
+      if (equal >= lookahead) {
+        // The one node whose string is the key's: the walk stops there.
+        matchlength = lookahead;
+        matchposition = (r - p) & ringmask;
+        takeplacewhole(p, r);
+        setspinenode(line, low, r);
+        return;
+      }
+      note(equal, (r - p) & ringmask);
+    }
     for (;;) {
       // Both children at once, with the node: the side is then a branch on
       // a value at hand, which the processor predicts well on the long
@@ -53,10 +106,14 @@ class textmatchtree {
       const std::uint32_t both = children_[p];
       const int next = sign >= 0 ? static_cast<int>(both >> 16) : static_cast<int>(both & 0xFFFF);
       if (next == none) {
-        if (sign >= 0)
+        if (sign >= 0) {
           setright(p, r);
-        else
+          // Right of the spine's last node (or of an empty tree's root): r
+          // ends the spine.
+          if (line.length == 0 ? p == firstroot + tree : p == spinenode(line, line.length - 1)) appendspine(line, r);
+        } else {
           setleft(p, r);
+        }
         parent_[r] = static_cast<std::uint16_t>(p);
         return;
       }
@@ -71,19 +128,21 @@ class textmatchtree {
         matchposition = distance;
       }
     }
-    children_[r] = children_[p];
-    parent_[left(p)] = static_cast<std::uint16_t>(r);
-    parent_[right(p)] = static_cast<std::uint16_t>(r);
-    takeplace(p, r);
+    const std::uint32_t place = spineplace(line, p);
+    takeplacewhole(p, r);
+    if (place < line.length) setspinenode(line, place, r);
   }
 
   // Removes ring position p from its tree; nothing when it is not in it.
   void unlink(int p) {
     if (parent_[p] == none) return;
+    spine& line = spines_[ring_[p]];
+    const std::uint32_t place = spineplace(line, p);
+    const bool hadright = right(p) != none, hadleft = left(p) != none;
     int q;
-    if (right(p) == none) {
+    if (!hadright) {
       q = left(p);
-    } else if (left(p) == none) {
+    } else if (!hadleft) {
       q = right(p);
     } else {
       q = left(p);
@@ -99,6 +158,16 @@ class textmatchtree {
       parent_[right(p)] = static_cast<std::uint16_t>(q);
     }
     takeplace(p, q);
+    if (place >= line.length) return;
+    if (!hadright) {
+      // The last node of the spine: its left subtree's right edge ends it now.
+      line.length = place;
+      for (int x = q; x != none; x = right(x)) appendspine(line, x);
+    } else if (!hadleft) {
+      removespine(line, place);
+    } else {
+      setspinenode(line, place, q);
+    }
   }
 
   // The tree's shape, for comparing with another: a node's parent and
@@ -147,6 +216,58 @@ class textmatchtree {
     return first;
   }
 
+  // The spine of a tree: its root and the right edge down from it, kept in
+  // order (ascending strings) beside the tree, as a ring of up to 4096
+  // places a tree; spineslot_ tells where a node stands on its spine while
+  // it does.
+  static constexpr std::uint32_t spinecapacity = ringsize, spinemask = spinecapacity - 1;
+  static constexpr std::uint32_t spinesearchminimum = 32;  // shorter spines are walked
+  struct spine {
+    std::uint32_t head = 0;    // slot of the root
+    std::uint32_t length = 0;  // nodes on it
+  };
+  std::uint16_t* spineslots(const spine& line) { return spinenodes_.get() + (&line - spines_) * spinecapacity; }
+  int spinenode(const spine& line, std::uint32_t i) { return spineslots(line)[(line.head + i) & spinemask]; }
+  void setspinenode(spine& line, std::uint32_t i, int node) {
+    const std::uint32_t slot = (line.head + i) & spinemask;
+    spineslots(line)[slot] = static_cast<std::uint16_t>(node);
+    spineslot_[node] = static_cast<std::uint16_t>(slot);
+  }
+  void appendspine(spine& line, int node) { setspinenode(line, line.length++, node); }
+  // Where node stands on the spine, or the spine's length when it is not on it.
+  std::uint32_t spineplace(spine& line, int node) {
+    const std::uint32_t place = (spineslot_[node] - line.head) & spinemask;
+    return place < line.length && spineslots(line)[spineslot_[node]] == node ? place : line.length;
+  }
+  // Takes the node at place off the spine, moving the shorter side.
+  void removespine(spine& line, std::uint32_t place) {
+    if (place < line.length - 1 - place) {
+      for (std::uint32_t i = place; i > 0; --i) setspinenode(line, i, spinenode(line, i - 1));
+      line.head = (line.head + 1) & spinemask;
+    } else {
+      for (std::uint32_t i = place; i + 1 < line.length; ++i) setspinenode(line, i, spinenode(line, i + 1));
+    }
+    --line.length;
+  }
+  // The sequential rule of the walk for a node met out of order, which
+  // gives the same result as the walk's order as long as no node matches
+  // in full: the longest, and the nearest of the longest.
+  void note(int equal, int distance) {
+    if (equal > (matchlength > 0 ? matchlength : shortestmatch - 1)) {
+      matchposition = distance;
+      matchlength = equal;
+    } else if (equal == matchlength && distance < matchposition) {
+      matchposition = distance;
+    }
+  }
+  // r takes p's place with both its children.
+  void takeplacewhole(int p, int r) {
+    children_[r] = children_[p];
+    parent_[left(p)] = static_cast<std::uint16_t>(r);
+    parent_[right(p)] = static_cast<std::uint16_t>(r);
+    takeplace(p, r);
+  }
+
   void setleft(int p, int q) { children_[p] = (children_[p] & 0xFFFF0000u) | static_cast<std::uint32_t>(q); }
   void setright(int p, int q) { children_[p] = (children_[p] & 0xFFFFu) | static_cast<std::uint32_t>(q) << 16; }
 
@@ -167,4 +288,7 @@ class textmatchtree {
   // Nodes 0..4095 are ring positions, 4096 is none, 4097..4352 the roots.
   std::uint16_t parent_[ringsize + 1];
   std::uint32_t children_[ringsize + 1 + 256];  // left in the low half, right in the high half
+  spine spines_[256];
+  std::uint16_t spineslot_[ringsize + 1] = {};
+  std::unique_ptr<std::uint16_t[]> spinenodes_;  // 256 rings of spinecapacity, filled as used
 };
