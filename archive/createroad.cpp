@@ -56,6 +56,7 @@ status createrun::run(std::span<const std::string> arguments) {
     archivename = archiveargument;
     if (archiveargument.front() == '/') name = archiveargument;
   }
+  host().showstatus(hostpoint::archivenamed, {archivename});
   std::string resolvedfolder = resolvedpath(folderpart);
   archivefolder = resolvedfolder.empty() ? joinpath(start, folderpart) : resolvedfolder;
 

@@ -22,6 +22,7 @@ struct fileentry;
 // `codingpoint`s.
 enum class hostpoint {
   // create road
+  archivenamed,     // archive name, once the run has settled it
   argumentcount,    // files so far
   foldercount,      // files so far
   indexerror,       // argument

@@ -11,10 +11,13 @@ std::string formatsize(std::uint32_t bytes) {
   return text;
 }
 
-std::string summarytext(const summaryvalues& values) {
+std::string summarytext(const summaryvalues& values, summarylayout layout) {
   const char* format =
-      "\n\nArchive: %s\nFiles : %5" PRId32 "  Folders : %5" PRId32 "\nTotalFilesize %" PRId64
-      "\nArchive Size %s (%" PRId64 " bytes)\nTime taken %3.2f seconds\n";
+      layout == summarylayout::console
+          ? "\n\nArchive: %s\nFiles : %5" PRId32 "  Folders : %5" PRId32 "\nTotalFilesize %" PRId64
+            "\nArchive Size %s (%" PRId64 " bytes)\nTime taken %3.2f seconds\n"
+          : "Archive: %s\r\nFiles : %5" PRId32 "  Folders : %5" PRId32 "\tTotalFilesize %" PRId64
+            "\tArchive Size %s (%" PRId64 " bytes)\tTime taken %3.2f seconds\t";
   auto print = [&](char* buffer, std::size_t size) {
     return std::snprintf(buffer, size, format, values.archivename.c_str(),
                          static_cast<std::int32_t>(values.files), static_cast<std::int32_t>(values.folders),

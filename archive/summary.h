@@ -17,4 +17,8 @@ struct summaryvalues {
   std::int64_t milliseconds = 0;
 };
 
-std::string summarytext(const summaryvalues& values);
+// kavrelc prints the summary in lines; the dialog program's log takes it as
+// one line of fields separated by tabs.
+enum class summarylayout { console, window };
+
+std::string summarytext(const summaryvalues& values, summarylayout layout = summarylayout::console);

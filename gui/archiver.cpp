@@ -1,7 +1,6 @@
 #include "gui/archiver.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <memory>
 #include <span>
 
@@ -12,7 +11,6 @@
 #include "archive/enginehost.h"
 #include "archive/extraction.h"
 #include "archive/summary.h"
-#include "gui/formattext.h"
 #include "gui/guihost.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
@@ -114,16 +112,6 @@ std::string failuretext() {
   return last;
 }
 
-std::string summarytext(const createrun& run, std::int64_t milliseconds) {
-  const archiveheader& header = run.createheader;
-  return formattext("Archive: %s\r\nFiles : %5" PRId32 "  Folders : %5" PRId32 "\tTotalFilesize %" PRId64
-                    "\tArchive Size %s (%" PRId64 " bytes)\tTime taken %3.2f seconds\t",
-                    run.archivename.c_str(), static_cast<std::int32_t>(header.files),
-                    static_cast<std::int32_t>(header.folders), static_cast<std::int64_t>(run.totalsize),
-                    formatsize(static_cast<std::uint32_t>(header.eoapointer)).c_str(),
-                    static_cast<std::int64_t>(header.eoapointer), milliseconds / 1000.0);
-}
-
 // The settings the runs share: the passphrase and the extract-time filter
 // carry from one run to the next.
 archivesettings options;
@@ -188,5 +176,12 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
   status result = create.run(plan.paths);
   if (result != status::ok && result != status::entriesskipped) return failuretext();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  return summarytext(create, elapsed.count());
+  const archiveheader& header = create.createheader;
+  summaryvalues summary{create.archivename,
+                        header.files,
+                        header.folders,
+                        create.totalsize,
+                        static_cast<std::uint32_t>(header.eoapointer),
+                        elapsed.count()};
+  return summarytext(summary, summarylayout::window);
 }

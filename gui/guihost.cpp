@@ -144,6 +144,12 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::indexcount:
       SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
       break;
+    case hostpoint::archivenamed:
+      if (g_progressDialog != nullptr) {
+        g_progressDialog->ShowCaption(textat(values, 0));
+        g_progressDialog->PumpWhenDue();
+      }
+      break;
     case hostpoint::totalsize:
       if (g_progressDialog != nullptr) {
         g_progressDialog->ShowCaption(

@@ -206,7 +206,8 @@ TEST_F(ArchiverTest, StoredRunShowsEachFilesShareOnTheTotalBar) {
   QObject::connect(window.window(), &QWidget::windowTitleChanged,
                    [&](const QString& title) { captions.push_back(title.toStdString()); });
   run({"-nc", folder / "a.kvz", folder / "in"});
-  EXPECT_EQ(captions, (std::vector<std::string>{folder / "a.kvz" + "  totalsize 309", "0% complete", "33% complete",
+  EXPECT_EQ(captions, (std::vector<std::string>{folder / "a.kvz", folder / "a.kvz" + "  totalsize 309",
+                                                "0% complete", "33% complete",
                                                 "66% complete", "100% complete"}));
 }
 
@@ -239,6 +240,35 @@ TEST_F(ArchiverTest, FailedCreateRunsReturnTheirErrorNeverTheSummary) {
     }
     EXPECT_EQ(ArchiverOptions().externalheader, 0u) << "defaults back after a failure too";
   }
+}
+
+TEST_F(ArchiverTest, UnreadableNamesEndACommandLineRunButNotTheWindows) {
+  folder.write("in/a.txt", "alpha");
+  run({"-p:secret", "-nc", folder / "a.kvz", folder / "in"});
+  ASSERT_EQ(protectionof("a.kvz"), 2);
+  std::filesystem::remove_all(folder / "in");
+  struct Case {
+    bool commandline;
+    std::deque<ModalAnswer> answers;  // to the passphrase prompt, then to the box
+  };
+  const Case cases[] = {
+      {false, {answer::click(idcancel), answer::click(idok)}},  // no passphrase
+      {false, {answer::type(905, "wrong"), answer::click(idok), answer::click(idok)}},
+      {true, {answer::click(idcancel), answer::click(idok)}},
+  };
+  for (const Case& c : cases) {
+    ArchiverOptions() = archivesettings{};  // no passphrase known
+    SetStartedWithArguments(c.commandline);
+    hook.shown.clear();
+    hook.script = c.answers;
+    EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+    ASSERT_FALSE(hook.shown.empty());
+    EXPECT_EQ(hook.shown.back().text, "Invalid Passphrase");
+    EXPECT_EQ(hook.shown.back().caption, "Message Central");
+    EXPECT_EQ(ProgramEnding(), c.commandline);
+  }
+  SetStartedWithArguments(false);
+  EXPECT_FALSE(std::filesystem::exists(folder / "in"));
 }
 
 TEST_F(ArchiverTest, OwnProgressWindowLivesForItsRunAndTheCallersComesBack) {

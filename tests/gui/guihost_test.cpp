@@ -117,6 +117,7 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
       {hostpoint::argumentcount, {12}, {-1, -1, -1, nullptr, "Searching... 12 files"}},
       {hostpoint::foldercount, {13}, {-1, -1, -1, nullptr, "Searching... 13 files"}},
       {hostpoint::indexcount, {0, 40}, {-1, -1, -1, nullptr, "Indexing 0 of 40"}},
+      {hostpoint::archivenamed, {"/a/b.kvz"}, {-1, -1, -1, nullptr, nullptr, "/a/b.kvz"}},
       {hostpoint::totalsize, {"/a/b.kvz", std::int64_t{5000000000}},
        {-1, -1, -1, nullptr, nullptr, "/a/b.kvz  totalsize 5000000000"}},
       {hostpoint::entrystart, {"/a/src", "main.c", 1200, 4, 10}, {0, 0, -1, "main.c  1200 bytes", "5 / 10 files"}},

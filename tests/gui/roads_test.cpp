@@ -44,10 +44,11 @@ TEST_F(RoadTest, StoredCreateRunShowsEachFilesShareThenTheMerge) {
   QObject::connect(window.window(), &QWidget::windowTitleChanged,
                    [&](const QString& title) { captions.push_back(title.toStdString()); });
   ASSERT_EQ(create("a.kvz", "in"), status::ok);
-  // The caption first names the archive and its size, then each stored
-  // file's share of the run before it, then the merge.
-  ASSERT_GE(captions.size(), 5u);
-  EXPECT_EQ(captions[0], folder / "a.kvz" + "  totalsize 9024");
+  // The caption first names the archive, then adds its size, then each
+  // stored file's share of the run before it, then the merge.
+  ASSERT_GE(captions.size(), 6u);
+  EXPECT_EQ(captions[0], folder / "a.kvz");
+  EXPECT_EQ(captions[1], folder / "a.kvz" + "  totalsize 9024");
   EXPECT_EQ(std::vector<std::string>(captions.end() - 4, captions.end()),
             (std::vector<std::string>{"0% complete", "33% complete", "66% complete", "100% complete"}));
   EXPECT_EQ(window.GetDlgItemText(924), "Merging Archive...");

@@ -113,6 +113,29 @@ TEST_F(EntryCommandTest, MenuStandsBelowTheClickedCellAndExtractFileTakesThatEnt
   EXPECT_EQ(folder.read("out/new/in/sub/deeper/x.txt"), "deep");
 }
 
+TEST_F(EntryCommandTest, EntriesOfEveryMethodRestoreFromTheEntryTheWindowKeeps) {
+  std::string content;
+  for (int k = 0; content.size() < 40000; ++k) content += "line " + std::to_string(k * 7919 % 1000) + " of text\r\n";
+  const std::vector<std::string> methods[] = {{}, {"-c1"}, {"-m1"}, {"-d1"}, {"-nc"}, {"-w:1024"}, {"-p:key"}};
+  for (const std::vector<std::string>& method : methods) {
+    SCOPED_TRACE(method.empty() ? "normal" : method[0]);
+    folder.write("in/page.txt", content);
+    std::vector<std::string> arguments = method;
+    arguments.insert(arguments.end(), {folder / "m.kvz", folder / "in/page.txt"});
+    ASSERT_TRUE(run(arguments).starts_with("Archive: "));
+    std::filesystem::remove_all(folder / "in");
+    ArchiveInfoDialog* window = OpenInfoDialog(nullptr);
+    run({"-v", "-d", folder / "m.kvz"});
+    ASSERT_EQ(window->m_rowCount, 1);
+    window->m_fileList->SelectItem(0);
+    window->RunCommand(entrycommand::extractfile);
+    EXPECT_EQ(folder.read("in/page.txt"), content);
+    delete window;
+    std::filesystem::remove(folder / "m.kvz");
+  }
+  g_infoDialog = info;
+}
+
 TEST_F(EntryCommandTest, FolderCommandsTakeTheSamePathOrEveryPathBelowItWithOneProgressWindow) {
   makearchive();
   menucommand("data.bin", 32774);
