@@ -170,7 +170,8 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
       break;
   }
   createrun create(options);
-  // Stored files have no protection of their own, so their names are.
+  // Stored data is never scrambled, so a protected run that stores scrambles
+  // the entry records; the window's "Encrypt Filenames" asks for it too.
   create.scramblenames =
       options.compress == 0 || (g_progressDialog != nullptr && g_progressDialog->m_encryptNames == 1);
   status result = create.run(plan.paths);

@@ -10,7 +10,10 @@ bool running = false;
 
 }  // namespace
 
-void SetStartedWithArguments(bool started) { startedwitharguments = started; }
+void SetStartedWithArguments(bool started) {
+  startedwitharguments = started;
+  ending = false;
+}
 bool StartedWithArguments() { return startedwitharguments; }
 
 void EndProgram() {

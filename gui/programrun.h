@@ -5,7 +5,8 @@
 #pragma once
 
 // A program started with arguments runs them and ends: closing its
-// information window, or extracting from it, ends the program.
+// information window, or extracting from it, ends the program. Said once
+// at the start, when nothing is ending yet.
 void SetStartedWithArguments(bool started);
 bool StartedWithArguments();
 

@@ -24,6 +24,7 @@ class ArchiverTest : public GuiTest {
 
   void SetUp() override {
     GuiTest::SetUp();
+    SetStartedWithArguments(false);
     ArchiverOptions() = archivesettings{};
     ASSERT_TRUE(window.Create());
     window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once

@@ -35,6 +35,7 @@ class InfoWindowTest : public GuiTest {
 
   void SetUp() override {
     GuiTest::SetUp();
+    SetStartedWithArguments(false);
     ArchiverOptions() = archivesettings{};
     ASSERT_TRUE(progress.Create());
     g_progressDialog = &progress;
