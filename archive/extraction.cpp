@@ -31,14 +31,15 @@ bool makefolderpath(const std::string& path) {
 
 }  // namespace
 
+status extractrun::makebase() {
+  if (options_.viewonly || makefolderpath(basefolder_)) return status::ok;
+  host().showmessage(hostpoint::writeerror, {basefolder_});
+  return status::writefailed;
+}
+
 // Creates the target's folders below the base one part at a time; false
 // (after its message) when a part is a link or cannot be made.
 bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
-  if (!basemade_ && !makefolderpath(basefolder_)) {
-    host().showmessage(hostpoint::writeerror, {basefolder_});
-    return false;
-  }
-  basemade_ = true;
   folder = basefolder_;
   for (const std::string& part : target.folders) {
     folder = joinpath(folder, part);
@@ -167,7 +168,6 @@ status extractrun::extractlisted(const fileentry& entry, const std::string& data
   }
   road_ = extractroad::archive;
   basefolder_ = basefolder.empty() ? extractionfolder(datapath) : basefolder;
-  basemade_ = false;
   archivepath_ = datapath;
   data_ = data.get();
   currententry = entry;
@@ -183,6 +183,7 @@ status extractrun::extractlisted(const fileentry& entry, const std::string& data
     }
     *target = entrytarget{{}, ownname};
   }
+  if (status made = makebase(); made != status::ok) return made;
   std::string targetpath;
   if (status placed = placetarget(*target, targetpath); placed != status::ok) return placed;
   return writetarget(targetpath, ownname.empty());
@@ -208,7 +209,6 @@ status extractrun::extractarchive(const std::string& archivepath) {
   }
   road_ = extractroad::archive;
   basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
-  basemade_ = false;
   archivepath_ = archivepath;
   data_ = archive.get();
 
@@ -228,6 +228,7 @@ status extractrun::extractarchive(const std::string& archivepath) {
     }
   }
   reader.usenamekey(namekey(options_.passphrase));
+  if (status made = makebase(); made != status::ok) return made;
   overwritestate = overwritechoice::yes;
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     if (status read = reader.readentry(currententry); read != status::ok) return read;
@@ -255,7 +256,6 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
   }
   road_ = extractroad::xmlheader;
   basefolder_ = basefolder.empty() ? extractionfolder(headerpath) : basefolder;
-  basemade_ = false;
   archivepath_ = datapath;
   data_ = data.get();
 
@@ -265,6 +265,7 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
     host().showarchiveinfo(openheader);
     host().waitkey(hostpoint::archiveinfo);
   }
+  if (status made = makebase(); made != status::ok) return made;
   overwritestate = overwritechoice::yes;
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     if (status read = reader.readentry(currententry); read != status::ok) return read;

@@ -53,7 +53,8 @@ class extractrun {
 
   // The folder targets are restored below; empty for the folder of the
   // archive (or of the XML header). A relative folder is taken from the
-  // current folder; missing folders of it are made when a file is written.
+  // current folder; it is made, with any missing folder above it, before
+  // the first entry is restored.
   std::string basefolder;
 
   // The run's state.
@@ -67,6 +68,9 @@ class extractrun {
   // Makes the target's folders below the base and gives its path; or the
   // reason it cannot be placed, after its message.
   status placetarget(const entrytarget& target, std::string& targetpath);
+  // Makes the base folder and any missing folder above it (not for a
+  // listing); the reason it cannot, after its message.
+  status makebase();
   bool makefolders(const entrytarget& target, std::string& folder);
   // Writes currententry to `targetpath` (asking first, when `ask`, if it
   // exists); ok, or the reason it was not written after its message.
@@ -86,7 +90,6 @@ class extractrun {
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
   std::string basefolder_;   // targets lie below it
-  bool basemade_ = false;    // the base folder is known to exist
   std::string archivepath_;  // named in messages about the archive's data
   std::FILE* data_ = nullptr;
   bool skipped_ = false;

@@ -106,8 +106,12 @@ TEST_F(DialogRuns, RoadsExtractBelowTheCallersFolderMadeWhenMissing) {
   options.viewonly = 0;
   extractrun blocked(options);
   blocked.basefolder = at("blocked/out");
-  EXPECT_EQ(blocked.extractarchive(at("arc.kvz")), status::entriesskipped);
+  EXPECT_EQ(blocked.extractarchive(at("arc.kvz")), status::writefailed);
   EXPECT_EQ(content("blocked"), "a file");
+  EXPECT_EQ(std::count_if(recorder.calls.begin(), recorder.calls.end(),
+                          [](const auto& call) { return call.operation == "message"; }),
+            1)
+      << "said once, not once per entry";
 }
 
 TEST_F(DialogRuns, ListedEntryGoesBelowTheBaseFolderOrUnderItsOwnName) {
