@@ -56,17 +56,18 @@ bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
 }
 
 // The overwrite decision for an existing target; true when it is written.
+// Only a yes (now or to all) replaces a file: no answer skips it.
 bool extractrun::mayoverwrite(const std::string& targetpath) {
   if (overwritestate == overwritechoice::yestoall) return true;
   if (overwritestate == overwritechoice::notoall) return false;
   switch (host().askoverwrite(targetpath, road_)) {
-    case overwriteanswer::Yes: overwritestate = overwritechoice::yes; break;
-    case overwriteanswer::YestoAll: overwritestate = overwritechoice::yestoall; break;
-    case overwriteanswer::No: overwritestate = overwritechoice::no; break;
-    case overwriteanswer::NotoAll: overwritestate = overwritechoice::notoall; break;
-    case overwriteanswer::noanswer: break;
+    case overwriteanswer::Yes: overwritestate = overwritechoice::yes; return true;
+    case overwriteanswer::YestoAll: overwritestate = overwritechoice::yestoall; return true;
+    case overwriteanswer::No: overwritestate = overwritechoice::no; return false;
+    case overwriteanswer::NotoAll: overwritestate = overwritechoice::notoall; return false;
+    case overwriteanswer::noanswer: return false;
   }
-  return overwritestate == overwritechoice::yes || overwritestate == overwritechoice::yestoall;
+  return false;
 }
 
 status extractrun::preparedata(unpackvalues& values) {

@@ -68,6 +68,7 @@ consolehost::consolehost(std::FILE* out, keysource keys, wordsource words)
     : out_(out),
       keys_(keys != nullptr ? keys : &readkey),
       words_(words != nullptr ? words : &readword),
+      wait_(keys != nullptr ? +[] {} : &waitforkey),
       interactive_(keys == nullptr && stdinisterminal()) {}
 
 void consolehost::print(const char* format, ...) {
@@ -225,21 +226,28 @@ void consolehost::showmessage(hostpoint point, hostvalues values) {
 
 overwriteanswer consolehost::askoverwrite(std::string_view target, extractroad road) {
   std::string path(target);
-  if (road == extractroad::archive)
-    print("File %s already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no 4.no-to-all ]\n",
-          path.c_str());
-  else
-    print("File %s already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n",
-          path.c_str());
-  flush();
-  switch (keys_()) {
-    case '1': return overwriteanswer::Yes;
-    case '2': return overwriteanswer::YestoAll;
-    case '3': return overwriteanswer::No;
-    case '4': return overwriteanswer::NotoAll;
-    // Input that has ended can give no consent: nothing more is overwritten.
-    case nokey: return overwriteanswer::NotoAll;
-    default: return overwriteanswer::noanswer;
+  const char* format = road == extractroad::archive
+                           ? "File %s already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no "
+                             "4.no-to-all ]\n"
+                           : "File %s already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n";
+  auto ask = [&] {
+    print(format, path.c_str());
+    flush();
+  };
+  ask();
+  // Only the four answers count: a blank or line end is passed over, any
+  // other key asks again, and input that has ended can give no consent, so
+  // nothing more is overwritten.
+  for (;;) {
+    switch (int key = keys_()) {
+      case '1': return overwriteanswer::Yes;
+      case '2': return overwriteanswer::YestoAll;
+      case '3': return overwriteanswer::No;
+      case '4': return overwriteanswer::NotoAll;
+      case nokey: return overwriteanswer::NotoAll;
+      default:
+        if (key != ' ' && key != '\t' && key != '\r' && key != '\n') ask();
+    }
   }
 }
 
@@ -259,13 +267,13 @@ std::string consolehost::askpassphrase(passphrasekind kind, std::string_view ent
 
 void consolehost::waitkey(codingpoint) {
   flush();
-  (void)keys_();
+  wait_();
 }
 
 void consolehost::waitkey(hostpoint point) {
   if (point == hostpoint::archiveinfo) print("...\r");
   flush();
-  (void)keys_();
+  wait_();
 }
 
 void consolehost::showarchiveinfo(const archiveheader& header) {

@@ -15,7 +15,8 @@ class consolehost : public enginehost {
   using wordsource = std::string (*)(std::size_t maxkeep);
 
   // Prints to `out`; keys and words come from the given sources (the
-  // platform's keyboard reads unless a test gives its own).
+  // platform's keyboard reads unless a test gives its own). Key waits read
+  // the keyboard only when the platform's reads are used.
   explicit consolehost(std::FILE* out = stdout, keysource keys = nullptr, wordsource words = nullptr);
 
   void showprogress(codingpoint point, std::uint64_t done, std::uint64_t total,
@@ -44,6 +45,7 @@ class consolehost : public enginehost {
   std::FILE* out_;
   keysource keys_;
   wordsource words_;
+  void (*wait_)();
   bool interactive_;
   int lastcompresspercent_ = 0;
   int lastdecodepercent_ = 0;

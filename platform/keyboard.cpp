@@ -93,6 +93,10 @@ int readkey() {
   return readbyte();
 }
 
+void waitforkey() {
+  if (stdinisterminal()) (void)readkey();
+}
+
 std::string readword(std::size_t maxkeep) {
   bool terminal = stdinisterminal();
   std::optional<rawterminal> quiet;

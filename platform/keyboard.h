@@ -18,4 +18,9 @@ int readkey();
 // input ends before a word starts.
 std::string readword(std::size_t maxkeep);
 
+// A key wait: one key on a terminal; when standard input is not one it
+// returns at once and reads nothing, so a script's input is left for the
+// next program and nothing ever waits on a pipe.
+void waitforkey();
+
 bool stdinisterminal();

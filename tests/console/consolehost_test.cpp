@@ -215,10 +215,12 @@ TEST(ConsoleHost, DecodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
   EXPECT_EQ(decode(6, 100, decodername::tail), "6 % complete\r");
 }
 
-TEST(ConsoleHost, OverwriteQuestionMapsKeysAndEndOfInputRefuses) {
+TEST(ConsoleHost, OverwriteQuestionTakesOnlyTheFourAnswersAndEndOfInputRefuses) {
   capturedhost console;
   consolehost& host = console.host();
-  queuedkeys = {'1', '2', '3', '4', 'x'};
+  const std::string question =
+      "File a already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no 4.no-to-all ]\n";
+  queuedkeys = {'1', '2', '3', '4'};
   EXPECT_EQ(host.askoverwrite("/t/a", extractroad::archive), overwriteanswer::Yes);
   EXPECT_EQ(console.take(),
             "File /t/a already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no "
@@ -228,8 +230,14 @@ TEST(ConsoleHost, OverwriteQuestionMapsKeysAndEndOfInputRefuses) {
             "File /t/a already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n");
   EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::No);
   EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::NotoAll);
-  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::noanswer);
+  console.take();
+  // Any other key asks again; blanks and line ends are passed over quietly.
+  queuedkeys = {'\n', 'y', 'n', ' ', '\r', '\n', '3'};
+  EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::No);
+  EXPECT_EQ(console.take(), question + question + question);
+  queuedkeys = {'n'};
   EXPECT_EQ(host.askoverwrite("a", extractroad::archive), overwriteanswer::NotoAll);
+  EXPECT_EQ(console.take(), question + question);
 }
 
 TEST(ConsoleHost, PassphrasePromptsKeepTwelveCharacters) {
@@ -244,10 +252,13 @@ TEST(ConsoleHost, PassphrasePromptsKeepTwelveCharacters) {
 
 TEST(ConsoleHost, WaitKeyAfterInformationBlockPrintsDots) {
   capturedhost console;
+  queuedkeys = {'1'};
   console.host().waitkey(hostpoint::archiveinfo);
   EXPECT_EQ(console.take(), "...\r");
   console.host().waitkey(hostpoint::summary);
   EXPECT_EQ(console.take(), "");
+  // A key wait is not a question: it takes none of the answers.
+  EXPECT_EQ(queuedkeys.size(), 1u);
 }
 
 TEST(ConsoleHost, InformationAndEntryBlocks) {

@@ -83,11 +83,14 @@ TEST(Extraction, OverwriteAnswersFromStandardInput) {
       {"2", {}, {"one.txt", "two.txt", "sub/three.log"}, 1},
       {"313", {"one.txt", "two.txt"}, {"sub/three.log"}, 3},
       {"4", {"one.txt", "two.txt", "sub/three.log"}, {}, 1},
-      // Another key keeps the state: at the start (yes) the file is written.
-      {"x3x", {"two.txt", "sub/three.log"}, {"one.txt"}, 3},
-      // Input that ends gives no consent to anything.
+      // Another key asks again; input that ends gives no consent to anything.
+      {"x3x", {"one.txt", "two.txt", "sub/three.log"}, {}, 4},
+      {"n", {"one.txt", "two.txt", "sub/three.log"}, {}, 2},
+      {"y1", {"two.txt", "sub/three.log"}, {"one.txt"}, 3},
       {"", {"one.txt", "two.txt", "sub/three.log"}, {}, 1},
       {"1", {"two.txt", "sub/three.log"}, {"one.txt"}, 2},
+      // The line end after a typed digit is not an answer.
+      {"1\n3\n1\n", {"sub/three.log"}, {"one.txt", "two.txt"}, 3},
   };
   const std::map<std::string, std::string> archived{{"one.txt", "1"}, {"two.txt", "22"}, {"sub/three.log", "333"}};
   for (const answercase& c : cases) {

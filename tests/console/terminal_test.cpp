@@ -1,6 +1,6 @@
 // kavrelc on a terminal: the key wait after an information block reads one
 // key without echo and puts the terminal back afterwards, also when it is
-// interrupted by Ctrl-C.
+// interrupted by Ctrl-C. Off a terminal a key wait reads nothing.
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -78,4 +78,19 @@ TEST_F(TerminalWait, CtrlCRestoresTheTerminal) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
   EXPECT_TRUE(echoing(terminal));
   close(terminal);
+}
+
+// A script's input belongs to the script: the key waits after a summary and
+// an information block take none of it.
+TEST(ScriptedRuns, KeyWaitsLeaveTheScriptsInputAlone) {
+  tempfolder folder;
+  folder.write("alpha/a.txt", "a");
+  folder.write("beta/b.txt", "b");
+  std::string command = "cd " + shellquoted(folder.path().string()) + " && printf 'alpha\\nbeta\\n' | " +
+                        "while read d; do " + shellquoted(KAVREL_KAVRELC) + " -nc \"$d.kvz\" \"$d\" >/dev/null; " +
+                        shellquoted(KAVREL_KAVRELC) + " -v -d \"$d.kvz\" >/dev/null; done";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "alpha.kvz"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "beta.kvz"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "eta.kvz"));
 }

@@ -50,3 +50,10 @@ TEST(Keyboard, ReadsWordsKeepingAtMostTheLimit) {
   EXPECT_EQ(readword(12), "rest");
   EXPECT_EQ(readword(12), "");
 }
+
+TEST(Keyboard, KeyWaitReadsNothingFromInputThatIsNotATerminal) {
+  stdinfeed feed("beta\n");
+  waitforkey();
+  waitforkey();
+  EXPECT_EQ(readword(12), "beta");
+}
