@@ -77,7 +77,8 @@ std::string relativepath(std::string_view path, std::string_view base);
 
 // Marks every later identical file as a copy of the first (its identity the
 // first's index, whose identity becomes files + 2, the data stored there).
-// `sources` are where the entries' data is read from, by index.
+// `sources` are where the entries' data is read from, by index. A file that
+// cannot be read is never a copy.
 void findduplicates(fileslots& filetable, std::span<const std::string> sources);
 
 // The "-SEL" policy for one entry: by the class of its type and its size,

@@ -1,9 +1,12 @@
-// The create road's own rules: stored names and paths, and the "-SEL" policy.
+// The create road's own rules: stored names and paths, duplicates, and the
+// "-SEL" policy.
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 #include "archive/createroad.h"
+#include "support/silenthost.h"
+#include "support/tempfolder.h"
 
 TEST(CreateRoad, StoredPathsAreRelativeToTheFolderBothShare) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
@@ -51,4 +54,44 @@ TEST(CreateRoad, SelectivePolicyByClassAndSize) {
     EXPECT_EQ(entry.mode, c.mode) << c.type << " " << c.size;
     EXPECT_EQ(entry.flags, c.flags) << c.type << " " << c.size;
   }
+}
+
+// Identity of each file as findduplicates leaves it, for files of the
+// given contents (nullptr: a file that cannot be read).
+std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, std::uint32_t size) {
+  static silenthost quiet;
+  installhost(quiet);
+  tempfolder folder;
+  fileslots table;
+  std::vector<std::string> sources;
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    std::string name = std::to_string(k);
+    if (contents[k] != nullptr) folder.write(name, std::string(contents[k], size));
+    fileentry entry;
+    entry.filesize = size;
+    table.add(entry);
+    sources.push_back(folder / name);
+  }
+  findduplicates(table, sources);
+  std::vector<std::uint32_t> result;
+  for (const fileentry& entry : table.entries()) result.push_back(entry.identity);
+  return result;
+}
+
+TEST(CreateRoad, DuplicatesAreFilesOfEqualContentNotJustEqualSize) {
+  struct duplicatecase {
+    const char* name;
+    std::vector<const char*> contents;
+    std::uint32_t size;
+    std::vector<std::uint32_t> identities;  // stored: files + 2
+  };
+  const duplicatecase cases[] = {
+      {"equal size, other bytes", {"aaaaa", "bbbbb"}, 5, {4, 4}},
+      {"differ in the last byte only", {"abcdx", "abcdy", "abcdx"}, 5, {5, 5, 0}},
+      {"every copy points at the first", {"same!", "same!", "same!"}, 5, {5, 0, 0}},
+      {"copies of two contents interleaved", {"one..", "two..", "one..", "two.."}, 5, {6, 6, 0, 1}},
+      {"empty files are all one", {"", "", ""}, 0, {5, 0, 0}},
+      {"an unreadable file is never a copy", {nullptr, "xxxxx", nullptr, "xxxxx"}, 5, {6, 6, 6, 1}},
+  };
+  for (const duplicatecase& c : cases) EXPECT_EQ(identities(c.contents, c.size), c.identities) << c.name;
 }

@@ -27,9 +27,16 @@ std::string sometext(std::size_t size) {
   return text.substr(0, size);
 }
 
-// A tree with nested folders, empty files, identical files, names with
-// spaces and UTF-8, binary and text data.
+// A tree with nested folders, empty files, identical files, files of equal
+// size and different content (also differing only in their last byte), names
+// with spaces and UTF-8, binary and text data.
 void maketree(const tempfolder& folder, const std::string& root) {
+  std::string lastbyte = randombytes(5000, 2);
+  folder.write(root + "/same/aaaaa.txt", "aaaaa");
+  folder.write(root + "/same/bbbbb.txt", "bbbbb");
+  folder.write(root + "/same/last0.bin", lastbyte);
+  lastbyte.back() = static_cast<char>(lastbyte.back() ^ 1);
+  folder.write(root + "/same/last1.bin", lastbyte);
   folder.write(root + "/a.txt", "hello\r\nworld\r\n");
   folder.write(root + "/empty1", "");
   folder.write(root + "/sub/empty2", "");
@@ -74,7 +81,7 @@ TEST_P(KavrelcRoundTrip, BinaryArchiveRestoresTheTree) {
   arguments.push_back("data");
   kavrelcresult created = runkavrelc(folder.path(), arguments);
   ASSERT_EQ(created.status, 0) << created.output;
-  ASSERT_NE(created.output.find("Archive: arc.kvz\nFiles :     9  Folders :     4"), std::string::npos)
+  ASSERT_NE(created.output.find("Archive: arc.kvz\nFiles :    13  Folders :     5"), std::string::npos)
       << created.output;
   EXPECT_FALSE(fs::exists(folder.path() / "$atom.tmp"));
   EXPECT_FALSE(fs::exists(folder.path() / "$atom.hdf"));
