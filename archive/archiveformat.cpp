@@ -7,19 +7,6 @@
 #include "archive/enginehost.h"
 #include "archive/passphrase.h"
 
-std::string archiveplace::infolder(std::string_view file) const {
-  if (folder.empty()) return std::string(file);
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  path += file;
-  return path;
-}
-
-std::string archiveplace::archivepath() const {
-  if (!name.empty() && name.front() == '/') return name;
-  return infolder(name);
-}
-
 bool entryfits(const fileentry& entry, std::string_view storedpath) {
   auto plain = [](std::string_view text) { return text.find('\0') == std::string_view::npos; };
   return !entry.filename.empty() && entry.filename.size() <= namelimit && plain(entry.filename) &&

@@ -1,7 +1,8 @@
 // The binary archive: a 59-byte header, one entry record per file, then the
 // data section. Integers are big-endian, written and read a byte at a time.
-// The writer merges "$atom.hdf" with the data in "$atom.tmp"; readfromfile
-// reads the header and the records back. Extraction of the data is the road's.
+// The writer puts the header and records in front of the data section that
+// the create road wrote into a data file; readfromfile reads the header and
+// the records back. Extraction of the data is the road's.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,6 @@ inline constexpr std::uint64_t largemergesize = 52428800;
 inline constexpr std::size_t mergeblocksmall = 65536;
 inline constexpr std::size_t mergeblocklarge = 1048576;
 
-inline constexpr const char* datatempname = "$atom.tmp";
-inline constexpr const char* headertempname = "$atom.hdf";
-
 struct archiveheader {
   std::uint32_t magic = archivemagic;
   std::uint32_t headersize = 0;  // header plus all records: the offset of the data section
@@ -44,17 +42,6 @@ struct archiveheader {
   std::uint64_t eoapointer = 0;      // length of the data section
   // Only as read: the archive path as given ("-d") or the XML header's TF.
   std::string targetfilename;
-};
-
-// Where a header writer puts its files. `folder` holds "$atom.tmp" and
-// "$atom.hdf" ("" for the current folder); the archive (or XML header) is
-// `name` inside `folder`, or `name` itself when it is absolute.
-struct archiveplace {
-  std::string folder;
-  std::string name;
-
-  std::string infolder(std::string_view file) const;  // folder + "/" + file
-  std::string archivepath() const;                    // where the archive file lies
 };
 
 // Gives the stored form of an entry's folder ("\" or "\sub\"; '/' is turned
@@ -84,19 +71,18 @@ void putbigendian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes
 std::vector<std::uint8_t> entryrecord(const fileentry& entry);
 std::uint32_t entryrecordlength(const fileentry& entry);
 
-// Writes `header` and a record per entry into folder/"$atom.hdf" (records
-// scrambled with `namekey` under protectnames), then the archive: the header
-// with its headersize, then the whole of folder/"$atom.tmp" (64 KiB blocks,
-// 1 MiB blocks with a `mergeblock` report from 50 MiB on). Each entry's path
-// is replaced by its stored form (`storedpath`), and header.headersize is set.
-// On success removes both temporary files. Reports through the host and
-// returns: open failures `mergeerror` and writefailed, a failed write or read
-// `outputopenerror` (file name) and writefailed, an entry whose name or
+// Writes the archive into `archive`, a stream open for writing that the
+// caller closes: `header` with its headersize, a record per entry (scrambled
+// with `namekey` under protectnames), then the whole data file at `datapath`
+// (64 KiB blocks, 1 MiB blocks with a `mergeblock` report from 50 MiB on).
+// Each entry's path is replaced by its stored form (`storedpath`), and
+// header.headersize is set. Reports through the host and returns: the data
+// file cannot be opened `mergeerror` and writefailed; a failed write or read
+// `outputopenerror` (`archivename`) and writefailed; an entry whose name or
 // stored path does not fit a record nametoolong (name) before anything is
-// written. On failure it removes "$atom.hdf" and any partial archive;
-// "$atom.tmp" stays for the caller to remove.
-status writearchiveheader(archiveheader& header, std::span<fileentry> entries,
-                          const archiveplace& place, std::uint8_t namekey,
+// written.
+status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
+                          std::FILE* archive, std::string_view archivename, std::uint8_t namekey,
                           const storedpathfn& storedpath = {});
 
 // The 59 bytes of a header, with `headersize` in its size field.

@@ -1,9 +1,7 @@
-// Writes the binary archive: header and records into "$atom.hdf", then the
-// archive as that header (with its size patched in) followed by the data
-// section from "$atom.tmp". Every open, write and close is checked.
+// Writes the binary archive: the header and records, then the data section
+// copied from the data file. Every open, write and read is checked.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,34 +15,6 @@ namespace {
 
 bool writebytes(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
   return std::fwrite(bytes, 1, count, file) == count;
-}
-
-// Step one: the header with a zero size and the records, scrambled under
-// protectnames. Gives the header size, or nothing after reporting.
-std::optional<std::uint32_t> writeheadertemp(const std::string& path, const archiveheader& header,
-                                             std::span<const fileentry> entries, std::uint8_t namekey) {
-  filehandle file = openoutput(path);
-  if (!file) {
-    host().showmessage(hostpoint::mergeerror);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes = headerbytes(header, 0);
-  bool ok = writebytes(file.get(), bytes.data(), bytes.size());
-  std::uint64_t headersize = archiveheadersize;
-  for (const fileentry& entry : entries) {
-    if (!ok) break;
-    std::vector<std::uint8_t> record = entryrecord(entry);
-    for (std::uint8_t& byte : record) byte = scramblebyte(byte, header.protection, namekey);
-    ok = writebytes(file.get(), record.data(), record.size());
-    headersize += record.size();
-  }
-  ok = closewritten(file) && ok && headersize <= 0xFFFFFFFFu;
-  if (!ok) {
-    host().showmessage(hostpoint::outputopenerror, {path});
-    removefile(path);
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(headersize);
 }
 
 // Copies `count` bytes, `blocksize` at a time; reports each large block.
@@ -63,63 +33,48 @@ bool copyblocks(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector
 
 }  // namespace
 
-status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
-                          std::uint8_t namekey, const storedpathfn& storedpath) {
+status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
+                          std::FILE* archive, std::string_view archivename, std::uint8_t namekey,
+                          const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
   if (!paths) return status::nametoolong;
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].path = std::move((*paths)[i]);
 
-  const std::string hdfpath = place.infolder(headertempname);
-  const std::string tmppath = place.infolder(datatempname);
-  const std::string archivepath = place.archivepath();
-
-  std::optional<std::uint32_t> headersize = writeheadertemp(hdfpath, header, entries, namekey);
-  if (!headersize) return status::writefailed;
-  header.headersize = *headersize;
-
-  // A failure removes what this call made: the header file and, once it was
-  // created here, the partial archive.
-  bool archivecreated = false;
-  auto fail = [&](hostpoint point, std::initializer_list<hostvalue> values) {
-    host().showmessage(point, values);
-    removefile(hdfpath);
-    if (archivecreated) removefile(archivepath);
+  // The header and the records, scrambled under protectnames, with the
+  // header's own size in bytes 4 to 7.
+  std::vector<std::uint8_t> buffer;
+  std::uint64_t headersize = archiveheadersize;
+  for (const fileentry& entry : entries) headersize += entryrecordlength(entry);
+  if (headersize > 0xFFFFFFFFu) {
+    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
     return status::writefailed;
-  };
-
-  filehandle hdf = openinput(hdfpath);
-  filehandle archive = hdf ? openoutput(archivepath) : nullptr;
-  archivecreated = archive != nullptr;
-  if (!hdf || !archive) {
-    archive.reset();
-    return fail(hostpoint::mergeerror, {});
   }
-  // The header as written, with its size in bytes 4 to 7.
-  std::vector<std::uint8_t> buffer(*headersize);
-  bool ok = std::fread(buffer.data(), 1, buffer.size(), hdf.get()) == buffer.size();
-  for (int k = 0; k < 4; ++k) buffer[4 + k] = static_cast<std::uint8_t>(*headersize >> (24 - 8 * k));
-  ok = ok && writebytes(archive.get(), buffer.data(), buffer.size());
-  hdf.reset();
-  removefile(hdfpath);
-  if (!ok) {
-    archive.reset();
-    return fail(hostpoint::outputopenerror, {archivepath});
+  header.headersize = static_cast<std::uint32_t>(headersize);
+  buffer = headerbytes(header, header.headersize);
+  for (const fileentry& entry : entries) {
+    std::vector<std::uint8_t> record = entryrecord(entry);
+    for (std::uint8_t& byte : record) byte = scramblebyte(byte, header.protection, namekey);
+    buffer.insert(buffer.end(), record.begin(), record.end());
   }
 
-  filehandle data = openinput(tmppath);
+  filehandle data = openinput(datapath);
   std::optional<std::uint64_t> datasize = data ? sizeofopen(data.get()) : std::nullopt;
   if (!datasize) {
-    archive.reset();
-    return fail(hostpoint::mergeerror, {});
+    host().showmessage(hostpoint::mergeerror);
+    return status::writefailed;
+  }
+  if (!writebytes(archive, buffer.data(), buffer.size())) {
+    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
+    return status::writefailed;
   }
   host().showstatus(hostpoint::merge, {});
   const std::uint64_t size = *datasize;
   const bool large = size >= largemergesize;
   buffer.assign(large ? mergeblocklarge : mergeblocksmall, 0);
-  ok = copyblocks(data.get(), archive.get(), size, buffer, large);
-  ok = std::ferror(data.get()) == 0 && ok;
-  data.reset();
-  if (!closewritten(archive) || !ok) return fail(hostpoint::outputopenerror, {archivepath});
-  removefile(tmppath);
+  bool ok = copyblocks(data.get(), archive, size, buffer, large);
+  if (!ok || std::ferror(data.get()) != 0) {
+    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
+    return status::writefailed;
+  }
   return status::ok;
 }

@@ -1,28 +1,15 @@
 // The create road's course: the archive named from its argument, the inputs
 // indexed, duplicates found, methods chosen, the data section written and
-// the header writer run; on failure the run's files are removed again.
+// the header writer run. Everything is written into work files beside the
+// archive, which take their names only when complete: a failure, or a
+// signal, removes them and leaves a file that was there as it was.
 #include "archive/createroad.h"
 
 #include "archive/passphrase.h"
+#include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "platform/files.h"
-
-namespace {
-
-// The files a run writes, removed again when it fails.
-struct runfiles {
-  archiveplace place;
-  std::string datapath;
-
-  status removeafter(status failure, bool wrotedata) const {
-    if (wrotedata) removefile(datapath);
-    removefile(place.infolder(datatempname));
-    removefile(place.infolder(headertempname));
-    return failure;
-  }
-};
-
-}  // namespace
+#include "platform/workfiles.h"
 
 status createrun::run(std::span<const std::string> arguments) {
   createheader.author = options_.author;
@@ -60,11 +47,17 @@ status createrun::run(std::span<const std::string> arguments) {
   std::string resolvedfolder = resolvedpath(folderpart);
   archivefolder = resolvedfolder.empty() ? joinpath(start, folderpart) : resolvedfolder;
 
-  runfiles files;
-  files.place = archiveplace{archivefolder, name};
-  files.datapath = options_.externalheader ? files.place.archivepath() : files.place.infolder(datatempname);
-  ownfiles_ = {files.place.infolder(datatempname), files.place.infolder(headertempname), files.place.archivepath(),
-               files.place.archivepath() + std::string(xmlheadersuffix)};
+  // The files the run makes, and where they go.
+  const bool xmlheader = options_.externalheader || options_.xmlonly;
+  const std::string archivepath = name.front() == '/' ? name : joinpath(archivefolder, name);
+  const std::string headerpath = archivepath + std::string(xmlheadersuffix);
+  ownfiles_ = {archivepath, headerpath};
+  for (const std::string& target : {options_.xmlonly ? std::string() : archivepath, xmlheader ? headerpath : ""}) {
+    if (!target.empty() && !mayreplace(target)) {
+      host().showmessage(hostpoint::outputopenerror, {target});
+      return status::writefailed;
+    }
+  }
 
   for (std::size_t k = firstinput; k < arguments.size(); ++k) {
     // Inputs are named from the archive's folder, where the run works.
@@ -89,7 +82,16 @@ status createrun::run(std::span<const std::string> arguments) {
   host().showstatus(hostpoint::totalsize, {archivename, totalsize});
   createheader.extradds = 0;
 
+  workfile data;
   if (!options_.xmlonly) {
+    data = workfile::create(archivefolder, workprefix, options_.externalheader ? placedsuffix : datasuffix);
+    if (!data) {
+      if (options_.externalheader)
+        host().showmessage(hostpoint::outputopenerror, {archivepath});
+      else
+        host().showmessage(hostpoint::tempopenerror);
+      return status::writefailed;
+    }
     if (options_.selective) {
       for (fileentry& entry : filetable.entries()) selectmethod(entry);
       // A copy shares the first file's data, so it must decode as that data was coded.
@@ -101,15 +103,40 @@ status createrun::run(std::span<const std::string> arguments) {
         entry.window = first.window;
       }
     }
-    if (status written = writedatasection(files.datapath); written != status::ok) return files.removeafter(written, datacreated_);
+    if (status written = writedatasection(data, archivepath); written != status::ok) return written;
   }
 
+  const std::string& finalpath = xmlheader ? headerpath : archivepath;
+  workfile header = workfile::create(archivefolder, workprefix, placedsuffix);
+  if (!header) {
+    if (xmlheader)
+      host().showmessage(hostpoint::xmlopenerror, {headerpath, name});
+    else
+      host().showmessage(hostpoint::mergeerror);
+    return status::writefailed;
+  }
   auto storedpath = [this](const fileentry& entry) { return relativepath(entry.path, archivefolder); };
-  status written = options_.externalheader || options_.xmlonly
-                       ? writexmlheader(createheader, filetable.entries(), files.place, options_.xmlonly != 0,
-                                        storedpath)
-                       : writearchiveheader(createheader, filetable.entries(), files.place,
-                                            namekey(options_.passphrase), storedpath);
-  if (written != status::ok) return files.removeafter(written, datacreated_);
+  status written = xmlheader ? writexmlheader(createheader, filetable.entries(), header.stream(), name,
+                                              options_.xmlonly != 0, storedpath)
+                             : writearchiveheader(createheader, filetable.entries(), data.path(), header.stream(),
+                                                  archivepath, namekey(options_.passphrase), storedpath);
+  if (written == status::ok && !header.close()) {
+    host().showmessage(hostpoint::outputopenerror, {finalpath});
+    written = status::writefailed;
+  }
+  if (written != status::ok) return written;
+
+  {
+    // The data file and its header take their names together.
+    signalhold hold;
+    if (options_.externalheader && !data.place(archivepath)) {
+      host().showmessage(hostpoint::outputopenerror, {archivepath});
+      return status::writefailed;
+    }
+    if (!header.place(finalpath)) {
+      host().showmessage(hostpoint::outputopenerror, {finalpath});
+      return status::writefailed;
+    }
+  }
   return skipped_ ? status::entriesskipped : status::ok;
 }

@@ -21,6 +21,7 @@
 #include "engine/status.h"
 
 struct filestatus;
+class workfile;
 
 class createrun {
  public:
@@ -29,8 +30,8 @@ class createrun {
   // Runs the road once. arguments[0] is the archive argument, the rest are
   // inputs (relative paths are taken from the current folder). Returns ok,
   // entriesskipped (an input was skipped after its message), or the result
-  // that ended the run after its message; then no archive or temporary
-  // file of the run is left behind.
+  // that ended the run after its message; then no file of the run is left
+  // behind, and an archive that was there is as it was.
   status run(std::span<const std::string> arguments);
 
   // Asked by the dialog program: a protected archive gets its entry records
@@ -53,8 +54,9 @@ class createrun {
   void addfile(std::string name, const std::string& folder, const std::string& source, const filestatus& found,
                hostpoint countpoint);
   void addargumentfile(const std::string& argument, const filestatus& found);
-  // Writing the data section into `datapath`.
-  status writedatasection(const std::string& datapath);
+  // Writes the data section into `data` and closes it; `shownname` names
+  // it in messages.
+  status writedatasection(workfile& data, const std::string& shownname);
   // Shows why an input is left out; the run goes on.
   void skip(status reason, std::string_view subject);
 
@@ -62,7 +64,6 @@ class createrun {
   std::vector<std::string> sourcepaths_;  // where each filetable entry is read from
   std::vector<std::string> ownfiles_;     // files of this run's own making, never taken as inputs
   bool skipped_ = false;
-  bool datacreated_ = false;  // the data file was opened, so a failure removes it
 };
 
 // The name kept for a file named on the command line, given its resolved

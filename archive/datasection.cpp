@@ -7,21 +7,14 @@
 #include "archive/entrydata.h"
 #include "archive/passphrase.h"
 #include "platform/files.h"
+#include "platform/workfiles.h"
 
 namespace {
 constexpr std::uint64_t largestdata = 0xFFFFFFFFu;  // offsets are 32-bit in the formats
 }  // namespace
 
-status createrun::writedatasection(const std::string& datapath) {
-  filehandle output = openoutput(datapath);
-  if (!output) {
-    if (options_.externalheader)
-      host().showmessage(hostpoint::outputopenerror, {datapath});
-    else
-      host().showmessage(hostpoint::tempopenerror);
-    return status::writefailed;
-  }
-  datacreated_ = true;
+status createrun::writedatasection(workfile& data, const std::string& shownname) {
+  std::FILE* output = data.stream();
   datacompressor compressor;
   const std::uint32_t files = filecount();
   const std::uint32_t stored = files + 2;
@@ -50,24 +43,24 @@ status createrun::writedatasection(const std::string& datapath) {
       if (entry.protection == protectfiles) {
         values.packprotected = true;
         values.packkey = contentkey(options_.passphrase, entry.passrecord);
-        if (std::fwrite(entry.passrecord.data(), 1, entry.passrecord.size(), output.get()) != entry.passrecord.size())
+        if (std::fwrite(entry.passrecord.data(), 1, entry.passrecord.size(), output) != entry.passrecord.size())
           result = status::writefailed;
       }
       std::uint32_t bytesout = 0;
-      if (result == status::ok) result = compressor.compress(input.get(), output.get(), entry, values, bytesout);
+      if (result == status::ok) result = compressor.compress(input.get(), output, entry, values, bytesout);
       entry.compressedsize = bytesout;
     } else if (written + entry.filesize > largestdata) {
       result = status::datatoolarge;
     } else {
-      result = storedata(input.get(), output.get(), entry.filesize);
+      result = storedata(input.get(), output, entry.filesize);
     }
-    long position = std::ftell(output.get());
+    long position = std::ftell(output);
     if (result == status::ok && position < 0) result = status::writefailed;
     if (result == status::ok && static_cast<std::uint64_t>(position) > largestdata) result = status::datatoolarge;
     switch (result) {
       case status::ok: break;
       case status::readfailed: host().showmessage(hostpoint::inputopenerror, {source}); break;
-      case status::writefailed: host().showmessage(hostpoint::outputopenerror, {datapath}); break;
+      case status::writefailed: host().showmessage(hostpoint::outputopenerror, {shownname}); break;
       case status::nomemory: host().showfailure(result, "compressor"); break;
       case status::smallwindow: host().showfailure(result, std::to_string(entry.window)); break;
       default: host().showfailure(result, source); break;
@@ -77,8 +70,8 @@ status createrun::writedatasection(const std::string& datapath) {
     host().showprogress(hostpoint::entrydone, i, files);
   }
 
-  if (!closewritten(output) && result == status::ok) {
-    host().showmessage(hostpoint::outputopenerror, {datapath});
+  if (!data.close() && result == status::ok) {
+    host().showmessage(hostpoint::outputopenerror, {shownname});
     result = status::writefailed;
   }
   createheader.compressedsize = createheader.eoapointer = written;

@@ -40,6 +40,7 @@ enum class hostpoint {
   xmlentry,         // folder, name, i, files
   xmlopenerror,     // bracket text, archive name
   cwderror,
+  runfile,          // path of a run's own file, not archived
   summary,          // waitkey after the summary
   usage,
   // extract and view road

@@ -10,8 +10,10 @@
 #include "archive/entrydata.h"
 #include "archive/entrypath.h"
 #include "archive/passphrase.h"
+#include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "platform/files.h"
+#include "platform/workfiles.h"
 
 void extractrun::skip(status reason, std::string_view subject) {
   host().showfailure(reason, subject);
@@ -122,19 +124,16 @@ status extractrun::writetarget(const std::string& targetpath, bool ask) {
   if (result != status::ok) {
     host().showfailure(result, result == status::truncatedarchive ? archivepath_ : targetpath);
   } else {
-    std::string staging;
-    filehandle output = openstaged(targetpath, staging);
-    if (!output) {
+    workfile staged = workfile::create(folderofpath(targetpath), stagingprefix, "");
+    if (!staged) {
       host().showmessage(hostpoint::writeerror, {targetpath});
       result = status::writefailed;
     } else {
-      result = restoreentry(output.get(), targetpath, values);
-      bool closed = closewritten(output);
-      if (result == status::ok && !(closed && placestaged(staging, targetpath))) {
+      result = restoreentry(staged.stream(), targetpath, values);
+      if (result == status::ok && !(staged.close() && staged.place(targetpath))) {
         host().showmessage(hostpoint::writeerror, {targetpath});
         result = status::writefailed;
       }
-      if (result != status::ok) removefile(staging);
     }
   }
   if (result != status::ok) skipped();

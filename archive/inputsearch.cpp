@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/createroad.h"
+#include "archive/runfiles.h"
 #include "platform/files.h"
 
 namespace {
@@ -61,6 +62,10 @@ void createrun::skip(status reason, std::string_view subject) {
 void createrun::addfile(std::string name, const std::string& folder, const std::string& source,
                         const filestatus& found, hostpoint countpoint) {
   if (std::find(ownfiles_.begin(), ownfiles_.end(), source) != ownfiles_.end()) return;
+  if (isrunfilename(lastcomponent(source))) {
+    host().showstatus(hostpoint::runfile, {source});
+    return;
+  }
   if (found.size > largestfile) return skip(status::filetoolarge, source);
   if (name.size() > namelimit || relativepath(folder, archivefolder).size() > pathlimit)
     return skip(status::nametoolong, source);

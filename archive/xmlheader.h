@@ -31,18 +31,16 @@ std::string xmlunescape(std::string_view text);
 // "??? ??? ?? ??:??:?? ????\n".
 std::string calendartext(std::int64_t time);
 
-// Writes the XML header `place.archivepath()` + ".xml": header values from
-// `header`, then an FM block per entry (the archive's name as `TF`). Each
-// entry's path is replaced by its stored form (`storedpath`, as
-// writearchiveheader). With `xmlonly` shows each entry's absolute folder and
-// name (`xmlentry`: folder, name, i, files) before its block. Reports through
-// the host and returns: the file cannot be created `xmlopenerror` (header
-// file name, archive name); a failed write `outputopenerror` (header file
-// name), the partial header removed; an entry whose name, type or stored path
-// does not fit a record nametoolong (name), before anything is written.
-status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
-                      const archiveplace& place, bool xmlonly,
-                      const storedpathfn& storedpath = {});
+// Writes the XML header into `out`, a stream open for writing that the
+// caller closes: header values from `header`, then an FM block per entry,
+// with `targetname` as `TF`. Each entry's path is replaced by its stored form
+// (`storedpath`, as writearchiveheader). With `xmlonly` shows each entry's
+// absolute folder and name (`xmlentry`: folder, name, i, files) before its
+// block. An entry whose name, type or stored path does not fit a record is
+// refused with nametoolong (name) before anything is written; a failed write
+// shows at the caller's close.
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries, std::FILE* out,
+                      std::string_view targetname, bool xmlonly, const storedpathfn& storedpath = {});
 
 // Reads an XML header from a stream the caller opened "rb". Lines of any
 // length are read whole, CR and LF stripped. Every line's tag and value are

@@ -7,7 +7,6 @@
 
 #include "archive/enginehost.h"
 #include "archive/xmlheader.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -104,21 +103,14 @@ std::string calendartext(std::int64_t time) {
   return std::string(text, 25);
 }
 
-status writexmlheader(const archiveheader& header, std::span<fileentry> entries, const archiveplace& place,
-                      bool xmlonly, const storedpathfn& storedpath) {
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries, std::FILE* out,
+                      std::string_view targetname, bool xmlonly, const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
   if (!paths) return status::nametoolong;
 
-  const std::string headerpath = place.archivepath() + std::string(xmlheadersuffix);
-  filehandle file = openoutput(headerpath);
-  if (!file) {
-    host().showmessage(hostpoint::xmlopenerror, {headerpath, place.name});
-    return status::writefailed;
-  }
-
-  xmltext xml(file.get());
+  xmltext xml(out);
   for (std::string_view line : prologue) xml.line(line);
-  xml.element("TF", xmlescape(place.name));
+  xml.element("TF", xmlescape(targetname));
   xml.element("Au", xmlescape(authortext(header.author)));
   xml.element("Se", decimal(header.protection));
   xml.element("Fc", decimal32(header.files));
@@ -139,10 +131,5 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
   xml.line("</files>");
   xml.line("</ARMA>");
 
-  if (!closewritten(file)) {
-    host().showmessage(hostpoint::outputopenerror, {headerpath});
-    removefile(headerpath);
-    return status::writefailed;
-  }
   return status::ok;
 }

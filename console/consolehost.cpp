@@ -148,6 +148,9 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::totalsize:
       print("%s  totalsize %" PRId64 " \n", textat(values, 0).c_str(), numberat(values, 1));
       break;
+    case hostpoint::runfile:
+      print("Skipped [ %s ]: a work file of an archiver run\n", textat(values, 0).c_str());
+      break;
     case hostpoint::entrystart:
     case hostpoint::xmlentry:
       print("%s\\%s\n", textat(values, 0).c_str(), textat(values, 1).c_str());

@@ -1,7 +1,8 @@
 // kavrelc: the console program. Installs the console host, reads the
 // command line and runs one road; only here do results become the exit
 // status (0 when the run did what was asked, 1 when it ended on an error or
-// skipped an entry because of one).
+// skipped an entry because of one). SIGINT, SIGTERM and SIGHUP end it with
+// status 1 after removing the files its run had not yet put in place.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "archive/summary.h"
 #include "console/consolehost.h"
 #include "platform/clock.h"
+#include "platform/workfiles.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ int exitstatus(status result) { return result == status::ok ? 0 : 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  removeworkfilesonsignals();
   static consolehost console;
   installhost(console);
   archivesettings archiveoptions;

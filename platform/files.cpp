@@ -129,28 +129,6 @@ bool makefolder(const std::string& path) {
   return errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-filehandle openstaged(const std::string& target, std::string& staging) {
-  std::size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  staging = joinpath(folder, ".kavrel-XXXXXX");
-  int descriptor = mkostemp(staging.data(), O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  // A restored file gets the permissions a newly created one would.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  filehandle file = buffered(fdopen(descriptor, "wb"));
-  if (!file) {
-    close(descriptor);
-    unlink(staging.c_str());
-  }
-  return file;
-}
-
-bool placestaged(const std::string& staging, const std::string& target) {
-  return rename(staging.c_str(), target.c_str()) == 0;
-}
-
 filehandle openinput(const std::string& path) {
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return nullptr;
@@ -166,7 +144,11 @@ filehandle openinput(const std::string& path) {
   return file;
 }
 
-filehandle openoutput(const std::string& path) { return buffered(std::fopen(path.c_str(), "wb")); }
+bool mayreplace(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && access(path.c_str(), W_OK) == 0);
+}
 
 bool closewritten(filehandle& file) {
   bool ok = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;

@@ -67,18 +67,12 @@ using filehandle = std::unique_ptr<std::FILE, fileclose>;
 // Opens `path` for binary reading when it is a regular file, with a
 // buffer of streambuffersize bytes.
 filehandle openinput(const std::string& path);
-// Creates or truncates `path` for binary writing, with a buffer of
-// streambuffersize bytes.
-filehandle openoutput(const std::string& path);
+// True when a new file may take the place of what is at `path`: nothing, a
+// link, or a regular file that this process may write (a read-only file
+// stays as it is). A folder or another kind of file is never replaced.
+bool mayreplace(const std::string& path);
 // Closes a stream that was written; true when everything reached the file.
 bool closewritten(filehandle& file);
-
-// Opens a new file beside `target` under a temporary name (in `staging`),
-// for writing; it is moved into place by placestaged, or removed.
-filehandle openstaged(const std::string& target, std::string& staging);
-// Moves a complete staged file over `target`; a link at `target` is
-// replaced, never followed.
-bool placestaged(const std::string& staging, const std::string& target);
 
 // The last part of a path, trailing '/' ignored.
 std::string lastcomponent(const std::string& path);

@@ -37,12 +37,10 @@ class ArchiveFormat : public containertest {
  protected:
   // Writes `entries` with data `data` through the writer and gives the archive's bytes.
   bytes writearchive(std::vector<fileentry>& entries, const bytes& data, std::uint8_t key = 0) {
-    writefile(datatempname, data);
+    writefile("data", data);
     createheader.files = static_cast<std::uint32_t>(entries.size());
     createheader.compressedsize = createheader.eoapointer = data.size();
-    EXPECT_EQ(writearchiveheader(createheader, entries, place(), key), status::ok);
-    EXPECT_FALSE(exists(datatempname));
-    EXPECT_FALSE(exists(headertempname));
+    EXPECT_EQ(writearchivefile(entries, key), status::ok);
     return readfile("test.kvz");
   }
 
@@ -71,11 +69,10 @@ TEST_F(ArchiveFormat, StoredArchiveOfOneFiveByteFileByteForByte) {
   entry.modified = 1;
   entry.accessed = 2;
   std::vector<fileentry> entries{entry};
-  writefile(datatempname, "hello");
+  writefile("data", "hello");
   createheader.files = 1;
   createheader.compressedsize = createheader.eoapointer = 5;
-  ASSERT_EQ(writearchiveheader(createheader, entries, place(), 0,
-                               [this](const fileentry& e) { return e.path == folder.string() ? "\\" : "?"; }),
+  ASSERT_EQ(writearchivefile(entries, 0, [this](const fileentry& e) { return e.path == folder.string() ? "\\" : "?"; }),
             status::ok);
 
   bytes expected = headerof(143, "Kavrel BETA", 0, 0, 1, 0, 5, 5);
@@ -86,8 +83,6 @@ TEST_F(ArchiveFormat, StoredArchiveOfOneFiveByteFileByteForByte) {
   EXPECT_EQ(readfile("test.kvz"), expected);
   EXPECT_EQ(createheader.headersize, 143u);
   EXPECT_EQ(entries[0].path, "\\");
-  EXPECT_FALSE(exists(datatempname));
-  EXPECT_FALSE(exists(headertempname));
 
   // The hand-made archive reads back into the current entry.
   writefile("hand.kvz", expected);
@@ -378,31 +373,11 @@ TEST_F(ArchiveFormat, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
   }
 }
 
-TEST_F(ArchiveFormat, MissingDataFileLeavesNoArchiveAndNoHeaderFile) {
+TEST_F(ArchiveFormat, MissingDataFileReportsBeforeAnythingIsWritten) {
   std::vector<fileentry> entries{storedentry("a", 1, 0, 3)};
-  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::writefailed);
+  EXPECT_EQ(writearchivefile(entries), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
-  EXPECT_FALSE(exists("test.kvz"));
-  EXPECT_FALSE(exists(headertempname));
-}
-
-TEST_F(ArchiveFormat, ArchiveThatCannotBeCreatedIsLeftAlone) {
-  // A folder stands where the archive would go.
-  std::filesystem::create_directory(folder / "test.kvz");
-  writefile(datatempname, "x");
-  std::vector<fileentry> entries;
-  EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::writefailed);
-  EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "test.kvz"));
-  EXPECT_FALSE(exists(headertempname));
-  EXPECT_TRUE(exists(datatempname));
-}
-
-TEST_F(ArchiveFormat, UnwritableFolderReportsAndStops) {
-  std::vector<fileentry> entries;
-  archiveplace nowhere{(folder / "missing").string(), "test.kvz"};
-  EXPECT_EQ(writearchiveheader(createheader, entries, nowhere, 0), status::writefailed);
-  EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
+  EXPECT_TRUE(readfile("test.kvz").empty());
 }
 
 TEST_F(ArchiveFormat, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
@@ -420,17 +395,16 @@ TEST_F(ArchiveFormat, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.size());
     recorder.calls.clear();
-    writefile(datatempname, "x");
+    writefile("data", "x");
     fileentry entry = storedentry("ok", 1, 0, 4);
     entry.filename = c.name;
     entry.filetype = c.type;
     entry.path = c.path;
     std::vector<fileentry> entries{storedentry("first", 0, 0, 4), entry};
-    EXPECT_EQ(writearchiveheader(createheader, entries, place(), 0), status::nametoolong);
+    EXPECT_EQ(writearchivefile(entries), status::nametoolong);
     ASSERT_EQ(recorder.failures(status::nametoolong), 1);
     EXPECT_EQ(recorder.calls[0].texts, std::vector<std::string>{c.name});
-    EXPECT_FALSE(exists("test.kvz"));
-    EXPECT_FALSE(exists(headertempname));
+    EXPECT_TRUE(readfile("test.kvz").empty());
     EXPECT_EQ(entries[0].path, "\\");
   }
 }

@@ -15,6 +15,7 @@
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
 #include "archive/filetable.h"
+#include "archive/xmlheader.h"
 #include "support/recordinghost.h"
 #include "support/tempfolder.h"
 
@@ -50,7 +51,24 @@ class containertest : public ::testing::Test {
     return content;
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(folder / name); }
-  archiveplace place(std::string name = "test.kvz") const { return archiveplace{folder.string(), name}; }
+  // The header writers run into the file `name`, as the create road runs
+  // them into its work file; the binary writer takes its data section from
+  // the file "data".
+  status writearchivefile(std::vector<fileentry>& entries, std::uint8_t key = 0,
+                          const storedpathfn& storedpath = {}, std::string_view name = "test.kvz") {
+    std::FILE* out = std::fopen(at(name).c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    status result = writearchiveheader(createheader, entries, at("data"), out, name, key, storedpath);
+    EXPECT_EQ(std::fclose(out), 0);
+    return result;
+  }
+  status writexmlfile(std::vector<fileentry>& entries, bool xmlonly, std::string_view name = "test.kvz.xml") {
+    std::FILE* out = std::fopen(at(name).c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    status result = writexmlheader(createheader, entries, out, "test.kvz", xmlonly);
+    EXPECT_EQ(std::fclose(out), 0);
+    return result;
+  }
 
   recordinghost recorder;
   archivesettings archiveoptions;

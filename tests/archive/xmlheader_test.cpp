@@ -32,7 +32,7 @@ class XmlHeader : public containertest {
 
   std::string writeheader(std::vector<fileentry>& entries, bool xmlonly = false) {
     createheader.files = static_cast<std::uint32_t>(entries.size());
-    EXPECT_EQ(writexmlheader(createheader, entries, place(), xmlonly), status::ok);
+    EXPECT_EQ(writexmlfile(entries, xmlonly), status::ok);
     return text(readfile("test.kvz.xml"));
   }
 
@@ -234,19 +234,11 @@ TEST_F(XmlHeader, HighBytesComeBackAsDollarSigns) {
   EXPECT_EQ(entries[0].filename, "caf\xE9.txt");
 }
 
-TEST_F(XmlHeader, UncreatableHeaderReportsBothNames) {
-  std::vector<fileentry> entries;
-  archiveplace nowhere{(folder / "missing").string(), "arc.ba"};
-  EXPECT_EQ(writexmlheader(createheader, entries, nowhere, false), status::writefailed);
-  ASSERT_EQ(recorder.messages(hostpoint::xmlopenerror), 1);
-  EXPECT_EQ(recorder.calls[0].texts, (std::vector<std::string>{(folder / "missing/arc.ba.xml").string(), "arc.ba"}));
-}
-
 TEST_F(XmlHeader, EntryThatCannotReadBackIsRefused) {
   std::vector<fileentry> entries{xmlentry(std::string(256, 'n'), 1)};
-  EXPECT_EQ(writexmlheader(createheader, entries, place(), false), status::nametoolong);
+  EXPECT_EQ(writexmlfile(entries, false), status::nametoolong);
   EXPECT_EQ(recorder.failures(status::nametoolong), 1);
-  EXPECT_FALSE(exists("test.kvz.xml"));
+  EXPECT_TRUE(readfile("test.kvz.xml").empty());
 }
 
 // Damaged headers, made from the lines of a good one with one compressed entry.

@@ -61,11 +61,10 @@ TEST(Creation, SelectiveCopiesDecodeAsTheirFirstCopy) {
   EXPECT_EQ(folder.read("out/data/a.txt"), content);
 }
 
-TEST(Creation, OwnFilesHiddenFoldersAndHugeFilesAreNotArchived) {
+TEST(Creation, HiddenFoldersAndHugeFilesAreNotArchived) {
   tempfolder folder;
   folder.write("data/a.txt", "a");
   folder.write("data/.git/config", "skipped with its folder");
-  folder.write("data/$atom.tmp", "stale temporary file");
   folder.write("data/arc.kvz", "the archive of an earlier run");
   // Sizes are 32-bit in the archive: a file of 4 GiB is skipped (sparse, so cheap).
   fs::path huge = folder.path() / "data" / "huge.bin";
@@ -80,22 +79,37 @@ TEST(Creation, OwnFilesHiddenFoldersAndHugeFilesAreNotArchived) {
   // "." names the folder itself: its archive lies beside it.
   ASSERT_TRUE(fs::exists(folder.path() / "data.kvz"));
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "data.kvz"});
-  EXPECT_NE(listed.output.find("Files                   :\t3\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("Files                   :\t2\n"), std::string::npos) << listed.output;
   EXPECT_NE(listed.output.find("Filename        : a.txt\n"), std::string::npos);
   EXPECT_NE(listed.output.find("Filename        : arc.kvz\n"), std::string::npos);
-  EXPECT_NE(listed.output.find("Filename        : $atom.tmp\n"), std::string::npos);
   EXPECT_EQ(listed.output.find("config"), std::string::npos);
+}
 
-  // In the archive's own folder, stale temporary files are not taken: the run
-  // would overwrite them while reading them.
-  fs::remove(huge);
-  folder.write("data/$atom.hdf", "stale header");
-  kavrelcresult inside = runkavrelc(folder.path() / "data", {"-nc", "new.kvz", "."});
-  EXPECT_EQ(inside.status, 0) << inside.output;
-  kavrelcresult insidelist = runkavrelc(folder.path() / "data", {"-v", "-d", "new.kvz"});
-  EXPECT_NE(insidelist.output.find("Files                   :\t2\n"), std::string::npos) << insidelist.output;
-  EXPECT_EQ(insidelist.output.find("$atom"), std::string::npos);
-  EXPECT_FALSE(fs::exists(folder.path() / "data" / "$atom.tmp"));
+// Files that runs make for themselves (left by a run that was killed, or of a
+// run going on beside this one) are never archived; files of other names are.
+TEST(Creation, RunFilesAreSkippedWithALineEachAndOtherNamesArchived) {
+  tempfolder folder;
+  const std::vector<std::string> runfiles{"data/$atom-Ab12Cd.new", "data/$atom-Ab12Cd.tmp", "data/$atom.hdf",
+                                          "data/$atom.tmp", "data/sub/.kavrel-x1Y2z3"};
+  const std::vector<std::string> userfiles{"data/$atom-Ab12Cd.tmp.bak", "data/$atom.txt", "data/.kavrel-notes",
+                                           "data/sub/$atom-Ab1.tmp"};
+  for (const std::string& name : runfiles) folder.write(name, "left by a run");
+  for (const std::string& name : userfiles) folder.write(name, "a user's file");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  EXPECT_EQ(created.status, 0) << created.output;
+  for (const std::string& name : runfiles)
+    EXPECT_NE(created.output.find("Skipped [ " + (folder.path() / name).string() +
+                                  " ]: a work file of an archiver run\n"),
+              std::string::npos)
+        << created.output;
+  fs::create_directory(folder.path() / "out");
+  fs::rename(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "out/arc.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  std::map<std::string, std::string> expected;
+  for (const std::string& name : userfiles) expected[name.substr(5)] = "a user's file";
+  expected["sub"] = "<folder>";
+  EXPECT_EQ(treeof(folder.path() / "out" / "data"), expected);
 }
 
 TEST(Creation, FileWhoseStoredPathWouldNotFitIsSkipped) {

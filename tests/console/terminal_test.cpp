@@ -67,7 +67,7 @@ TEST_F(TerminalWait, KeyIsReadWithoutEchoAndTheTerminalRestored) {
   close(terminal);
 }
 
-TEST_F(TerminalWait, CtrlCRestoresTheTerminal) {
+TEST_F(TerminalWait, CtrlCRestoresTheTerminalAndEndsWithStatusOne) {
   int terminal = -1;
   pid_t child = startlisting(folder, terminal);
   if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";
@@ -75,7 +75,7 @@ TEST_F(TerminalWait, CtrlCRestoresTheTerminal) {
   ASSERT_EQ(write(terminal, "\x03", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   EXPECT_TRUE(echoing(terminal));
   close(terminal);
 }

@@ -215,7 +215,7 @@ TEST_F(ArchiverTest, StoredRunShowsEachFilesShareOnTheTotalBar) {
 TEST_F(ArchiverTest, FailedCreateRunsReturnTheirErrorNeverTheSummary) {
   folder.write("in/a.txt", "content");
   std::filesystem::create_directories(folder / "merge");
-  std::filesystem::create_directories(folder / "merge/$atom.hdf");  // the header cannot be written
+  std::filesystem::create_directories(folder / "merge/x.ba.xml");  // the header cannot take its name
   struct Case {
     std::vector<std::string> arguments;
     std::string result;
@@ -228,7 +228,9 @@ TEST_F(ArchiverTest, FailedCreateRunsReturnTheirErrorNeverTheSummary) {
       {{"-h1", folder / "missing/x.ba", folder / "in"},
        "Error writing output file " + folder / "missing/x.ba" + " \r\n",
        "Error writing output file " + folder / "missing/x.ba" + " \r\n"},
-      {{folder / "merge/a.kvz", folder / "in"}, "Output File not opened\n", ""},
+      {{"-h1", folder / "merge/x.ba", folder / "in"},
+       "Error writing output file " + folder / "merge/x.ba.xml" + " \r\n",
+       "Error writing output file " + folder / "merge/x.ba.xml" + " \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);

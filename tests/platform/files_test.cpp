@@ -58,24 +58,6 @@ TEST(FileStatus, ReadOnlyFileHasRAndTimesAreSet) {
   EXPECT_FALSE(statusof(folder / "missing"));
 }
 
-TEST(StagedFile, ReplacesALinkAtItsTargetAndAFileThere) {
-  tempfolder folder;
-  folder.write("outside", "keep");
-  fs::create_symlink(folder.path() / "outside", folder.path() / "planted");
-  folder.write("plain", "old content");
-  for (const char* target : {"planted", "plain"}) {
-    std::string staging;
-    filehandle file = openstaged(folder / target, staging);
-    ASSERT_TRUE(file);
-    std::fputs("new", file.get());
-    ASSERT_TRUE(closewritten(file));
-    ASSERT_TRUE(placestaged(staging, folder / target)) << target;
-    EXPECT_FALSE(fs::is_symlink(folder.path() / target)) << target;
-    EXPECT_EQ(folder.read(target), "new") << target;
-  }
-  EXPECT_EQ(folder.read("outside"), "keep");
-}
-
 TEST(InputOpen, OpensRegularFilesOnly) {
   tempfolder folder;
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);

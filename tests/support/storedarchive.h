@@ -3,6 +3,7 @@
 // what the create road never writes, as an archive made to harm does.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,9 +32,16 @@ inline bool writestoredarchive(const std::string& folder, const std::string& nam
     data += file.content;
     entries.push_back(entry);
   }
-  std::ofstream(folder + "/" + datatempname, std::ios::binary) << data;
+  const std::string datapath = folder + "/" + name + ".data";
+  std::ofstream(datapath, std::ios::binary) << data;
   archiveheader header;
   header.files = static_cast<std::uint32_t>(files.size());
   header.originalsize = header.compressedsize = header.eoapointer = data.size();
-  return writearchiveheader(header, entries, archiveplace{folder, name}, 0) == status::ok;
+  const std::string archivepath = folder + "/" + name;
+  std::FILE* archive = std::fopen(archivepath.c_str(), "wb");
+  if (archive == nullptr) return false;
+  bool written = writearchiveheader(header, entries, datapath, archive, archivepath, 0) == status::ok;
+  written = std::fclose(archive) == 0 && written;
+  std::remove(datapath.c_str());
+  return written;
 }

@@ -1,0 +1,26 @@
+// The files a run makes for itself: work files beside the archive (its data
+// section, and the archive, data file or XML header before it takes its
+// name) and an extraction's staging file beside its target. Each is made
+// under a name of its own, never over an existing file, and a run that fails
+// removes exactly these. A host that ends the process in the middle of a run
+// (the dialog program's Cancel) removes them through removerunfiles.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view workprefix = "$atom-";
+inline constexpr std::string_view datasuffix = ".tmp";    // a binary archive's data section
+inline constexpr std::string_view placedsuffix = ".new";  // a file before it takes its name
+inline constexpr std::string_view stagingprefix = ".kavrel-";
+
+// True for the name of a run's own file: a work file, a staging file, or one
+// of the fixed work-file names "$atom.tmp" and "$atom.hdf" of earlier
+// versions. The create road never archives such a file.
+bool isrunfilename(std::string_view name);
+
+// The files that the runs in progress have made and not yet put in place.
+std::vector<std::string> runfilesnow();
+// Removes them all; files that existed before the runs are not touched.
+void removerunfiles();

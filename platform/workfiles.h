@@ -1,0 +1,81 @@
+// Work files: the files a run makes beside their final place, under names
+// of its own, and moves into place only when they are complete. A failed,
+// cancelled or interrupted run removes exactly these, so a file that existed
+// before the run is never opened for writing, and another run's files are
+// never touched. While a work file exists its path stands in a fixed table
+// that a signal handler can read, so SIGINT, SIGTERM and SIGHUP remove them
+// too.
+#pragma once
+
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+class workfile {
+ public:
+  workfile() = default;
+  // Makes a new file `folder`/`prefix` + 6 random letters or digits +
+  // `suffix`, exclusively (never an existing file), with the permissions a
+  // new file gets, open for writing with a buffer of streambuffersize bytes.
+  // An empty workfile when it cannot be made.
+  static workfile create(const std::string& folder, std::string_view prefix, std::string_view suffix);
+
+  workfile(workfile&& other) noexcept;
+  workfile& operator=(workfile&& other) noexcept;
+  workfile(const workfile&) = delete;
+  workfile& operator=(const workfile&) = delete;
+  // Removes the file unless it was placed.
+  ~workfile() { remove(); }
+
+  explicit operator bool() const { return !path_.empty(); }
+  std::FILE* stream() const { return stream_.get(); }
+  const std::string& path() const { return path_; }
+
+  // Closes the stream; true when everything written reached the file.
+  bool close();
+  // Moves the closed file over `target` (a file there is replaced, a link
+  // there replaced, never followed); from then on it is no longer a work
+  // file. False, changing nothing, when it cannot be moved.
+  bool place(const std::string& target);
+  // Closes and removes the file now.
+  void remove();
+
+ private:
+  filehandle stream_;
+  std::string path_;
+  int slot_ = -1;
+  unsigned generation_ = 0;
+};
+
+// True when `name` is one that workfile::create makes from `prefix` and
+// `suffix`.
+bool isworkfilename(std::string_view name, std::string_view prefix, std::string_view suffix);
+
+// The work files of this process that exist now.
+std::vector<std::string> workfilesnow();
+// Removes every work file of this process that exists now. For a host that
+// ends the process in the middle of a run: the streams still open on them
+// are closed as the process ends.
+void removeworkfiles();
+// From now on SIGINT, SIGTERM and SIGHUP remove every work file that exists
+// and end the process with exit status 1. A signal that was ignored when
+// this is called stays ignored.
+void removeworkfilesonsignals();
+
+// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime (they arrive when
+// it ends), so that steps that belong together are not cut apart.
+class signalhold {
+ public:
+  signalhold();
+  ~signalhold();
+  signalhold(const signalhold&) = delete;
+  signalhold& operator=(const signalhold&) = delete;
+
+ private:
+  sigset_t saved_;
+};

@@ -1,0 +1,143 @@
+// Work files: made exclusively under names of their own, moved into place
+// whole, and removed by their owner, by a host's Cancel or by a signal.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "platform/workfiles.h"
+#include "support/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> namesin(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+  return names;
+}
+
+// Runs `body` in a child process and gives its exit status (-1 when it
+// did not exit normally).
+int inchild(const std::function<void()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(WorkFile, IsMadeUnderANewNameAndPlacedOverAFileOrALinkWhole) {
+  tempfolder folder;
+  folder.write("outside", "keep");
+  fs::create_symlink(folder.path() / "outside", folder.path() / "planted");
+  folder.write("plain", "old content");
+  const std::map<std::string, std::string> before{{"planted", "keep"}, {"plain", "old content"}, {"new", ""}};
+  for (const auto& [target, content] : before) {
+    workfile file = workfile::create(folder.path().string(), "$atom-", ".new");
+    ASSERT_TRUE(file);
+    std::string name = fs::path(file.path()).filename().string();
+    EXPECT_TRUE(isworkfilename(name, "$atom-", ".new")) << name;
+    EXPECT_EQ(workfilesnow(), std::vector<std::string>{file.path()});
+    std::fputs("new", file.stream());
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(folder.read(target), content) << "the target is untouched until the file is placed";
+    ASSERT_TRUE(file.place(folder / target)) << target;
+    EXPECT_TRUE(workfilesnow().empty());
+    EXPECT_FALSE(fs::is_symlink(folder.path() / target)) << target;
+    EXPECT_EQ(folder.read(target), "new") << target;
+  }
+  EXPECT_EQ(folder.read("outside"), "keep");
+  EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"new", "outside", "planted", "plain"}));
+}
+
+TEST(WorkFile, TwoAtOnceNeverShareAFileAndEachIsRemovedByItsOwner) {
+  tempfolder folder;
+  {
+    workfile first = workfile::create(folder.path().string(), ".kavrel-", "");
+    workfile second = workfile::create(folder.path().string(), ".kavrel-", "");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.path(), second.path());
+    EXPECT_EQ(namesin(folder.path()).size(), 2u);
+    second.remove();
+    EXPECT_EQ(namesin(folder.path()).size(), 1u);
+  }
+  EXPECT_TRUE(namesin(folder.path()).empty());
+  EXPECT_FALSE(workfile::create(folder / "missing", "$atom-", ".tmp"));
+}
+
+TEST(WorkFile, CancelRemovesOnlyTheWorkFilesThatExist) {
+  tempfolder folder;
+  folder.write("before.kvz", "an archive made earlier");
+  workfile data = workfile::create(folder.path().string(), "$atom-", ".tmp");
+  workfile placed = workfile::create(folder.path().string(), "$atom-", ".new");
+  ASSERT_TRUE(data && placed);
+  ASSERT_TRUE(placed.close() && placed.place(folder / "done.kvz"));
+  EXPECT_EQ(workfilesnow(), std::vector<std::string>{data.path()});
+  removeworkfiles();
+  EXPECT_TRUE(workfilesnow().empty());
+  EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"before.kvz", "done.kvz"}));
+  // A later work file is not the earlier owner's to remove.
+  workfile later = workfile::create(folder.path().string(), "$atom-", ".tmp");
+  data.remove();
+  EXPECT_EQ(workfilesnow(), std::vector<std::string>{later.path()});
+}
+
+TEST(WorkFile, NamesThatAWorkFileCouldHave) {
+  const std::tuple<const char*, bool> cases[] = {
+      {"$atom-a1B2c3.tmp", true}, {"$atom-a1B2c3.new", false}, {"$atom-a1B2c.tmp", false},
+      {"$atom-a1B2c3d.tmp", false}, {"$atom-a1-2c3.tmp", false}, {"$atom.tmp", false},
+      {"x$atom-a1B2c3.tmp", false}, {"$atom-a1B2c3.tmp.bak", false},
+  };
+  for (auto [name, matches] : cases) EXPECT_EQ(isworkfilename(name, "$atom-", ".tmp"), matches) << name;
+}
+
+TEST(WorkFile, SignalsRemoveTheWorkFilesAndEndWithStatusOne) {
+  tempfolder folder;
+  folder.write("kept", "a file of the user");
+  for (int signalnumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalnumber);
+    int status = inchild([&] {
+      workfile file = workfile::create(folder.path().string(), "$atom-", ".tmp");
+      if (!file) _exit(20);
+      removeworkfilesonsignals();
+      {
+        // Held back until the hold ends: the marker is written first.
+        signalhold hold;
+        raise(signalnumber);
+        folder.write("held", "");
+      }
+      _exit(21);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"held", "kept"}));
+    fs::remove(folder.path() / "held");
+  }
+}
+
+TEST(WorkFile, ASignalIgnoredAtTheStartStaysIgnored) {
+  tempfolder folder;
+  int status = inchild([&] {
+    std::signal(SIGHUP, SIG_IGN);
+    workfile file = workfile::create(folder.path().string(), "$atom-", ".tmp");
+    removeworkfilesonsignals();
+    raise(SIGHUP);
+    bool made = static_cast<bool>(file);
+    file.remove();
+    _exit(made ? 7 : 20);
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_TRUE(namesin(folder.path()).empty());
+}
