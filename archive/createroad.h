@@ -75,6 +75,8 @@ std::string entryname(std::string_view filefolder, std::string_view name, std::s
 // it shares with `base`, between backslashes; "\" for `base` itself (and for
 // a folder above it), "\sub\" for base/sub.
 std::string relativepath(std::string_view path, std::string_view base);
+// The folders of that part, one by one.
+std::vector<std::string_view> storedfolders(std::string_view path, std::string_view base);
 
 // Marks every later identical file as a copy of the first (its identity the
 // first's index, whose identity becomes files + 2, the data stored there).

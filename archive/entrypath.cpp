@@ -20,11 +20,6 @@ std::vector<std::string_view> splitparts(std::string_view text) {
 
 bool isplainpart(std::string_view part) {
   if (part.empty() || part == "." || part == "..") return false;
-  // A colon is not allowed in a name where archives are made, so a letter
-  // and a colon can only be a drive.
-  if (part.size() >= 2 && part[1] == ':' &&
-      ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z')))
-    return false;
   for (char c : part) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || isseparator(c)) return false;

@@ -13,8 +13,8 @@ struct entrytarget {
   std::string name;                  // the file inside the last of them
 };
 
-// A plain name: not empty, not "." or "..", no drive prefix (a letter and a
-// colon), no control character and no separator.
+// A plain name: not empty, not "." or "..", no control character and no
+// separator. A colon is an ordinary character here ("c:drive.txt" is a name).
 bool isplainpart(std::string_view part);
 
 // `path` must begin and end with '\' ("\" for the archive's own folder, "\sub\"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/createroad.h"
+#include "archive/nametext.h"
 #include "archive/runfiles.h"
 #include "platform/files.h"
 
@@ -31,7 +32,7 @@ std::string entryname(std::string_view filefolder, std::string_view name, std::s
   return kept;
 }
 
-std::string relativepath(std::string_view path, std::string_view base) {
+std::vector<std::string_view> storedfolders(std::string_view path, std::string_view base) {
   // The deepest common folder ends at a '/' in both, or at the end of one.
   std::size_t common = 0;
   std::size_t k = 0;
@@ -40,20 +41,26 @@ std::string relativepath(std::string_view path, std::string_view base) {
     if (path[k - 1] == '/') common = k;
   }
   if ((k == path.size() || path[k] == '/') && (k == base.size() || base[k] == '/')) common = k;
-  std::string stored = "\\";
-  for (std::size_t p = common; p < path.size(); ++p) {
-    if (path[p] == '/') {
-      if (stored.back() != '\\') stored.push_back('\\');
-    } else {
-      stored.push_back(path[p]);
-    }
+  std::vector<std::string_view> folders;
+  for (std::size_t start = common; start < path.size();) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) folders.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  if (stored.back() != '\\') stored.push_back('\\');
+  return folders;
+}
+
+std::string relativepath(std::string_view path, std::string_view base) {
+  std::string stored = "\\";
+  for (std::string_view folder : storedfolders(path, base)) {
+    stored.append(folder);
+    stored.push_back('\\');
+  }
   return stored;
 }
 
 void createrun::skip(status reason, std::string_view subject) {
-  host().showfailure(reason, subject);
+  host().showfailure(reason, printablename(subject));
   skipped_ = true;
 }
 
@@ -66,6 +73,14 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
     host().showstatus(hostpoint::runfile, {source});
     return;
   }
+  // Every part that is stored must come back as it is.
+  const bool xmlheader = options_.externalheader || options_.xmlonly;
+  const std::string sourcefolder = folderofpath(source);
+  std::vector<std::string_view> parts = storedfolders(sourcefolder, archivefolder);
+  std::string bare = lastcomponent(source);
+  parts.push_back(bare);
+  for (std::string_view part : parts)
+    if (status check = namecheck(part, xmlheader); check != status::ok) return skip(check, source);
   if (found.size > largestfile) return skip(status::filetoolarge, source);
   if (name.size() > namelimit || relativepath(folder, archivefolder).size() > pathlimit)
     return skip(status::nametoolong, source);

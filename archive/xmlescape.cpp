@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/nametext.h"
 #include "archive/xmlheader.h"
 
 namespace {
@@ -25,9 +26,21 @@ constexpr std::array<xmlentity, 5> entities{{
 std::string xmlescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    char c = text[at];
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x80) {
+    if (byte >= 0x80) {
+      // A character of UTF-8 stands as it is; a byte that begins none is '$'.
+      std::size_t length = utf8charlength(text, at);
+      if (length == 0) {
+        out += '$';
+      } else {
+        out.append(text.substr(at, length));
+        at += length - 1;
+      }
+      continue;
+    }
+    if (byte < 0x20) {
       out += '$';
       continue;
     }

@@ -17,8 +17,11 @@
 
 inline constexpr std::string_view xmlheadersuffix = ".xml";
 
-// & " ' < > become &amp; &quot; &apos; &lt; &gt;; every byte below 0x20 or
-// from 0x80 up becomes '$' (0x7F stays); every other byte stays.
+// & " ' < > become &amp; &quot; &apos; &lt; &gt;; the characters of valid
+// UTF-8 (the header declares it) stand as they are; every byte below 0x20,
+// and every byte from 0x80 up that is not part of a valid UTF-8 character,
+// becomes '$' (0x7F stays). Headers written when every byte from 0x80 up
+// became '$' read as they always did.
 std::string xmlescape(std::string_view text);
 
 // Undoes xmlescape's five escapes; an '&' that begins none of them is

@@ -10,7 +10,7 @@ struct statusentry {
   std::string_view text;  // "%s" stands for the subject
 };
 
-constexpr std::array<statusentry, 24> statustexts{{
+constexpr std::array<statusentry, 28> statustexts{{
     {status::ok, ""},
     {status::entriesskipped, "Some entries were skipped"},
     {status::corruptdata, "Damaged compressed data in %s"},
@@ -31,9 +31,13 @@ constexpr std::array<statusentry, 24> statustexts{{
     {status::tablefull, "Too many files: [ %s ] skipped"},
     {status::nametoolong, "Name or path of [ %s ] too long; skipped"},
     {status::folderunreadable, "Folder [ %s ] cannot be read; skipped"},
+    {status::inputmissing, "Input [ %s ] does not exist; skipped"},
+    {status::unstorablename, "Name [ %s ] holds a control character or a backslash, which an archive cannot give back; skipped"},
+    {status::notutf8name, "Name [ %s ] is not UTF-8, which the XML header needs; skipped"},
     {status::noarchivename, "No archive named after %s"},
     {status::badheadername, "Header name %s is too short to give the data file name"},
     {status::emptypassphrase, "Empty passphrase given with -p:"},
+    {status::longpassphrase, "Passphrase given with -p: is longer than 12 characters"},
     {status::unknownword, "Unknown option word %s"},
 }};
 

@@ -35,11 +35,15 @@ enum class [[nodiscard]] status {
   tablefull,         // more files than the file table holds
   nametoolong,       // a name or path does not fit an entry record
   folderunreadable,  // a folder of the inputs cannot be listed
+  inputmissing,      // an input named on the command line does not exist
+  unstorablename,    // a name with a control character or '\', which extraction cannot give back
+  notutf8name,       // a name that is not UTF-8, which the XML header cannot hold
 
   // The command line
   noarchivename,    // "-d" or "-de" with nothing after it
   badheadername,    // a header name too short to give its data file's name
   emptypassphrase,  // "-p:" with no text
+  longpassphrase,   // "-p:" with more than 12 characters when creating
   unknownword,      // a word the program does not take, such as the dialog program's "-dcm" given to kavrelc
 };
 

@@ -38,9 +38,9 @@ TEST(EntryPath, AcceptsPlainPathsAndRefusesEveryWayOut) {
       {"sub\\", "a.txt", false, {}, ""},
       {"\\sub", "a.txt", false, {}, ""},
       {"\\\\", "a.txt", false, {}, ""},
-      {"\\C:\\", "a.txt", false, {}, ""},
+      {"\\C:\\", "a.txt", true, {"C:"}, "a.txt"},  // a colon is an ordinary character here
       {"C:\\", "a.txt", false, {}, ""},
-      {"\\", "c:a.txt", false, {}, ""},
+      {"\\", "c:drive.txt", true, {}, "c:drive.txt"},
       {"\\a\x01\\", "a.txt", false, {}, ""},
       {"\\", "a\nb", false, {}, ""},
   };

@@ -2,6 +2,8 @@
 // read back, and the reader on damaged headers.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstdlib>
 #include <ctime>
 #include <numeric>
@@ -72,11 +74,21 @@ constexpr std::string_view emptyheader =
     "</files>\r\n"
     "</ARMA>\r\n";
 
-TEST(XmlEscape, EscapesTheFiveAndReplacesControlAndHighBytes) {
-  EXPECT_EQ(xmlescape(""), "");
-  EXPECT_EQ(xmlescape("a&b\"c'd<e>f"), "a&amp;b&quot;c&apos;d&lt;e&gt;f");
-  EXPECT_EQ(xmlescape(std::string("\x01\x1F \x7F\x80\xE9\xFF", 7)), "$$ \x7F$$$");
-  EXPECT_EQ(xmlescape("plain name.txt"), "plain name.txt");
+TEST(XmlEscape, EscapesTheFiveKeepsUtf8AndReplacesControlAndStrayHighBytes) {
+  const std::tuple<std::string, std::string> cases[] = {
+      {"", ""},
+      {"a&b\"c'd<e>f", "a&amp;b&quot;c&apos;d&lt;e&gt;f"},
+      {"plain name.txt", "plain name.txt"},
+      {std::string("\x01\x1F \x7F\x80\xE9\xFF", 7), "$$ \x7F$$$"},
+      {"caf\xC3\xA9 caf\xC3\xA8 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 caf\xC3\xA8 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"caf\xE9.txt", "caf$.txt"},                 // Latin-1, not UTF-8
+      {"\xC0\xAF", "$$"},                          // an overlong '/'
+      {"\xED\xA0\x80", "$$$"},                     // a surrogate
+      {"\xF4\x90\x80\x80", "$$$$"},                // past U+10FFFF
+      {"\xE2\x82", "$$"},                          // cut short
+      {"\xC3\xA9\xA9", "\xC3\xA9$"},                // a stray continuation byte
+  };
+  for (const auto& [plain, escaped] : cases) EXPECT_EQ(xmlescape(plain), escaped) << plain;
 }
 
 TEST(XmlEscape, UnescapingDropsAnAmpersandThatBeginsNoEscape) {
@@ -225,6 +237,18 @@ TEST_F(XmlHeader, EveryFieldReadBackRoundTrips) {
   }
 }
 
+TEST_F(XmlHeader, Utf8NamesComeBackAsTheyAreAndOtherHighBytesAsDollarSigns) {
+  std::vector<fileentry> utf8{xmlentry("caf\xC3\xA9.txt", 1), xmlentry("caf\xC3\xA8.txt", 1)};
+  utf8[1].path = "\\\xC3\xBC" "ber\\";
+  writeheader(utf8);
+  std::vector<fileentry> back;
+  ASSERT_EQ(readall("test.kvz.xml", &back), status::ok);
+  EXPECT_EQ(back[0].filename, "caf\xC3\xA9.txt");
+  EXPECT_EQ(back[1].filename, "caf\xC3\xA8.txt");
+  EXPECT_EQ(back[1].path, "\\\xC3\xBC" "ber\\");
+}
+
+// Headers from before kept '$' for every high byte: they read as they did.
 TEST_F(XmlHeader, HighBytesComeBackAsDollarSigns) {
   std::vector<fileentry> entries{xmlentry("caf\xE9.txt", 1)};
   writeheader(entries);

@@ -8,11 +8,14 @@
 
 namespace fs = std::filesystem;
 
-TEST(ExternalHeader, ExternalHeaderRoundTripReplacesHighBytesWithDollars) {
+TEST(ExternalHeader, ExternalHeaderRoundTripKeepsUtf8Names) {
   tempfolder folder;
   folder.write("data/a.txt", "hello\r\n");
   folder.write("data/sub/b&c <d>.bin", std::string(5000, 'b'));
-  folder.write("data/caf\xc3\xa9.txt", "utf-8");
+  // Once both became "caf$$.txt", and one was lost.
+  folder.write("data/caf\xc3\xa9.txt", "utf-8 e acute");
+  folder.write("data/caf\xc3\xa8.txt", "utf-8 e grave");
+  folder.write("data/\xc3\xbc/x.txt", "in a folder of UTF-8");
   folder.write("data/same.txt", "hello\r\n");
   for (const char* options : {"-nc", "-c1"}) {
     SCOPED_TRACE(options);
@@ -21,7 +24,8 @@ TEST(ExternalHeader, ExternalHeaderRoundTripReplacesHighBytesWithDollars) {
     ASSERT_TRUE(fs::exists(folder.path() / "x.ba"));
     std::string header = folder.read("x.ba.xml");
     EXPECT_NE(header.find("<Fn>b&amp;c &lt;d&gt;.bin</Fn>\r\n"), std::string::npos) << header;
-    EXPECT_NE(header.find("<Fn>caf$$.txt</Fn>\r\n"), std::string::npos);
+    EXPECT_NE(header.find("<Fn>caf\xc3\xa9.txt</Fn>\r\n"), std::string::npos);
+    EXPECT_NE(header.find("<Rp>\\data\\\xc3\xbc\\</Rp>\r\n"), std::string::npos);
     EXPECT_NE(header.find("<Rp>\\data\\sub\\</Rp>\r\n"), std::string::npos);
 
     fs::remove_all(folder.path() / "out");
@@ -33,10 +37,7 @@ TEST(ExternalHeader, ExternalHeaderRoundTripReplacesHighBytesWithDollars) {
     EXPECT_NE(extracted.output.find("Processsing b&amp;c &lt;d&gt;.bin \nb&c <d>.bin   5000 bytes\n"),
               std::string::npos)
         << extracted.output;
-    std::map<std::string, std::string> expected = treeof(folder.path() / "data");
-    expected["caf$$.txt"] = expected["caf\xc3\xa9.txt"];
-    expected.erase("caf\xc3\xa9.txt");
-    EXPECT_EQ(treeof(folder.path() / "out" / "data"), expected);
+    EXPECT_EQ(treeof(folder.path() / "out" / "data"), treeof(folder.path() / "data"));
 
     // The data file may be named apart from the header.
     fs::rename(folder.path() / "out" / "x.ba", folder.path() / "renamed.ba");
