@@ -22,6 +22,7 @@ commandplan plancommand(std::span<const std::string> arguments, archivesettings&
   }
   options.typefilter.create = std::string(createfilterall);
   std::size_t optioncount = 0;
+  bool longpassphrase = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     std::optional<optionmatch> match = matchoptionword(argument);
@@ -51,9 +52,18 @@ commandplan plancommand(std::span<const std::string> arguments, archivesettings&
     if (!applyoptionword(*match, options) && match->word == optionword::passphrase &&
         match->value.empty())
       return refuse(status::emptypassphrase, argument);
+    if (match->word == optionword::passphrase) longpassphrase = match->value.size() > passphraselimit;
     ++optioncount;
   }
   if (optioncount >= arguments.size()) return plan;
+  // A passphrase is cut to 12 characters where an archive is read, so that
+  // every archive opens; an archive is never made under a cut one.
+  if (longpassphrase) return refuse(status::longpassphrase, "-p:");
+  // An option word mistyped ("-m:1" for "-m1") must not become the archive's
+  // name. "-ls", which the usage text lists, is an ordinary word.
+  const std::string& archive = arguments[optioncount];
+  if (archive.starts_with('-') && archive != "-ls" && !matchoptionword(archive))
+    return refuse(status::unknownword, archive);
   plan.kind = commandkind::create;
   plan.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(optioncount), arguments.end());
   return plan;

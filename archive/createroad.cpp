@@ -62,11 +62,16 @@ status createrun::run(std::span<const std::string> arguments) {
   for (std::size_t k = firstinput; k < arguments.size(); ++k) {
     // Inputs are named from the archive's folder, where the run works.
     const std::string& given = arguments[k];
-    if (given.empty()) continue;
-    const std::string argument = given.front() == '/' || k == 0 ? given : joinpath(archivefolder, given);
+    const std::string argument =
+        given.empty() || given.front() == '/' || k == 0 ? given : joinpath(archivefolder, given);
     std::optional<filestatus> found = statusof(argument);
-    if (!found) continue;
-    if (found->isregular) {
+    if (!found) {
+      // "-ls", which the usage text lists, is a word of no effect.
+      if (given == "-ls") continue;
+      skip(pathexists(argument) && !islink(argument) ? status::readfailed : status::inputmissing, given);
+    } else if (found->isspecial) {
+      host().showstatus(hostpoint::notregular, {given});
+    } else if (found->isregular) {
       addargumentfile(argument, *found);
     } else if (found->isfolder) {
       ++foldercount;

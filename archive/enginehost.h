@@ -41,6 +41,7 @@ enum class hostpoint {
   xmlopenerror,     // bracket text, archive name
   cwderror,
   runfile,          // path of a run's own file, not archived
+  notregular,       // path of a FIFO, device or socket, not archived
   summary,          // waitkey after the summary
   usage,
   // extract and view road
@@ -52,8 +53,11 @@ enum class hostpoint {
   archiveinfo,        // waitkey after the information block
   nopassphrase,
   entryread,          // name
-  entrytarget,        // "-d": name, size, i, files
-  xmlentrytarget,     // "-de": name, size, i, files
+  entrytarget,        // "-d": name, size, i, files (before it is restored)
+  xmlentrytarget,     // "-de": name, size, i, files (before it is restored)
+  entryextracted,     // "-d": name, size (the file is in place)
+  xmlentryextracted,  // "-de": name, size (the file is in place)
+  entrykept,          // name: an existing file kept by the overwrite answer
   writeerror,         // target path
   extractstart,       // progress: 0, 0
 };

@@ -118,7 +118,10 @@ status extractrun::placetarget(const entrytarget& target, std::string& targetpat
 }
 
 status extractrun::writetarget(const std::string& targetpath, bool ask) {
-  if (ask && pathexists(targetpath) && !mayoverwrite(targetpath)) return status::ok;
+  if (ask && pathexists(targetpath) && !mayoverwrite(targetpath)) {
+    host().showstatus(hostpoint::entrykept, {currententry.filename});
+    return status::ok;
+  }
   unpackvalues values;
   status result = preparedata(values);
   if (result != status::ok) {
@@ -136,7 +139,11 @@ status extractrun::writetarget(const std::string& targetpath, bool ask) {
       }
     }
   }
-  if (result != status::ok) skipped();
+  if (result == status::ok)
+    host().showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
+                      {currententry.filename, currententry.filesize});
+  else
+    skipped();
   return result;
 }
 

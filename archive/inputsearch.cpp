@@ -117,17 +117,23 @@ void createrun::addargumentfile(const std::string& argument, const filestatus& f
 
 // Indexes the files below an absolute folder, depth first in listing order,
 // with the create-time type filter; sub-folders whose name begins with '.'
-// are not searched, and one that cannot be listed is skipped with its
-// message. Gives folderunreadable when `folder` itself cannot be listed.
+// are not searched, one that cannot be listed and a file whose status cannot
+// be read are skipped with their message, and a FIFO, device or socket with
+// a line that says so. Gives folderunreadable when `folder` itself cannot be
+// listed.
 status createrun::searchfolder(const std::string& folder) {
   std::vector<folderitem> items;
   if (!listfolder(folder, items)) return status::folderunreadable;
   for (const folderitem& item : items) {
     std::string path = joinpath(folder, item.name);
-    if (item.status.isfolder) {
+    if (!item.readable) {
+      skip(status::readfailed, path);
+    } else if (item.status.isfolder) {
       if (item.name.front() == '.') continue;
       ++foldercount;
       if (searchfolder(path) != status::ok) skip(status::folderunreadable, path);
+    } else if (item.status.isspecial) {
+      host().showstatus(hostpoint::notregular, {path});
     } else if (passestypefilter(item.name, options_.typefilter.create, createfilterall)) {
       addfile(item.name, folder, path, item.status, hostpoint::foldercount);
     }

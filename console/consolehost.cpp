@@ -151,6 +151,9 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::runfile:
       print("Skipped [ %s ]: a work file of an archiver run\n", textat(values, 0).c_str());
       break;
+    case hostpoint::notregular:
+      print("Skipped [ %s ]: not a regular file\n", textat(values, 0).c_str());
+      break;
     case hostpoint::entrystart:
     case hostpoint::xmlentry:
       print("%s\\%s\n", textat(values, 0).c_str(), textat(values, 1).c_str());
@@ -165,11 +168,15 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::entryread:
       print("Processsing %s \n", textat(values, 0).c_str());
       break;
-    case hostpoint::entrytarget:
+    // An entry is named once its file is in place, or once it is kept.
+    case hostpoint::entryextracted:
       print("Extracted\t: %s\n", textat(values, 0).c_str());
       break;
-    case hostpoint::xmlentrytarget:
+    case hostpoint::xmlentryextracted:
       print("%s   %" PRId32 " bytes\n", textat(values, 0).c_str(), number32at(values, 1));
+      break;
+    case hostpoint::entrykept:
+      print("Skipped\t: %s (the file there is kept)\n", textat(values, 0).c_str());
       break;
     default:
       return;

@@ -17,6 +17,8 @@ filestatus fromstatx(const struct statx& info, const std::string& name) {
   filestatus status;
   status.isregular = S_ISREG(info.stx_mode);
   status.isfolder = S_ISDIR(info.stx_mode);
+  status.isspecial = S_ISFIFO(info.stx_mode) || S_ISCHR(info.stx_mode) || S_ISBLK(info.stx_mode) ||
+                     S_ISSOCK(info.stx_mode);
   status.size = info.stx_size;
   status.attributes[0] = (info.stx_mode & S_IWUSR) ? '-' : 'R';
   status.attributes[1] = (!name.empty() && name[0] == '.') ? 'H' : '-';
@@ -81,9 +83,12 @@ bool listfolder(const std::string& folder, std::vector<folderitem>& items) {
     std::string name = item->d_name;
     if (name == "." || name == "..") continue;
     auto info = statxat(descriptor, name.c_str(), AT_SYMLINK_NOFOLLOW);
-    if (!info) continue;
-    if (!S_ISREG(info->stx_mode) && !S_ISDIR(info->stx_mode)) continue;
-    items.push_back({name, fromstatx(*info, name)});
+    if (!info) {
+      items.push_back({name, filestatus{}, false});
+      continue;
+    }
+    if (S_ISLNK(info->stx_mode)) continue;
+    items.push_back({name, fromstatx(*info, name), true});
   }
   bool complete = errno == 0;
   closedir(listing);

@@ -1,6 +1,6 @@
-// File status, folder listings and folder changes. Only regular files and
-// folders are reported; symbolic links met inside a folder are neither
-// followed nor listed, so a search never leaves the tree it was given.
+// File status, folder listings and folder changes. Symbolic links met
+// inside a folder are neither followed nor listed, so a search never leaves
+// the tree it was given.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 struct filestatus {
   bool isregular = false;
   bool isfolder = false;
+  bool isspecial = false;  // a FIFO, device or socket
   std::uint64_t size = 0;
   // 'R' when the owner cannot write, 'H' for a name starting with '.',
   // 'S' never, 'A' always; '-' where a letter is not set.
@@ -28,11 +29,12 @@ std::optional<filestatus> statusof(const std::string& path);
 struct folderitem {
   std::string name;
   filestatus status;
+  bool readable = true;  // false: its status could not be read, and `status` is empty
 };
 
-// The regular files and folders directly inside `folder` (without "." and
-// ".."), sorted by their case-folded names, then bytewise. False when the
-// folder cannot be listed.
+// What is directly inside `folder` (without "." and ".." and links), sorted
+// by case-folded names, then bytewise. False when the folder cannot be
+// listed.
 bool listfolder(const std::string& folder, std::vector<folderitem>& items);
 
 // The current folder as an absolute path; empty when it cannot be read.

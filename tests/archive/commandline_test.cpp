@@ -72,8 +72,8 @@ TEST(CommandLine, DialogProgramsWordsCountAsOptionWordsThereOnly) {
     EXPECT_EQ(console.refusal, status::unknownword);
     EXPECT_EQ(console.refusedword, word);
   }
-  // Letter case counts, as for every whole word.
-  EXPECT_EQ(plan({"-prompt", "arc"}, options).kind, commandkind::create);
+  // Letter case counts, as for every whole word: "-prompt" is no word at all.
+  EXPECT_EQ(plan({"-prompt", "arc"}, options).refusal, status::unknownword);
 }
 
 TEST(CommandLine, RefusesWhatCannotBeUsed) {
@@ -85,4 +85,45 @@ TEST(CommandLine, RefusesWhatCannotBeUsed) {
   EXPECT_EQ(plan({"-de", ".xml"}, options).refusal, status::badheadername);
   EXPECT_EQ(plan({"-p:", "arc", "f"}, options).refusal, status::emptypassphrase);
   EXPECT_EQ(options.protect, 0u);
+}
+
+TEST(CommandLine, AWordThatIsNoOptionNeverNamesTheArchive) {
+  struct wordcase {
+    std::vector<std::string> arguments;
+    commandkind kind;
+    std::string refusedword;
+  };
+  const wordcase cases[] = {
+      {{"-m:1", "arc", "f"}, commandkind::refused, "-m:1"},  // the usage text's own form of "-m1"
+      {{"-nc", "--help"}, commandkind::refused, "--help"},
+      {{"-", "f"}, commandkind::refused, "-"},
+      {{"-c1", "arc", "-x", "-m:1"}, commandkind::create, ""},  // inputs may begin with '-'
+      {{"-ls", "f"}, commandkind::create, ""},                  // listed by the usage text
+      {{"-w:abc", "arc"}, commandkind::create, ""},             // an option word whose value is not taken
+      {{"arc", "f", "-c1"}, commandkind::create, ""},
+  };
+  for (const wordcase& c : cases) {
+    archivesettings options;
+    commandplan made = plan(c.arguments, options);
+    EXPECT_EQ(made.kind, c.kind) << c.arguments[0];
+    EXPECT_EQ(made.refusedword, c.refusedword) << c.arguments[0];
+  }
+}
+
+TEST(CommandLine, PassphraseOfMoreThanTwelveCharactersIsRefusedForANewArchiveOnly) {
+  archivesettings create;
+  commandplan refused = plan({"-p:abcdefghijklm", "arc", "f"}, create);
+  EXPECT_EQ(refused.kind, commandkind::refused);
+  EXPECT_EQ(refused.refusal, status::longpassphrase);
+  EXPECT_EQ(statustext(refused.refusal, refused.refusedword).find("abcdefghijklm"), std::string::npos)
+      << "the passphrase is not shown";
+  archivesettings twelve;
+  EXPECT_EQ(plan({"-p:abcdefghijkl", "arc", "f"}, twelve).kind, commandkind::create);
+  archivesettings later;
+  EXPECT_EQ(plan({"-p:abcdefghijklm", "-p:short", "arc", "f"}, later).kind, commandkind::create)
+      << "the last passphrase given is the one used";
+  // Archives made with a longer one (cut to 12) still open.
+  archivesettings extract;
+  EXPECT_EQ(plan({"-p:abcdefghijklm", "-d", "arc"}, extract).kind, commandkind::extract);
+  EXPECT_EQ(passphrasetext(extract.passphrase), "abcdefghijkl");
 }

@@ -58,6 +58,13 @@ TEST(Kavrelc, RefusalsEndWithStatusOne) {
   kavrelcresult missingheader = runkavrelc(folder.path(), {"-de", "missing.ba.xml"});
   EXPECT_EQ(missingheader.status, 1);
   EXPECT_EQ(missingheader.output, "Unable to open missing.ba.xml\r\n");
+  kavrelcresult mistyped = runkavrelc(folder.path(), {"-m:1", "arc", "f"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.output, "Unknown option word -m:1\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "-m:1"));
+  kavrelcresult longpass = runkavrelc(folder.path(), {"-p:abcdefghijklm", "arc", "f"});
+  EXPECT_EQ(longpass.status, 1);
+  EXPECT_EQ(longpass.output, "Passphrase given with -p: is longer than 12 characters\n");
   // The dialog program's own words.
   for (const char* word : {"-dcm", "-PROMPT"}) {
     kavrelcresult dialogword = runkavrelc(folder.path(), {"-nc", word, "arc", "f"});

@@ -77,10 +77,13 @@ TEST(ConsoleHost, StatusLines) {
       {hostpoint::merge, {}, "Merging Archive...                      \r"},
       {hostpoint::mergeblock, {1048576, 60000000}, "Merging   1048576  of  60000000 bytes\r"},
       {hostpoint::entryread, {"a&amp;b"}, "Processsing a&amp;b \n"},
-      {hostpoint::entrytarget, {"a.txt", 10, 0, 1}, "Extracted\t: a.txt\n"},
-      {hostpoint::xmlentrytarget, {"a.txt", 10, 0, 1}, "a.txt   10 bytes\n"},
+      {hostpoint::entrytarget, {"a.txt", 10, 0, 1}, ""},
+      {hostpoint::xmlentrytarget, {"a.txt", 10, 0, 1}, ""},
+      {hostpoint::entryextracted, {"a.txt", 10}, "Extracted\t: a.txt\n"},
+      {hostpoint::xmlentryextracted, {"a.txt", 10}, "a.txt   10 bytes\n"},
+      {hostpoint::entrykept, {"a.txt"}, "Skipped\t: a.txt (the file there is kept)\n"},
       // A 32-bit size prints as the original program's 32-bit long.
-      {hostpoint::xmlentrytarget, {"big", std::uint32_t{0xFFFFFFFF}, 0, 1}, "big   -1 bytes\n"},
+      {hostpoint::xmlentryextracted, {"big", std::uint32_t{0xFFFFFFFF}}, "big   -1 bytes\n"},
   };
   for (const textcase& c : cases) {
     host.showstatus(c.point, hostvalues(c.values));

@@ -166,3 +166,55 @@ TEST(Creation, FolderThatCannotBeListedIsSkippedWithItsMessage) {
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
   EXPECT_NE(listed.output.find("Filename        : near.txt\n"), std::string::npos) << listed.output;
 }
+
+// Every input that is not archived says so; only a failure sets status 1.
+TEST(Creation, InputsThatAreNotArchivedAreNamed) {
+  struct inputcase {
+    const char* what;
+    std::vector<std::string> inputs;  // besides data/a.txt
+    std::string line;                 // printed for it
+    int status;
+  };
+  tempfolder folder;
+  folder.write("data/a.txt", "a");
+  ASSERT_EQ(mkfifo((folder / "data/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  const inputcase cases[] = {
+      {"a missing input", {"no-such-input"}, "Input [ no-such-input ] does not exist; skipped\n", 1},
+      {"a link to nothing", {"dangling"}, "Input [ dangling ] does not exist; skipped\n", 1},
+      {"a FIFO in a folder", {}, "Skipped [ " + (folder / "data/pipe") + " ]: not a regular file\n", 0},
+      {"a FIFO named", {"fifo"}, "Skipped [ fifo ]: not a regular file\n", 0},
+      {"a device named", {"/dev/null"}, "Skipped [ /dev/null ]: not a regular file\n", 0},
+      {"-ls, a word of no effect", {"-ls"}, "", 0},
+  };
+  fs::create_symlink(folder.path() / "nothing", folder.path() / "dangling");
+  for (const inputcase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder.path() / "arc.kvz");
+    std::vector<std::string> arguments{"-nc", "arc.kvz", "data"};
+    arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+    kavrelcresult created = runkavrelc(folder.path(), arguments);
+    EXPECT_EQ(created.status, c.status) << created.output;
+    EXPECT_NE(created.output.find(c.line), std::string::npos) << created.output;
+    // The archive of the rest is written all the same.
+    kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+    EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
+  }
+  kavrelcresult alone = runkavrelc(folder.path(), {"n.kvz", "no-such-input"});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.output.find("Input [ no-such-input ] does not exist; skipped\n"), std::string::npos);
+}
+
+TEST(Creation, FileWhoseStatusCannotBeReadIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  tempfolder folder;
+  folder.write("data/a.txt", "a");
+  folder.write("data/locked/b.txt", "b");
+  // Listed but not entered: the names show, their status does not.
+  fs::permissions(folder.path() / "data" / "locked", fs::perms::owner_read);
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  fs::permissions(folder.path() / "data" / "locked", fs::perms::owner_all);
+  EXPECT_EQ(created.status, 1) << created.output;
+  EXPECT_NE(created.output.find("Error reading " + (folder / "data/locked/b.txt")), std::string::npos)
+      << created.output;
+}

@@ -64,8 +64,8 @@ TEST(Extraction, FilterAndSequentialExtraction) {
   fs::copy(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
   kavrelcresult extracted = runkavrelc(folder.path(), {"-es", "-ft:o", "-d", "out/arc.kvz"});
   ASSERT_EQ(extracted.status, 0) << extracted.output;
-  EXPECT_EQ(extracted.output, "Extracted\t: one.txt\n0 % complete\rExtracted\t: three.log\n0 % complete\r"
-                              "Extracted\t: two.txt\n0 % complete\r");
+  EXPECT_EQ(extracted.output, "0 % complete\rExtracted\t: one.txt\n0 % complete\rExtracted\t: three.log\n"
+                              "0 % complete\rExtracted\t: two.txt\n");
   EXPECT_EQ(treeof(folder.path() / "out" / "kavrel"),
             (std::map<std::string, std::string>{{"one.txt", "1"}, {"two.txt", "22"}, {"three.log", "333"}}));
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "data"));
@@ -104,8 +104,17 @@ TEST(Extraction, OverwriteAnswersFromStandardInput) {
     for (std::size_t at = 0; (at = extracted.output.find("already exists.", at)) != std::string::npos; ++at)
       ++questions;
     EXPECT_EQ(questions, static_cast<std::size_t>(c.questions)) << extracted.output;
-    for (const std::string& name : c.kept) EXPECT_EQ(folder.read("data/" + name), "old") << name;
-    for (const std::string& name : c.written) EXPECT_EQ(folder.read("data/" + name), archived.at(name)) << name;
+    // Each entry says what became of it, once it is so.
+    auto bare = [](const std::string& name) { return name.substr(name.rfind('/') + 1); };
+    for (const std::string& name : c.kept) {
+      EXPECT_EQ(folder.read("data/" + name), "old") << name;
+      EXPECT_NE(extracted.output.find("Skipped\t: " + bare(name) + " (the file there is kept)\n"), std::string::npos);
+      EXPECT_EQ(extracted.output.find("Extracted\t: " + bare(name) + "\n"), std::string::npos);
+    }
+    for (const std::string& name : c.written) {
+      EXPECT_EQ(folder.read("data/" + name), archived.at(name)) << name;
+      EXPECT_NE(extracted.output.find("Extracted\t: " + bare(name) + "\n"), std::string::npos);
+    }
   }
 }
 

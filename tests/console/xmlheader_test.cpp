@@ -34,7 +34,7 @@ TEST(ExternalHeader, ExternalHeaderRoundTripKeepsUtf8Names) {
     fs::copy(folder.path() / "x.ba.xml", folder.path() / "out" / "x.ba.xml");
     kavrelcresult extracted = runkavrelc(folder.path(), {"-de", "out/x.ba.xml"});
     ASSERT_EQ(extracted.status, 0) << extracted.output;
-    EXPECT_NE(extracted.output.find("Processsing b&amp;c &lt;d&gt;.bin \nb&c <d>.bin   5000 bytes\n"),
+    EXPECT_NE(extracted.output.find("Processsing b&amp;c &lt;d&gt;.bin \n0 % complete\rb&c <d>.bin   5000 bytes\n"),
               std::string::npos)
         << extracted.output;
     EXPECT_EQ(treeof(folder.path() / "out" / "data"), treeof(folder.path() / "data"));

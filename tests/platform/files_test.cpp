@@ -20,7 +20,7 @@ std::vector<std::string> names(const std::vector<folderitem>& items) {
 
 }  // namespace
 
-TEST(FolderListing, SortsCaseFoldedThenBytewiseAndKeepsOnlyFilesAndFolders) {
+TEST(FolderListing, SortsCaseFoldedThenBytewiseAndLeavesLinksOut) {
   tempfolder folder;
   for (const char* name : {"b.txt", "B.txt", "a", "C", ".hidden"}) folder.write(name, "x");
   fs::create_directory(folder.path() / "sub");
@@ -30,9 +30,12 @@ TEST(FolderListing, SortsCaseFoldedThenBytewiseAndKeepsOnlyFilesAndFolders) {
 
   std::vector<folderitem> items;
   ASSERT_TRUE(listfolder(folder.path().string(), items));
-  EXPECT_EQ(names(items), (std::vector<std::string>{".hidden", "a", "B.txt", "b.txt", "C", "sub"}));
-  EXPECT_TRUE(items[5].status.isfolder);
+  EXPECT_EQ(names(items), (std::vector<std::string>{".hidden", "a", "B.txt", "b.txt", "C", "fifo", "sub"}));
+  EXPECT_TRUE(items[6].status.isfolder);
+  EXPECT_TRUE(items[5].status.isspecial);
+  EXPECT_FALSE(items[5].status.isregular);
   EXPECT_TRUE(items[1].status.isregular);
+  EXPECT_FALSE(items[1].status.isspecial);
   EXPECT_EQ(items[1].status.size, 1u);
   EXPECT_EQ(std::string(items[0].status.attributes, 4), "-H-A");
   EXPECT_EQ(std::string(items[1].status.attributes, 4), "---A");
