@@ -34,8 +34,7 @@ class textmatchtree {
 
   // Every tree empty.
   void clear() {
-    if (!spinenodes_) spinenodes_.reset(new std::uint16_t[256 * spinecapacity]);
-    for (spine& line : spines_) line = {};
+    for (spine& line : spines_) line.head = line.length = 0;
     for (int i = 0; i <= ringsize; ++i) parent_[i] = none;
     for (int i = 0; i < 256 + ringsize + 1; ++i) children_[i] = nonepair;
   }
@@ -217,33 +216,47 @@ class textmatchtree {
   }
 
   // The spine of a tree: its root and the right edge down from it, kept in
-  // order (ascending strings) beside the tree, as a ring of up to 4096
-  // places a tree; spineslot_ tells where a node stands on its spine while
-  // it does.
-  static constexpr std::uint32_t spinecapacity = ringsize, spinemask = spinecapacity - 1;
+  // order (ascending strings) beside the tree, in a ring that grows as the
+  // spine does; spineslot_ tells where a node stands in its spine's ring
+  // while it is on it.
   static constexpr std::uint32_t spinesearchminimum = 32;  // shorter spines are walked
+  static constexpr std::uint32_t spinefirstcapacity = 64;
   struct spine {
+    std::unique_ptr<std::uint16_t[]> slots;
+    std::uint32_t mask = 0;    // capacity - 1, once there are slots
     std::uint32_t head = 0;    // slot of the root
     std::uint32_t length = 0;  // nodes on it
   };
-  std::uint16_t* spineslots(const spine& line) { return spinenodes_.get() + (&line - spines_) * spinecapacity; }
-  int spinenode(const spine& line, std::uint32_t i) { return spineslots(line)[(line.head + i) & spinemask]; }
+  static int spinenode(const spine& line, std::uint32_t i) { return line.slots[(line.head + i) & line.mask]; }
   void setspinenode(spine& line, std::uint32_t i, int node) {
-    const std::uint32_t slot = (line.head + i) & spinemask;
-    spineslots(line)[slot] = static_cast<std::uint16_t>(node);
+    const std::uint32_t slot = (line.head + i) & line.mask;
+    line.slots[slot] = static_cast<std::uint16_t>(node);
     spineslot_[node] = static_cast<std::uint16_t>(slot);
   }
-  void appendspine(spine& line, int node) { setspinenode(line, line.length++, node); }
+  void appendspine(spine& line, int node) {
+    if (!line.slots || line.length > line.mask) {
+      const std::uint32_t capacity = line.slots ? 2 * (line.mask + 1) : spinefirstcapacity;
+      std::unique_ptr<std::uint16_t[]> slots(new std::uint16_t[capacity]);
+      for (std::uint32_t i = 0; i < line.length; ++i) slots[i] = static_cast<std::uint16_t>(spinenode(line, i));
+      line.slots = std::move(slots);
+      line.mask = capacity - 1;
+      line.head = 0;
+      for (std::uint32_t i = 0; i < line.length; ++i) spineslot_[line.slots[i]] = static_cast<std::uint16_t>(i);
+    }
+    setspinenode(line, line.length++, node);
+  }
   // Where node stands on the spine, or the spine's length when it is not on it.
-  std::uint32_t spineplace(spine& line, int node) {
-    const std::uint32_t place = (spineslot_[node] - line.head) & spinemask;
-    return place < line.length && spineslots(line)[spineslot_[node]] == node ? place : line.length;
+  std::uint32_t spineplace(const spine& line, int node) const {
+    const std::uint32_t slot = spineslot_[node];
+    if (line.length == 0 || slot > line.mask) return line.length;
+    const std::uint32_t place = (slot - line.head) & line.mask;
+    return place < line.length && line.slots[slot] == node ? place : line.length;
   }
   // Takes the node at place off the spine, moving the shorter side.
   void removespine(spine& line, std::uint32_t place) {
     if (place < line.length - 1 - place) {
       for (std::uint32_t i = place; i > 0; --i) setspinenode(line, i, spinenode(line, i - 1));
-      line.head = (line.head + 1) & spinemask;
+      line.head = (line.head + 1) & line.mask;
     } else {
       for (std::uint32_t i = place; i + 1 < line.length; ++i) setspinenode(line, i, spinenode(line, i + 1));
     }
@@ -290,5 +303,4 @@ class textmatchtree {
   std::uint32_t children_[ringsize + 1 + 256];  // left in the low half, right in the high half
   spine spines_[256];
   std::uint16_t spineslot_[ringsize + 1] = {};
-  std::unique_ptr<std::uint16_t[]> spinenodes_;  // 256 rings of spinecapacity, filled as used
 };
