@@ -157,28 +157,6 @@ class plaintree {
   return ::testing::AssertionSuccess();
 }
 
-// Records of a spreadsheet's binary file: a fixed header, a row counter, a
-// few numbers that change slowly, long stretches of zeros between sheets.
-bytes spreadsheetrecords(std::size_t size, std::uint32_t seed) {
-  generated::generator g(seed);
-  bytes out;
-  std::uint32_t row = 0;
-  while (out.size() < size) {
-    if (g.below(200) == 0) out.insert(out.end(), 300 + g.below(3000), 0);
-    const std::uint8_t header[] = {0x03, 0x02, 0x0E, 0x00};
-    out.insert(out.end(), std::begin(header), std::end(header));
-    ++row;
-    out.push_back(static_cast<std::uint8_t>(row));
-    out.push_back(static_cast<std::uint8_t>(row >> 8));
-    out.push_back(static_cast<std::uint8_t>(g.below(4)));
-    out.push_back(0);
-    std::uint32_t value = row * 3 + g.below(2);
-    for (int b = 0; b < 6; ++b) out.push_back(static_cast<std::uint8_t>(value >> (4 * b)));
-  }
-  out.resize(size);
-  return out;
-}
-
 bytes periodicbytes(std::size_t size, std::size_t period, std::uint32_t seed) {
   bytes pattern = generated::random(period, seed), out;
   while (out.size() < size) out.insert(out.end(), pattern.begin(), pattern.end());
@@ -201,9 +179,9 @@ TEST(TextMatchTree, FindsTheMatchesAndKeepsTheShapeOfThePlainTree) {
          for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
          return b;
        }()},
-      {"spreadsheet", spreadsheetrecords(120000, 1)},
+      {"long spreadsheet", generated::spreadsheet(120000, 1)},
   };
-  // Prose, markup, tables, executable code, runs and the others.
+  // Prose, markup, tables, executable code, runs, a spreadsheet and the others.
   for (generated::namedfile& file : generated::samplefiles()) inputs.push_back({file.name, std::move(file.content)});
   for (std::size_t period : {1u, 2u, 3u, 7u, 59u, 60u, 61u, 4095u, 4096u, 4097u})
     inputs.push_back({"period " + std::to_string(period), periodicbytes(30000, period, static_cast<std::uint32_t>(period))});

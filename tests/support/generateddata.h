@@ -316,6 +316,29 @@ inline bytes binarymix(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
+// The records of a spreadsheet's binary file: a fixed record header, a
+// growing row number, a few numbers that rise with it, and stretches of
+// zeros between sheets. Strings of such data arrive mostly in ascending
+// order, which makes search trees over them deep and one-sided.
+inline bytes spreadsheet(std::size_t size, std::uint32_t seed) {
+  generator g(seed);
+  bytes out;
+  std::uint32_t row = 0;
+  while (out.size() < size) {
+    if (g.below(200) == 0) out.insert(out.end(), 300 + g.below(3000), 0);
+    for (std::uint8_t byte : {0x03, 0x02, 0x0E, 0x00}) out.push_back(byte);
+    ++row;
+    out.push_back(static_cast<std::uint8_t>(row));
+    out.push_back(static_cast<std::uint8_t>(row >> 8));
+    out.push_back(static_cast<std::uint8_t>(g.below(4)));
+    out.push_back(0);
+    std::uint32_t value = row * 3 + g.below(2);
+    for (int b = 0; b < 6; ++b) out.push_back(static_cast<std::uint8_t>(value >> (4 * b)));
+  }
+  out.resize(size);
+  return out;
+}
+
 struct namedfile {
   std::string name;
   bytes content;
@@ -338,6 +361,7 @@ inline std::vector<namedfile> samplefiles() {
       {"random", random(size, 7)},
       {"periodic", periodic(80 * 1024 + 5, 8)},
       {"binarymix", binarymix(96 * 1024 + 50, 9)},
+      {"spreadsheet", spreadsheet(64 * 1024 + 11, 10)},
       {"empty", {}},
       {"onebyte", {0x41}},
       {"twobytes", {0xFF, 0x00}},
