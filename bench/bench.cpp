@@ -4,10 +4,13 @@
 // coders to each reference coder over the whole set. Every timed round trip
 // is verified.
 //
-//   kavrel_bench [--seconds S] [--coder NAME]... [FILE|FOLDER]...
+//   kavrel_bench [--seconds S] [--coder NAME]... [--whiten] [FILE|FOLDER]...
 //
 // S is the least time spent on each timing (default 0.5); the fastest
 // repetition counts. --coder picks columns by name (default: all).
+// --whiten codes the files with every 512-byte stretch XORed with a key of
+// its own, which makes text look binary to the engine, so that its normal
+// coding measures the block coder with its window.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,20 +48,24 @@ int run(int argc, char** argv) {
   double seconds = 0.5;
   std::vector<std::string> wanted;
   std::vector<sample> samples;
+  bool whitened = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (argument == "--coder" && i + 1 < argc) {
       wanted.push_back(argv[++i]);
+    } else if (argument == "--whiten") {
+      whitened = true;
     } else if (argument.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: kavrel_bench [--seconds S] [--coder NAME]... [FILE|FOLDER]...\n");
+      std::fprintf(stderr, "usage: kavrel_bench [--seconds S] [--coder NAME]... [--whiten] [FILE|FOLDER]...\n");
       return 2;
     } else {
       addsamples(argument, samples);
     }
   }
   if (samples.empty()) samples = defaultsamples();
+  if (whitened) whiten(samples);
 
   std::vector<codec> coders;
   for (codec& coder : allcoders)

@@ -33,3 +33,9 @@ std::vector<sample> defaultsamples() {
   addsamples(KAVREL_CORPUS_DIR, samples);
   return samples;
 }
+
+void whiten(std::vector<sample>& samples) {
+  for (sample& file : samples)
+    for (std::size_t i = 0; i < file.content.size(); ++i)
+      file.content[i] ^= static_cast<unsigned char>((i / 512) * 151 + 7);
+}
