@@ -3,6 +3,7 @@
 
 namespace resource {
 // dialog templates
+inline constexpr int mainwindow = 102;
 inline constexpr int progresswindow = 129;
 inline constexpr int passphraseprompt = 136;
 inline constexpr int infowindow = 137;

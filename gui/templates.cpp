@@ -11,6 +11,63 @@ using K = ControlKind;
 namespace cs = controlstyle;
 namespace ws = windowstyle;
 
+const DialogTemplate mainwindow{
+    resource::mainwindow,
+    "Kavrel BETA",
+    "Arial Unicode MS",
+    9,
+    441,
+    256,
+    ws::minimizebox | ws::systemmenu | ws::appwindow,
+    {
+        {noid, K::Bitmap, 7, 10, 106, 15, "", 0, resource::banner},
+        {915, K::IconButton, 254, 13, 35, 25, "", 0, resource::createicon},
+        {921, K::IconButton, 290, 13, 35, 25, "", 0, resource::extracticon},
+        {920, K::IconButton, 326, 13, 35, 25, "", 0, resource::viewicon},
+        {922, K::IconButton, 362, 13, 35, 25, "", 0, resource::helpicon},
+        {923, K::IconButton, 398, 13, 35, 25, "", 0, resource::abouticon},
+        {noid, K::Label, 254, 40, 35, 8, "&Create", cs::centred},
+        {noid, K::Label, 290, 40, 35, 8, "&Extract", cs::centred},
+        {noid, K::Label, 326, 40, 35, 8, "&View", cs::centred},
+        {noid, K::Label, 362, 40, 35, 8, "&Help", cs::centred},
+        {noid, K::Label, 398, 40, 35, 8, "&About", cs::centred},
+        // The field labels have room for a second line: faces that stand in
+        // for the one named are wider.
+        {noid, K::Label, 13, 66, 76, 17, "Select Files/Folders..."},
+        {902, K::Edit, 91, 69, 252, 13, "", cs::autoscroll},
+        {900, K::Button, 346, 70, 33, 11, "Files..."},
+        {901, K::Button, 384, 70, 35, 11, "Folders..."},
+        {noid, K::Label, 12, 84, 77, 17, "Path to Create / Extract..."},
+        {903, K::Edit, 91, 85, 290, 12, ""},
+        {904, K::Button, 385, 85, 33, 11, "&Browse."},
+        {noid, K::GroupBox, 7, 106, 270, 100, "Create  Archive Options"},
+        {noid, K::Label, 22, 124, 27, 8, "Author"},
+        {905, K::Edit, 51, 122, 98, 12, "", cs::autoscroll},
+        {1040, K::CheckBox, 195, 122, 74, 11, "Encrypt Filenames"},
+        {noid, K::GroupBox, 22, 141, 87, 57, "Header"},
+        {906, K::RadioButton, 30, 154, 75, 10, "Internal", cs::group},
+        {907, K::RadioButton, 30, 167, 75, 10, "External"},
+        {908, K::RadioButton, 30, 180, 77, 10, "File Structure only"},
+        {noid, K::GroupBox, 147, 141, 119, 57, "Compression  Type"},
+        {909, K::RadioButton, 153, 154, 55, 10, "Normal ", cs::group},
+        {910, K::RadioButton, 153, 167, 59, 10, "Bufferless (F)"},
+        {911, K::RadioButton, 153, 180, 59, 10, "Bufferless(S)"},
+        {912, K::RadioButton, 213, 154, 50, 10, "Text"},
+        {913, K::RadioButton, 213, 167, 50, 10, "Selective"},
+        {914, K::RadioButton, 213, 180, 50, 10, "Store"},
+        {noid, K::GroupBox, 292, 106, 142, 27, "Extract Type"},
+        {918, K::RadioButton, 302, 117, 50, 10, "/here", cs::group},
+        {919, K::RadioButton, 362, 117, 50, 10, "/kavrel"},
+        {noid, K::GroupBox, 292, 137, 142, 33, "Filter Files"},
+        {916, K::Edit, 302, 150, 122, 12, "", cs::autoscroll},
+        {noid, K::GroupBox, 292, 175, 142, 31, "Passphrase "},
+        {917, K::Edit, 302, 188, 122, 12, "", cs::password | cs::autoscroll},
+        {924, K::Edit, 7, 219, 366, 30, "", cs::multiline | cs::vscroll},
+        {idok, K::IconButton, 390, 219, 29, 19, "", 0, resource::saveexiticon},
+        {noid, K::Label, 378, 239, 53, 16, "Save logfile && exit", cs::centred},
+    },
+};
+
 const DialogTemplate progresswindow{
     resource::progresswindow,
     "",
@@ -117,6 +174,7 @@ const DialogTemplate overwriteprompt{
 };
 
 const DialogTemplate* const dialogtemplates[] = {
+    &mainwindow,
     &progresswindow,
     &passphraseprompt,
     &infowindow,

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include <QAbstractButton>
@@ -13,8 +16,12 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "archive/archiveoptions.h"
+#include "gui/archiver.h"
 #include "gui/dialog.h"
+#include "gui/programrun.h"
 #include "gui/testhook.h"
+#include "support/tempfolder.h"
 
 class GuiTest : public testing::Test {
  protected:
@@ -30,6 +37,23 @@ class GuiTest : public testing::Test {
     installtesthook(nullptr);
     EXPECT_TRUE(hook.script.empty()) << hook.script.size() << " script steps were never used";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+// A GuiTest whose runs start from the option defaults, with a folder of
+// its own; the program counts as started without arguments again after.
+class EngineRunTest : public GuiTest {
+ protected:
+  tempfolder folder;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ArchiverOptions() = archivesettings{};
+  }
+  void TearDown() override {
+    ArchiverOptions() = archivesettings{};
+    SetStartedWithArguments(false);
+    GuiTest::TearDown();
   }
 };
 
@@ -49,4 +73,17 @@ inline void clickbutton(Dialog& dialog, int id) {
   auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
   ASSERT_NE(button, nullptr) << "no button " << id;
   button->click();
+}
+
+// Every regular file below `root`, by its path relative to `root`, with
+// its bytes: two trees compare equal when they hold the same files.
+inline std::map<std::string, std::string> filetree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    files[std::filesystem::relative(item.path(), root).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
 }
