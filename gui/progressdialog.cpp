@@ -80,14 +80,17 @@ void ProgressDialog::PumpMessages() {
 void ProgressDialog::PumpWhenDue() {
   if (throttle_.due()) {
     PumpMessages();
-  } else if (!flushpending_ && IsOpen()) {
+  } else if (IsOpen() && !(flushtimer_ != nullptr && flushtimer_->isActive())) {
     // When the run ends before the next pump, the window still shows where
-    // it ended as soon as events are handled again.
-    flushpending_ = true;
-    QTimer::singleShot(50, window(), [this] {
-      flushpending_ = false;
-      Flush();
-    });
+    // it ended as soon as events are handled again. The timer is this
+    // object's, so it never fires after the object is gone.
+    if (flushtimer_ == nullptr) {
+      flushtimer_ = std::make_unique<QTimer>();
+      flushtimer_->setSingleShot(true);
+      flushtimer_->setInterval(50);
+      QObject::connect(flushtimer_.get(), &QTimer::timeout, [this] { Flush(); });
+    }
+    flushtimer_->start();
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "gui/messagepump.h"
 
 class QProgressBar;
+class QTimer;
 
 class ProgressDialog : public Dialog {
  public:
@@ -66,7 +68,7 @@ class ProgressDialog : public Dialog {
   std::optional<std::string> fileline_, countline_, caption_;
   int positions_[3] = {0, 0, 0};
   bool barschanged_ = false;
-  bool flushpending_ = false;
+  std::unique_ptr<QTimer> flushtimer_;  // catches the controls up after a skipped pump
 };
 
 // The progress window of the run in progress, or null. Cleared when that

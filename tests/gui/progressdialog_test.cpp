@@ -74,6 +74,27 @@ TEST_F(ProgressTest, HooksCloserThanTheIntervalReachTheControlsAtTheNextPump) {
   EXPECT_EQ(window.GetWindowText(), "50% complete");
 }
 
+// A run's window goes, object and all, before a skipped pump was due: the
+// catch-up must not reach the object (the sanitizer build sees it if it does).
+TEST_F(ProgressTest, AWindowGoneBeforeItsCatchUpIsLeftAlone) {
+  auto* run = new ProgressDialog;
+  ASSERT_TRUE(run->Create());
+  run->SetPumpInterval(std::chrono::milliseconds(10000));
+  g_progressDialog = run;
+  SetFileProgress(20);  // the first call pumps
+  SetFileProgress(40);  // this one waits for the catch-up
+  run->DestroyWindow();
+  delete run;
+  g_progressDialog = &window;
+  // Events handled past the time the catch-up was due, as a run's pumps
+  // handle them (the window itself is deleted only once the pumps are over).
+  QTimer ticks;
+  ticks.start(10);
+  QElapsedTimer clock;
+  clock.start();
+  WaitUntil([&] { return clock.elapsed() > 120; });
+}
+
 TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
   window.SetWindowText("a.kvz  totalsize 5000");
   SetTotalProgress(66);
