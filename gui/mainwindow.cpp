@@ -1,5 +1,7 @@
 #include "gui/mainwindow.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -196,8 +198,7 @@ bool MainDialog::OnInitDialog() {
 
 void MainDialog::RunCommandLine() {
   SetStartedWithArguments(true);
-  bool view = false;
-  for (const std::string& argument : arguments_) view = view || argument == "-v";
+  bool view = std::ranges::find(arguments_, "-v") != arguments_.end();
   ArchiveInfoDialog* info = view ? OpenInfoDialog(this) : nullptr;
   ProgressDialog progress;
   progress.Create(this);
