@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "archive/archiveoptions.h"
 #include "gui/application.h"
@@ -271,6 +272,33 @@ TEST_F(BuiltProgramTest, RunsTheFileManagersCommandLinesAndWindowSystemLookalike
   EXPECT_EQ(start(splitcommandline(commandparameters(0, kvzarchive, {folder / "src.kvz"}))), 0);
   for (const char* name : {"-reverse", "-style", "fusion"})
     EXPECT_EQ(folder.read(name), folder.read(std::string(name) + ".was")) << name;
+  EXPECT_EQ(filetree(folder / "src"), filetree(folder / "src.was"));
+}
+
+// The file manager's own launcher finds the program by its installed name
+// on the search path and starts it detached, with no terminal and no
+// inherited files; the archive is placed once the run is complete.
+TEST_F(BuiltProgramTest, TheFileManagersLauncherStartsItByName) {
+  folder.write("src/notes.txt", "words words words\r\n");
+  folder.write("src/sub/data.bin", std::string(3000, '\x05'));
+  folder.write("lsan.supp", "leak:libfontconfig.so\n");
+  const char* path = std::getenv("PATH");
+  std::string searchpath = fs::path(KAVREL_PROGRAM).parent_path().string() + ":" + (path != nullptr ? path : "");
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  std::string leakoptions = lsan != nullptr ? lsan : "";
+  // The started program takes this process's environment.
+  setenv("PATH", searchpath.c_str(), 1);
+  setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan.supp")).c_str(), 1);
+  std::string parameters = commandparameters(1, ordinaryselection, {folder / "src"});
+  EXPECT_GT(ShellExecuteA(nullptr, "open", dialogprogram, parameters.c_str(), nullptr, SW_SHOW), 32);
+  path != nullptr ? setenv("PATH", path, 1) : unsetenv("PATH");
+  lsan != nullptr ? setenv("LSAN_OPTIONS", leakoptions.c_str(), 1) : unsetenv("LSAN_OPTIONS");
+
+  for (int wait = 0; wait < 1200 && !fs::exists(folder / "src.kvz"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(folder / "src.kvz")) << "no archive within a minute";
+  fs::rename(folder / "src", folder / "src.was");
+  EXPECT_EQ(start({"-d", folder / "src.kvz"}), 0);
   EXPECT_EQ(filetree(folder / "src"), filetree(folder / "src.was"));
 }
 
