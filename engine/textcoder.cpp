@@ -227,17 +227,16 @@ struct textcoder {
     std::uint32_t low = rangelow;
     std::uint32_t last = rangehigh - 1;
     renormalisation steps{};
+    // Without branches: a run of no steps leaves the values as they are.
     steps.decided = std::countl_zero((low ^ last) << 15 | 1u << 14);
-    if (steps.decided > 0) {
-      steps.decidedbits = low >> (17 - steps.decided);
-      low = low << steps.decided & (top - 1);
-      last = (last << steps.decided | ((1u << steps.decided) - 1)) & (top - 1);
-    }
+    steps.decidedbits = low >> (17 - steps.decided);
+    low = low << steps.decided & (top - 1);
+    last = (last << steps.decided | ((1u << steps.decided) - 1)) & (top - 1);
     steps.undecided = std::countl_one((low & ~last) << 16);
-    if (steps.undecided > 0) {
-      low = low << steps.undecided & (half - 1);
-      last = half | ((last << steps.undecided | ((1u << steps.undecided) - 1)) & (half - 1));
-    }
+    const std::uint32_t middlelow = low << steps.undecided & (half - 1);
+    const std::uint32_t middlelast = half | ((last << steps.undecided | ((1u << steps.undecided) - 1)) & (half - 1));
+    low = steps.undecided > 0 ? middlelow : low;
+    last = steps.undecided > 0 ? middlelast : last;
     rangelow = low;
     rangehigh = last + 1;
     return steps;
@@ -297,7 +296,7 @@ struct textcoder {
     std::uint32_t offset = codevalue - rangelow;
     renormalisation steps = renormalise();
     int doublings = steps.decided + steps.undecided;
-    if (doublings > 0) codevalue = rangelow + (offset << doublings | readbits(doublings));
+    codevalue = rangelow + (offset << doublings | readbits(doublings));  // no doubling reads no bit
   }
 
   std::uint32_t cumulativetarget(std::uint32_t total) {
@@ -317,10 +316,13 @@ struct textcoder {
     assert(rangelow <= codevalue && codevalue < rangehigh);
     const std::uint32_t range = rangehigh - rangelow;
     const std::uint32_t scaled = (codevalue - rangelow + 1) * symboltotals[0] - 1;
-    int k = 1;
+    // The first 8 slots one by one, as most symbols stand there; further
+    // on, groups of 8 and a count within the group, as how far the search
+    // goes there is as good as unpredictable.
+    for (int k = 1; k <= 8; ++k)
+      if (symboltotals[k] * range <= scaled) return k;
+    int k = 9;
     while (symboltotals[k + 7] * range > scaled) k += 8;
-    // Within the 8 slots, counted rather than searched: how far the search
-    // stops is as good as unpredictable.
     int above = 0;
     for (int j = 0; j < 7; ++j) above += symboltotals[k + j] * range > scaled;
     return k + above;
