@@ -121,7 +121,7 @@ void dekavrel::finishblock() {
 }
 
 bool dekavrel::restorecontinuationbyte(std::uint8_t value) {
-  if (bytesout >= originalsize) return false;
+  if (bytesout >= originalsize || out_.failed()) return false;
   out_.put(value);
   ++bytesout;
   progress(bytesout, decodername::runsmodel);

@@ -105,7 +105,7 @@ class dekavrel {
   }
   void finishblock();
   // A byte of a run continuation: output only. Returns false (and writes
-  // nothing) when it would pass the original size.
+  // nothing) when it would pass the original size or the output failed.
   bool restorecontinuationbyte(std::uint8_t value);
   std::uint32_t remaining() const { return originalsize - bytesout; }
 

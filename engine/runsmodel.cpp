@@ -465,6 +465,9 @@ status dekavrel::runsmodel() {
   for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, static_cast<std::uint8_t>(values[k]), decodername::runsmodel);
   finishblock();
   if (continued > remaining()) return status::corruptdata;
-  for (std::uint32_t i = 0; i < continued; ++i) (void)restorecontinuationbyte(block[63]);
+  // A few bits may continue a run for 4 GiB: once the output failed (a full
+  // disk), going on would only spend the time. The size is checked above.
+  for (std::uint32_t i = 0; i < continued; ++i)
+    if (!restorecontinuationbyte(block[63])) return status::writefailed;
   return status::ok;
 }

@@ -197,6 +197,32 @@ TEST_F(DecompressorFraming, RandomStreamsNeverWritePastTheSize) {
   }
 }
 
+// A disk that is full from the start.
+class fullsink final : public bytesink {
+ public:
+  bool write(const std::uint8_t*, std::size_t) override { return false; }
+};
+
+// Eleven bytes whose one block of 0x41 continues its run for all but 4 GiB:
+// once the output fails the decoder stops, instead of running on for the
+// rest of the size.
+TEST_F(DecompressorFraming, FailedOutputEndsARunContinuation) {
+  const std::uint32_t size = 0xFFFFFFFF;
+  bytes stream = testbits()
+                     .put("01 00 00 10 0 000000")  // runs model, one same-byte run at 0
+                     .put(0x41, 8)
+                     .put("1 1 111010 0 0 1 111111")  // of 64 bytes, no sets; a continuation
+                     .put(255, 8)
+                     .put(size - 64 - 319, 32)
+                     .pack();
+  memorysource input(stream);
+  fullsink full;
+  dekavrel decoder;
+  decoder.init(input, full, c1, 0, size, {.unpacksize = size}, recorder);
+  EXPECT_EQ(decoder.decompress(), status::writefailed);
+  EXPECT_LE(decoder.bytesout, codingbuffersize + 64);
+}
+
 TEST_F(DecompressorFraming, WindowSizesAreTakenAsTheCompressorTookThem) {
   bytes data = randombytes(64 * 40 + 3, 12);
   data.resize(data.size() + 64, 0x44);
