@@ -11,6 +11,10 @@
 
 namespace fuzzing {
 
+// What one input may make a body write, in memory or to disk: a run that
+// asks for more is cut short there, so no input can fill the disk.
+inline constexpr std::size_t outputlimit = std::size_t{4} << 20;
+
 inline std::uint32_t bigendian(const std::uint8_t* data, std::size_t count) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < count; ++i) value = value << 8 | data[i];
