@@ -13,3 +13,7 @@ TEST(FuzzCorpus, XmlHeaderReaderKeepsEntriesInBounds) {
 TEST(FuzzCorpus, ExtractionWritesOnlyBelowItsFolder) {
   replayfuzzcorpus("extraction", fuzzing::extractanyarchive);
 }
+
+TEST(FuzzCorpus, XmlExtractionWritesOnlyBelowItsFolder) {
+  replayfuzzcorpus("xmlextraction", fuzzing::extractanyxmlarchive);
+}

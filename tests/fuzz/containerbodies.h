@@ -1,16 +1,27 @@
 // The fuzz bodies of the container's entry points: the binary archive
-// reader, the XML header reader, and both extraction roads run on an
-// arbitrary archive inside a temporary folder.
+// reader, the XML header reader, and each extraction road run on an
+// arbitrary archive inside a sandbox.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
@@ -20,7 +31,6 @@
 #include "archive/xmlheader.h"
 #include "fuzz/fuzzsupport.h"
 #include "support/silenthost.h"
-#include "support/tempfolder.h"
 
 namespace fuzzing {
 
@@ -129,62 +139,271 @@ inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) 
   return {};
 }
 
-// A folder made for one input, removed with everything in it.
-inline void writebytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+// One file the road is given, written into the box before it runs.
+struct inputfile {
+  std::string name;
+  const std::uint8_t* data;
+  std::size_t size;
+};
+
+// Calls visit(folder, name, relative path, status) for every item below the
+// folder open as `folder`, the items of a folder before the folder itself,
+// so that `visit` may remove what it was shown. Through descriptors: the
+// sandbox is deep, and walking or parsing its paths again costs more than
+// the extraction.
+template <typename visitor>
+void eachbelow(int folder, const std::string& prefix, visitor&& visit) {
+  std::vector<std::string> names;
+  if (DIR* listing = fdopendir(dup(folder))) {
+    while (const dirent* item = readdir(listing))
+      if (std::string_view(item->d_name) != "." && std::string_view(item->d_name) != "..")
+        names.emplace_back(item->d_name);
+    closedir(listing);
+  }
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      int below = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (below >= 0) {
+        eachbelow(below, prefix + name + "/", visit);
+        close(below);
+      }
+    }
+    visit(folder, name, prefix + name, status);
+  }
 }
 
-// "" when `folder` holds exactly the one entry `name`.
-inline std::string onlyentry(const std::filesystem::path& folder, const std::string& name) {
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(folder, error))
-    if (item.path().filename() != name) return "wrote " + item.path().string() + " outside the extraction folder";
-  return {};
+inline void removeitem(int folder, const std::string& name, const struct stat& status) {
+  unlinkat(folder, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
 }
 
-// Byte 0: bit 0 the road (0 "-d", 1 "-de"), bit 1 list only ("-v"), bit 2
-// one folder ("-es"), bit 3 the passphrase given before the run (else the
-// host answers it). For "-d" the rest is the archive; for "-de" bytes 1-2
-// give the length of the XML header that follows, and the data file is what
-// is left. The archive lies in root/outer/box, which is extracted into;
-// nothing may appear beside box or outer, nothing below box may be a link,
-// and a listing writes nothing.
+// Where extraction runs: the extraction folder "box" lies at the bottom of a
+// chain of folders deeper than the ".." parts a stored path and name can
+// hold together, so a target that escapes lands inside the sandbox, where
+// it is seen. The chain is made once and held open; each input gets an
+// empty box.
+class sandbox {
+ public:
+  static constexpr std::size_t depth = (pathlimit + namelimit) / 3 + 2;
+
+  sandbox() { build(); }
+  ~sandbox() { clear(); }
+  sandbox(const sandbox&) = delete;
+  sandbox& operator=(const sandbox&) = delete;
+
+  // The box's path, ending in '/'.
+  const std::string& box() const { return box_; }
+
+  // Makes an empty box holding `name` with `size` bytes of `data` for each input.
+  void fill(std::initializer_list<inputfile> inputs) {
+    mkdirat(bottom(), "box", 0700);
+    boxfolder_ = openat(bottom(), "box", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const inputfile& input : inputs) {
+      int file = openat(boxfolder_, input.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (file < 0 || write(file, input.data, input.size) != static_cast<ssize_t>(input.size)) std::abort();
+      close(file);
+    }
+  }
+
+  // "" when every folder of the chain holds just its next one: nothing was
+  // written anywhere in the sandbox outside the box.
+  std::string escapes() const {
+    for (std::size_t level = 0; level < levels_.size(); ++level) {
+      std::string_view next = level + 1 < levels_.size() ? "d" : "box";
+      rewinddir(levels_[level]);
+      while (const dirent* item = readdir(levels_[level])) {
+        std::string_view name = item->d_name;
+        if (name != "." && name != ".." && name != next)
+          return "wrote " + std::string(name) + " outside the extraction folder, " +
+                 std::to_string(levels_.size() - level) + " folders up";
+      }
+    }
+    return {};
+  }
+
+  // Calls check(relative path, status) for every item below the box and
+  // removes them with the box; then the whole sandbox too when `escaped`.
+  template <typename checker>
+  void empty(bool escaped, checker&& check) {
+    eachbelow(boxfolder_, "",
+              [&](int folder, const std::string& name, const std::string& path, const struct stat& status) {
+                check(path, status);
+                removeitem(folder, name, status);
+              });
+    close(boxfolder_);
+    unlinkat(bottom(), "box", AT_REMOVEDIR);
+    if (escaped) {
+      clear();
+      build();
+    }
+  }
+
+ private:
+  int bottom() const { return dirfd(levels_.back()); }
+
+  void build() {
+    root_ = (std::filesystem::temp_directory_path() / "kavrel-fuzz-XXXXXX").string();
+    if (mkdtemp(root_.data()) == nullptr) std::abort();
+    levels_.push_back(opendir(root_.c_str()));
+    box_ = root_;
+    for (std::size_t level = 0; level < depth; ++level) {
+      mkdirat(bottom(), "d", 0700);
+      int next = openat(bottom(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      levels_.push_back(next < 0 ? nullptr : fdopendir(next));
+      if (levels_.back() == nullptr) std::abort();
+      box_ += "/d";
+    }
+    box_ += "/box/";
+  }
+  void clear() {
+    eachbelow(dirfd(levels_.front()), "",
+              [](int folder, const std::string& name, const std::string&, const struct stat& status) {
+                removeitem(folder, name, status);
+              });
+    for (DIR* level : levels_) closedir(level);
+    levels_.clear();
+    rmdir(root_.c_str());
+  }
+
+  std::string root_;
+  std::string box_;
+  std::vector<DIR*> levels_;  // the root, then each folder of the chain
+  int boxfolder_ = -1;
+};
+
+// What one input may write to disk. Each restored entry draws its size (the
+// most it can write) from `outputlimit`, and no file may grow past what was
+// left when its entry began (or past `artifactroom`, so that libFuzzer can
+// still save the input of a timeout): the process's file size limit is
+// lowered with SIGXFSZ ignored, so a write past it fails as on a full disk.
+// The limit holds for every file the process writes, so run the extraction
+// targets with their output into a pipe, not a file.
+class writebudget {
+ public:
+  writebudget() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    limit(left_);
+  }
+  ~writebudget() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  writebudget(const writebudget&) = delete;
+  writebudget& operator=(const writebudget&) = delete;
+
+  void entry(std::uint64_t size) {
+    limit(left_);
+    left_ -= std::min(left_, size);
+  }
+
+ private:
+  static constexpr std::uint64_t artifactroom = 65536;
+
+  void limit(std::uint64_t bytes) {
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min<rlim_t>(std::max(bytes, artifactroom), saved_.rlim_cur);
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+
+  void (*previous_)(int);
+  rlimit saved_{};
+  std::uint64_t left_ = outputlimit;
+};
+
+// The host of one extraction: the overwrite answer the input chose, the
+// fuzz passphrase, and the write budget drawn on as each entry starts. It
+// keeps the file names of the entries restored, which may look like the
+// road's own staging files.
+class extractionhost : public silenthost {
+ public:
+  extractionhost(const extractrun& run, overwriteanswer overwrite)
+      : silenthost(overwrite, std::string(passphrase)), run_(run) {}
+  using silenthost::showprogress;
+  void showprogress(hostpoint point, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    if (point != hostpoint::extractstart) return;
+    budget_.entry(run_.currententry.filesize);
+    const std::string& name = run_.currententry.filename;
+    restored_.insert(name.substr(name.find_last_of("\\/") + 1));
+  }
+  bool restored(const std::string& name) const { return restored_.contains(name); }
+
+ private:
+  const extractrun& run_;
+  writebudget budget_;
+  std::set<std::string> restored_;
+};
+
+// Byte 0 of an extraction input: bit 0 list only ("-v"), bit 1 one folder
+// ("-es"), bit 2 the passphrase given before the run (else the host answers
+// it), bits 3-4 the answer to every overwrite question.
+struct extractchoice {
+  archivesettings options;
+  overwriteanswer overwrite;
+};
+inline extractchoice extractchoiceof(std::uint8_t choice) {
+  extractchoice chosen{freshoptions((choice & 4) != 0), overwriteanswer::Yes};
+  chosen.options.viewonly = (choice & 1) != 0;
+  chosen.options.sequential = (choice & 2) != 0;
+  constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll, overwriteanswer::No,
+                                         overwriteanswer::NotoAll};
+  chosen.overwrite = answers[(choice >> 3) & 3];
+  return chosen;
+}
+
+// Runs `road` (given the run and the box) on the inputs in an empty box and
+// checks what it left: nothing in the sandbox outside the box, no link and
+// no staging file below it, and nothing beside the inputs after a listing.
+template <typename road>
+std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfile> inputs, road run) {
+  static sandbox place;
+  extractchoice chosen = extractchoiceof(choice);
+  place.fill(inputs);
+  extractrun extraction(chosen.options);
+  extractionhost watcher(extraction, chosen.overwrite);
+  installhost(watcher);
+  static_cast<void>(run(extraction, place.box()));
+  installquiethost();
+
+  std::string escaped = place.escapes();
+  std::string problem = escaped;
+  auto isinput = [&](const std::string& path) {
+    return std::any_of(inputs.begin(), inputs.end(), [&](const inputfile& input) { return path == input.name; });
+  };
+  place.empty(!escaped.empty(), [&](const std::string& path, const struct stat& status) {
+    if (!problem.empty()) return;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (S_ISLNK(status.st_mode))
+      problem = "made a link " + path;
+    else if (name.starts_with(".kavrel-") && !watcher.restored(name))
+      problem = "left a staging file " + path;
+    else if (chosen.options.viewonly && !isinput(path))
+      problem = "a listing wrote " + path;
+  });
+  return problem;
+}
+
+// The "-d" road: after byte 0 (extractchoiceof), the binary archive.
 inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return {};
-  installquiethost();
-  std::uint8_t choice = data[0];
-  archivesettings options = freshoptions((choice & 8) != 0);
-  options.viewonly = (choice & 2) != 0;
-  options.sequential = (choice & 4) != 0;
+  return extractinsandbox(data[0], {{"archive.kvz", data + 1, size - 1}}, [](extractrun& run, const std::string& box) {
+    return run.extractarchive(box + "archive.kvz");
+  });
+}
 
-  tempfolder root;
-  std::filesystem::path box = root.path() / "outer" / "box";
-  std::filesystem::create_directories(box);
-  extractrun run(options);
-  if ((choice & 1) == 0) {
-    writebytes(box / "archive.kvz", data + 1, size - 1);
-    static_cast<void>(run.extractarchive((box / "archive.kvz").string()));
-  } else {
-    if (size < 3) return {};
-    std::size_t headerlength = std::min<std::size_t>(bigendian(data + 1, 2), size - 3);
-    writebytes(box / "archive.ba.xml", data + 3, headerlength);
-    writebytes(box / "archive.ba", data + 3 + headerlength, size - 3 - headerlength);
-    static_cast<void>(run.extractxmlarchive((box / "archive.ba.xml").string(), (box / "archive.ba").string()));
-  }
-  bool listed = options.viewonly != 0;
-
-  std::string problem = onlyentry(root.path(), "outer");
-  if (problem.empty()) problem = onlyentry(root.path() / "outer", "box");
-  std::error_code error;
-  if (listed)
-    for (const auto& item : std::filesystem::directory_iterator(box, error))
-      if (item.path().filename().string().rfind("archive.", 0) != 0)
-        return "a listing wrote " + item.path().string();
-  for (auto item = std::filesystem::recursive_directory_iterator(box, error);
-       problem.empty() && item != std::filesystem::recursive_directory_iterator(); item.increment(error)) {
-    if (item->is_symlink()) problem = "made a link " + item->path().string();
-  }
-  return problem;
+// The "-de" road: after byte 0 (extractchoiceof), the XML header up to the
+// first zero byte, and the data file after it (empty when there is none).
+inline std::string extractanyxmlarchive(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return {};
+  const std::uint8_t* end = data + size;
+  const std::uint8_t* split = std::find(data + 1, end, std::uint8_t{0});
+  const std::uint8_t* datastart = split == end ? end : split + 1;
+  return extractinsandbox(data[0],
+                          {{"archive.ba.xml", data + 1, static_cast<std::size_t>(split - data - 1)},
+                           {"archive.ba", datastart, static_cast<std::size_t>(end - datastart)}},
+                          [](extractrun& run, const std::string& box) {
+                            return run.extractxmlarchive(box + "archive.ba.xml", box + "archive.ba");
+                          });
 }
 
 }  // namespace fuzzing
