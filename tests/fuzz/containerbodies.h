@@ -28,6 +28,7 @@
 #include "archive/extraction.h"
 #include "archive/filetable.h"
 #include "archive/passphrase.h"
+#include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "fuzz/fuzzsupport.h"
 #include "support/silenthost.h"
@@ -313,60 +314,87 @@ class writebudget {
 
 // The host of one extraction: the overwrite answer the input chose, the
 // fuzz passphrase, and the write budget drawn on as each entry starts. It
-// keeps the file names of the entries restored, which may look like the
-// road's own staging files.
+// keeps the entries a listing shows, and the file names of the entries
+// restored, which may look like the road's own files.
 class extractionhost : public silenthost {
  public:
-  extractionhost(const extractrun& run, overwriteanswer overwrite)
-      : silenthost(overwrite, std::string(passphrase)), run_(run) {}
+  explicit extractionhost(overwriteanswer overwrite) : silenthost(overwrite, std::string(passphrase)) {}
   using silenthost::showprogress;
+  // The run whose entries start from now on.
+  void watch(const extractrun& run) { run_ = &run; }
   void showprogress(hostpoint point, std::uint64_t, std::uint64_t, std::uint32_t) override {
-    if (point != hostpoint::extractstart) return;
-    budget_.entry(run_.currententry.filesize);
-    const std::string& name = run_.currententry.filename;
+    if (point != hostpoint::extractstart || run_ == nullptr) return;
+    budget_.entry(run_->currententry.filesize);
+    const std::string& name = run_->currententry.filename;
     restored_.insert(name.substr(name.find_last_of("\\/") + 1));
   }
+  void showentry(const fileentry& entry) override { listed_.push_back(entry); }
+
   bool restored(const std::string& name) const { return restored_.contains(name); }
+  const std::vector<fileentry>& listed() const { return listed_; }
 
  private:
-  const extractrun& run_;
+  const extractrun* run_ = nullptr;
   writebudget budget_;
   std::set<std::string> restored_;
+  std::vector<fileentry> listed_;
 };
 
 // Byte 0 of an extraction input: bit 0 list only ("-v"), bit 1 one folder
 // ("-es"), bit 2 the passphrase given before the run (else the host answers
-// it), bits 3-4 the answer to every overwrite question.
+// it), bits 3-4 the answer to every overwrite question, bit 5 restore into a
+// folder "out" that the road makes (as the dialog program names one), bit 6
+// list, then restore each entry listed on its own (as the dialog program's
+// information window does).
 struct extractchoice {
   archivesettings options;
   overwriteanswer overwrite;
+  bool intofolder, eachlisted, listonly;
 };
 inline extractchoice extractchoiceof(std::uint8_t choice) {
-  extractchoice chosen{freshoptions((choice & 4) != 0), overwriteanswer::Yes};
-  chosen.options.viewonly = (choice & 1) != 0;
-  chosen.options.sequential = (choice & 2) != 0;
   constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll, overwriteanswer::No,
                                          overwriteanswer::NotoAll};
-  chosen.overwrite = answers[(choice >> 3) & 3];
+  extractchoice chosen{freshoptions((choice & 4) != 0), answers[(choice >> 3) & 3], (choice & 32) != 0,
+                       (choice & 64) != 0, (choice & 65) == 1};
+  chosen.options.viewonly = (choice & 65) != 0;
+  chosen.options.sequential = (choice & 2) != 0;
   return chosen;
 }
 
-// Runs `road` (given the run and the box) on the inputs in an empty box and
-// checks what it left: nothing in the sandbox outside the box, no link and
-// no staging file below it, and nothing beside the inputs after a listing.
+// Runs `road` (given the run and the box) on the inputs in an empty box,
+// then restores each listed entry from `datafile` when the input asks, and
+// checks what they left: nothing in the sandbox outside the box, no link
+// and no file of the run's own below it or still held, and nothing beside
+// the inputs after a listing.
 template <typename road>
-std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfile> inputs, road run) {
+std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfile> inputs, const std::string& datafile,
+                             road run) {
   static sandbox place;
   extractchoice chosen = extractchoiceof(choice);
   place.fill(inputs);
-  extractrun extraction(chosen.options);
-  extractionhost watcher(extraction, chosen.overwrite);
+  extractionhost watcher(chosen.overwrite);
   installhost(watcher);
+  extractrun extraction(chosen.options);
+  if (chosen.intofolder) extraction.basefolder = place.box() + "out";
+  watcher.watch(extraction);
   static_cast<void>(run(extraction, place.box()));
+  if (chosen.eachlisted) {
+    archivesettings options = chosen.options;
+    options.viewonly = 0;
+    for (const fileentry& entry : watcher.listed()) {
+      extractrun single(options);
+      single.basefolder = extraction.basefolder;
+      single.overwritestate = overwritechoice::yes;
+      watcher.watch(single);
+      static_cast<void>(single.extractlisted(entry, place.box() + datafile));
+    }
+  }
   installquiethost();
 
   std::string escaped = place.escapes();
   std::string problem = escaped;
+  if (std::vector<std::string> left = runfilesnow(); problem.empty() && !left.empty())
+    problem = "the run still holds its file " + left.front();
   auto isinput = [&](const std::string& path) {
     return std::any_of(inputs.begin(), inputs.end(), [&](const inputfile& input) { return path == input.name; });
   };
@@ -375,9 +403,9 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (S_ISLNK(status.st_mode))
       problem = "made a link " + path;
-    else if (name.starts_with(".kavrel-") && !watcher.restored(name))
-      problem = "left a staging file " + path;
-    else if (chosen.options.viewonly && !isinput(path))
+    else if (isrunfilename(name) && !watcher.restored(name))
+      problem = "left its own file " + path;
+    else if (chosen.listonly && !isinput(path))
       problem = "a listing wrote " + path;
   });
   return problem;
@@ -386,9 +414,10 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
 // The "-d" road: after byte 0 (extractchoiceof), the binary archive.
 inline std::string extractanyarchive(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return {};
-  return extractinsandbox(data[0], {{"archive.kvz", data + 1, size - 1}}, [](extractrun& run, const std::string& box) {
-    return run.extractarchive(box + "archive.kvz");
-  });
+  return extractinsandbox(data[0], {{"archive.kvz", data + 1, size - 1}}, "archive.kvz",
+                          [](extractrun& run, const std::string& box) {
+                            return run.extractarchive(box + "archive.kvz");
+                          });
 }
 
 // The "-de" road: after byte 0 (extractchoiceof), the XML header up to the
@@ -401,7 +430,7 @@ inline std::string extractanyxmlarchive(const std::uint8_t* data, std::size_t si
   return extractinsandbox(data[0],
                           {{"archive.ba.xml", data + 1, static_cast<std::size_t>(split - data - 1)},
                            {"archive.ba", datastart, static_cast<std::size_t>(end - datastart)}},
-                          [](extractrun& run, const std::string& box) {
+                          "archive.ba", [](extractrun& run, const std::string& box) {
                             return run.extractxmlarchive(box + "archive.ba.xml", box + "archive.ba");
                           });
 }
