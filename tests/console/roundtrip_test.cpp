@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <random>
+#include <set>
 
 #include "console/kavrelcrun.h"
 #include "support/tempfolder.h"
@@ -69,7 +70,22 @@ std::string casename(const ::testing::TestParamInfo<roundtripcase>& info) {
   return name.empty() ? "defaults" : name;
 }
 
-class KavrelcRoundTrip : public ::testing::TestWithParam<roundtripcase> {};
+class KavrelcRoundTrip : public ::testing::TestWithParam<roundtripcase> {
+ protected:
+  // The extraction's arguments: the passphrase of the run, then `road`.
+  std::vector<std::string> extraction(std::vector<std::string> road) const {
+    std::vector<std::string> arguments;
+    for (const std::string& option : GetParam().options)
+      if (option.starts_with("-p:")) arguments.push_back(option);
+    arguments.insert(arguments.end(), road.begin(), road.end());
+    return arguments;
+  }
+  static std::set<std::string> topnames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+    return names;
+  }
+};
 
 }  // namespace
 
@@ -83,19 +99,35 @@ TEST_P(KavrelcRoundTrip, BinaryArchiveRestoresTheTree) {
   ASSERT_EQ(created.status, 0) << created.output;
   ASSERT_NE(created.output.find("Archive: arc.kvz\nFiles :    13  Folders :     5"), std::string::npos)
       << created.output;
-  EXPECT_FALSE(fs::exists(folder.path() / "$atom.tmp"));
-  EXPECT_FALSE(fs::exists(folder.path() / "$atom.hdf"));
+  EXPECT_EQ(topnames(folder.path()), (std::set<std::string>{"arc.kvz", "data"})) << "no file of the run is left";
 
   fs::create_directory(folder.path() / "out");
   fs::rename(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
-  std::vector<std::string> extract;
-  for (const std::string& option : GetParam().options)
-    if (option.starts_with("-p:")) extract.push_back(option);
-  extract.insert(extract.end(), {"-d", "out/arc.kvz"});
-  kavrelcresult extracted = runkavrelc(folder.path(), extract);
+  kavrelcresult extracted = runkavrelc(folder.path(), extraction({"-d", "out/arc.kvz"}));
   ASSERT_EQ(extracted.status, 0) << extracted.output;
   std::map<std::string, std::string> expected = treeof(folder.path() / "data");
   expected.erase("sub/emptyfolder");  // folders are stored only as paths of files
+  EXPECT_EQ(treeof(folder.path() / "out" / "data"), expected);
+}
+
+TEST_P(KavrelcRoundTrip, XmlHeaderAndDataFileRestoreTheTree) {
+  tempfolder folder;
+  maketree(folder, "data");
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.insert(arguments.end(), {"-h1", "arc.ba", "data"});
+  kavrelcresult created = runkavrelc(folder.path(), arguments);
+  ASSERT_EQ(created.status, 0) << created.output;
+  ASSERT_NE(created.output.find("Archive: arc.ba\nFiles :    13  Folders :     5"), std::string::npos)
+      << created.output;
+  EXPECT_EQ(topnames(folder.path()), (std::set<std::string>{"arc.ba", "arc.ba.xml", "data"}));
+
+  fs::create_directory(folder.path() / "out");
+  fs::rename(folder.path() / "arc.ba", folder.path() / "out" / "arc.ba");
+  fs::rename(folder.path() / "arc.ba.xml", folder.path() / "out" / "arc.ba.xml");
+  kavrelcresult extracted = runkavrelc(folder.path(), extraction({"-de", "out/arc.ba.xml"}));
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  std::map<std::string, std::string> expected = treeof(folder.path() / "data");
+  expected.erase("sub/emptyfolder");
   EXPECT_EQ(treeof(folder.path() / "out" / "data"), expected);
 }
 
