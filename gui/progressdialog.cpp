@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "archive/runfiles.h"
 #include "gui/dataexchange.h"
 #include "gui/resources.h"
 
@@ -171,6 +172,6 @@ int FileProgressPosition() {
   return window != nullptr ? window->FileProgress() : 0;
 }
 
-// No engine road runs under the progress window yet, so no run has files
-// to remove.
-void RemoveTempFiles() {}
+// The roads write only work files until a file is complete, so removing
+// them leaves every file that existed before the run as it was.
+void RemoveTempFiles() { removerunfiles(); }

@@ -86,6 +86,8 @@ void WaitWhilePaused();
 // The file bar's position (0 when there is no window).
 int FileProgressPosition();
 
-// Cancel's clean-up: closes the run's files and removes what the run in
-// progress created so far; files that existed before it stay as they were.
+// Cancel's clean-up: removes what the run in progress created so far (its
+// work files, the staging file of the entry being restored); files that
+// existed before it stay as they were. The streams still open on them are
+// closed as Cancel ends the process.
 void RemoveTempFiles();

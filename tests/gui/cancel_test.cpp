@@ -1,0 +1,135 @@
+// Cancel in the middle of a run: the process ends with code 0, and only
+// what the run had made so far is removed. An archive from before stays byte
+// for byte as it was; files already extracted stay, and no staging file is
+// left. The death test's child runs the test again from its start, so the
+// folder is one both processes find by the same name.
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "archive/createroad.h"
+#include "archive/extraction.h"
+#include "archive/runfiles.h"
+#include "gui/guihost.h"
+#include "gui/progressdialog.h"
+#include "guitesting.h"
+#include "support/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host that, once `pauseat` is about to be restored (or at the first
+// pause point when it is empty), pauses the run and clicks Cancel while the
+// run waits. It ends with code 4 when the run has made no file by then.
+class cancellinghost : public guihost {
+ public:
+  explicit cancellinghost(std::string pauseat) : pauseat_(std::move(pauseat)), armed_(pauseat_.empty()) {}
+  void showstatus(hostpoint point, hostvalues values) override {
+    if ((point == hostpoint::entrytarget || point == hostpoint::xmlentrytarget) && !values.empty() &&
+        values[0].istext() && values[0].text() == pauseat_)
+      armed_ = true;
+    guihost::showstatus(point, values);
+  }
+  void pausepoint() override {
+    if (armed_ && g_progressDialog->m_paused == 0) {
+      if (runfilesnow().empty()) std::exit(4);
+      g_progressDialog->m_paused = 1;
+      QTimer::singleShot(0, [] { clickbutton(*g_progressDialog, idcancel); });
+    }
+    guihost::pausepoint();
+  }
+
+ private:
+  std::string pauseat_;
+  bool armed_;
+};
+
+std::map<std::string, std::string> treeof(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    tree[fs::relative(item.path(), root).string()] = item.is_directory() ? "<folder>" : tempfolder::readfile(item.path());
+  return tree;
+}
+
+// Bytes of every value, so the block coder (which has pause points) codes them.
+std::string somebytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+class CancelDeathTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The same name in this process and in the death test's child.
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = fs::temp_directory_path() /
+             ("kavrel-cancel-" + std::to_string(std::hash<std::string>{}(fs::read_symlink("/proc/self/exe").string() + test)));
+    ASSERT_TRUE(window.Create());
+    g_progressDialog = &window;
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    GuiTest::TearDown();
+  }
+  void write(const std::string& name, const std::string& content) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+
+  fs::path folder;
+  ProgressDialog window;
+};
+
+}  // namespace
+
+TEST_F(CancelDeathTest, MidCreateLeavesTheFolderAsItWas) {
+  write("data/a.bin", somebytes(300000));
+  write("data/b.bin", somebytes(1000));
+  write("data.kvz", "an archive made earlier");
+  const std::map<std::string, std::string> before = treeof(folder);
+  EXPECT_EXIT(
+      {
+        static cancellinghost canceller("");
+        installhost(canceller);
+        archivesettings options;
+        createrun run(options);
+        (void)run.run(std::vector<std::string>{(folder / "data").string()});
+        std::exit(3);  // reached only when Cancel did not end the process
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(treeof(folder), before);
+}
+
+TEST_F(CancelDeathTest, MidExtractionKeepsWhatIsExtractedAndLeavesNoStagingFile) {
+  write("data/a.jpg", std::string(2000000, 'a'));  // stored ("-SEL")
+  write("data/b.bin", somebytes(300000));         // coded
+  archivesettings options;
+  options.selective = 1;
+  ASSERT_EQ(createrun(options).run(std::vector<std::string>{(folder / "data").string()}), status::ok);
+  fs::create_directory(folder / "out");
+  fs::rename(folder / "data.kvz", folder / "out" / "data.kvz");
+  EXPECT_EXIT(
+      {
+        static cancellinghost canceller("b.bin");
+        installhost(canceller);
+        archivesettings extractoptions;
+        (void)extractrun(extractoptions).extractarchive((folder / "out" / "data.kvz").string());
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  std::map<std::string, std::string> after = treeof(folder / "out");
+  after.erase("data.kvz");
+  EXPECT_EQ(after, (std::map<std::string, std::string>{{"data", "<folder>"}, {"data/a.jpg", std::string(2000000, 'a')}}));
+}
