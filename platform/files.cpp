@@ -166,4 +166,3 @@ std::optional<std::uint64_t> sizeofopen(std::FILE* file) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool removefile(const std::string& path) { return unlink(path.c_str()) == 0; }

@@ -85,4 +85,3 @@ std::string folderofpath(const std::string& path);
 // The size of an open file as it is now.
 std::optional<std::uint64_t> sizeofopen(std::FILE* file);
 
-bool removefile(const std::string& path);
