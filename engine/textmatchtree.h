@@ -3,14 +3,19 @@
 // Inserting a position walks down its tree and reports the longest match
 // met on the way (the nearest of equally long ones); which nodes it meets
 // depends on the tree's exact shape, so every insertion and removal keeps
-// the shape the plain procedure gives. Two things make the walk faster
-// while it meets the same nodes. Repetitive data (records with growing
-// counters, as spreadsheets hold) inserts strings mostly in ascending
-// order, so the trees grow long right edges that every insertion walks
-// down: each tree's root and right edge (its spine) is also kept in order
-// beside the tree, where a binary search finds how far the walk goes and
-// which of the nodes passed match best. Elsewhere both children of a node
-// are loaded at once, so the walk goes on from a value at hand.
+// the shape the plain procedure gives.
+//
+// The walk meets the same nodes, faster. It goes down a chain (a node that
+// is no right child, and the right edge down from it) until a node is above
+// the key, then turns left into the next chain. Repetitive data (records
+// with growing counters, as spreadsheets hold) inserts strings mostly in
+// ascending order, so its trees grow long chains: a chain that a walk has
+// gone far down is also kept in order beside the tree (its index), where a
+// binary search finds how far the walk goes and which of the nodes passed
+// match best. Elsewhere a step has no branch on the data that the processor
+// could mispredict: both children of a node come in one word, the side from
+// comparing 8 bytes in string order, and the best match is kept as one
+// number, longest then nearest.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 class textmatchtree {
  public:
@@ -34,9 +40,11 @@ class textmatchtree {
 
   // Every tree empty.
   void clear() {
-    for (spine& line : spines_) line.head = line.length = 0;
     for (int i = 0; i <= ringsize; ++i) parent_[i] = none;
     for (int i = 0; i < 256 + ringsize + 1; ++i) children_[i] = nonepair;
+    for (int i = 0; i < 256 + ringsize + 1; ++i) chainof_[i] = nochain;
+    chains_.clear();
+    freechains_.clear();
   }
 
   // Inserts ring position r into the tree of its first byte. Sets
@@ -45,128 +53,121 @@ class textmatchtree {
   // long ones; a full 60-byte match ends the walk at once and r takes that
   // node's place.
   void link(int r) {
-    const unsigned char* key = ring_ + r;
-    const int tree = key[0];
+    walk w(ring_ + r, r);
     children_[r] = nonepair;
-    matchlength = 0;
-    spine& line = spines_[tree];
-    int p = firstroot + tree;
-    int sign = 1;
-    if (line.length >= spinesearchminimum) {
-      // The walk goes right along the spine while the key is above its
-      // nodes: a binary search finds the first node not below the key, and
-      // with it the nodes the walk meets there.
-      std::uint32_t low = 0, high = line.length;
-      while (low < high) {
-        const std::uint32_t middle = (low + high) / 2;
-        int side = -1;  // left as it is when the strings are equal
-        equalprefix(key, ring_ + spinenode(line, middle), side);
-        if (side > 0)
-          low = middle + 1;
-        else
-          high = middle;
-      }
-      // The nodes below the key share more of it the nearer they stand to
-      // it, so only the last of them and those sharing as much count.
-      if (low > 0) {
-        p = spinenode(line, low - 1);
-        const int best = equalprefix(key, ring_ + p, sign);
-        note(best, (r - p) & ringmask);
-        for (std::uint32_t i = low - 1; i-- > 0;) {
-          const int node = spinenode(line, i);
-          int side = 1;
-          if (equalprefix(key, ring_ + node, side) != best) break;
-          note(best, (r - node) & ringmask);
-        }
-      }
-      if (low == line.length) {
-        setright(p, r);
-        parent_[r] = static_cast<std::uint16_t>(p);
-        appendspine(line, r);
-        return;
-      }
-      p = spinenode(line, low);
-      const int equal = equalprefix(key, ring_ + p, sign);
-      if (equal >= lookahead) {
-        // The one node whose string is the key's: the walk stops there.
-        matchlength = lookahead;
-        matchposition = (r - p) & ringmask;
-        takeplacewhole(p, r);
-        setspinenode(line, low, r);
-        return;
-      }
-      note(equal, (r - p) & ringmask);
-    }
+    int p = firstroot + ring_[r];
+    std::uint32_t right = 1;  // the side the walk goes from p
+    // How many nodes of its chain the walk met last; a chain met that far
+    // is indexed once r is in place.
+    std::uint32_t chainrun = 0;
+    int toindex = none;
     for (;;) {
-      // Both children at once, with the node: the side is then a branch on
-      // a value at hand, which the processor predicts well on the long
-      // one-sided paths of repetitive data and so walks on while the
-      // comparison that decides it is still loading.
       const std::uint32_t both = children_[p];
-      const int next = sign >= 0 ? static_cast<int>(both >> 16) : static_cast<int>(both & 0xFFFF);
-      if (next == none) {
-        if (sign >= 0) {
-          setright(p, r);
-          // Right of the spine's last node (or of an empty tree's root): r
-          // ends the spine.
-          if (line.length == 0 ? p == firstroot + tree : p == spinenode(line, line.length - 1)) appendspine(line, r);
-        } else {
-          setleft(p, r);
+      const int next = static_cast<int>((both >> (16 * right)) & 0xFFFF);
+      if (next == none) break;
+      const int id = chainof_[next];
+      if (id != nochain) {
+        // The head of an indexed chain.
+        const std::uint32_t place = w.searchchain(*this, chains_[id]);
+        chain& line = chains_[id];
+        if (place == line.length) {
+          p = chainnode(line, line.length - 1);
+          right = 1;
+          break;
         }
-        parent_[r] = static_cast<std::uint16_t>(p);
-        return;
+        p = chainnode(line, place);
+        if (w.full) {
+          replacenode(p, r);
+          w.finish(*this);
+          return;
+        }
+        right = 0;
+        continue;
       }
       p = next;
-      const int equal = equalprefix(key, ring_ + p, sign);
-      const int distance = (r - p) & ringmask;
-      if (equal > (matchlength > 0 ? matchlength : shortestmatch - 1)) {
-        matchposition = distance;
-        matchlength = equal;
-        if (equal >= lookahead) break;
-      } else if (equal == matchlength && distance < matchposition) {
-        matchposition = distance;
+      // A step to the right goes on down the chain, one to the left (or
+      // from the root) starts another.
+      chainrun = (chainrun & (0 - right)) + 1;
+      if (chainrun == indexlength) toindex = p;
+      right = w.meet(ring_ + p, p);
+      if (w.full) {
+        if (toindex == p) toindex = r;
+        replacenode(p, r);
+        w.finish(*this);
+        if (toindex != none) indexchain(chainhead(toindex));
+        return;
       }
     }
-    const std::uint32_t place = spineplace(line, p);
-    takeplacewhole(p, r);
-    if (place < line.length) setspinenode(line, place, r);
+    w.finish(*this);
+    // r hangs below p, the last node met, on the side the walk went.
+    parent_[r] = static_cast<std::uint16_t>(p);
+    if (right) {
+      setright(p, r);
+      // Right of a chain's last node: r ends that chain.
+      if (chainof_[p] != nochain) appendchain(chainof_[p], r);
+    } else {
+      setleft(p, r);
+    }
+    if (toindex != none) indexchain(chainhead(toindex));
   }
 
   // Removes ring position p from its tree; nothing when it is not in it.
+  // An index always holds 8 nodes or more, so p is not the head of an
+  // indexed chain when it has no right child, nor is a left child without
+  // one on an index.
   void unlink(int p) {
     if (parent_[p] == none) return;
-    spine& line = spines_[ring_[p]];
-    const std::uint32_t place = spineplace(line, p);
-    const bool hadright = right(p) != none, hadleft = left(p) != none;
-    int q;
-    if (!hadright) {
-      q = left(p);
-    } else if (!hadleft) {
-      q = right(p);
-    } else {
-      q = left(p);
-      if (right(q) != none) {
-        do q = right(q);
-        while (right(q) != none);
-        setright(parent_[q], left(q));
-        parent_[left(q)] = parent_[q];
-        setleft(q, left(p));
-        parent_[left(p)] = static_cast<std::uint16_t>(q);
+    const int id = chainof_[p];
+    const int l = left(p), rt = right(p);
+    if (rt == none) {
+      // The last node of its chain: the chain of its left child follows on
+      // from the node before it (or takes its place as a chain of its own
+      // when p was the head).
+      const int up = parent_[p];
+      const bool head = up >= firstroot || left(up) == p;
+      takeplace(p, l);
+      if (id != nochain) {
+        truncatechain(id, chainplace(chains_[id], p));
+        if (l != none) appendchains(id, l);
+        keeporfree(id);
+      } else if (!head && l != none && chainof_[l] != nochain) {
+        freechain(chainof_[l]);  // now the tail of a chain not indexed
       }
-      setright(q, right(p));
-      parent_[right(p)] = static_cast<std::uint16_t>(q);
+      return;
     }
+    if (l == none) {
+      takeplace(p, rt);
+      if (id != nochain) {
+        removechainnode(id, chainplace(chains_[id], p));
+        keeporfree(id);
+      }
+      return;
+    }
+    // Both children: the rightmost node q of the left subtree (the last of
+    // the left child's chain) takes p's place, its own left child's chain
+    // following on in the left child's.
+    int q = l;
+    if (right(q) != none) {
+      do q = right(q);
+      while (right(q) != none);
+      const int qup = parent_[q], below = left(q);
+      const int leftid = chainof_[q];
+      setright(qup, below);
+      parent_[below] = static_cast<std::uint16_t>(qup);
+      setleft(q, l);
+      parent_[l] = static_cast<std::uint16_t>(q);
+      if (leftid != nochain) {
+        truncatechain(leftid, chainplace(chains_[leftid], q));
+        if (below != none) appendchains(leftid, below);
+        keeporfree(leftid);
+      } else if (below != none && chainof_[below] != nochain) {
+        freechain(chainof_[below]);
+      }
+    }
+    setright(q, rt);
+    parent_[rt] = static_cast<std::uint16_t>(q);
     takeplace(p, q);
-    if (place >= line.length) return;
-    if (!hadright) {
-      // The last node of the spine: its left subtree's right edge ends it now.
-      line.length = place;
-      for (int x = q; x != none; x = right(x)) appendspine(line, x);
-    } else if (!hadleft) {
-      removespine(line, place);
-    } else {
-      setspinenode(line, place, q);
-    }
+    if (id != nochain) replacechainnode(id, chainplace(chains_[id], p), q);
   }
 
   // The tree's shape, for comparing with another: a node's parent and
@@ -175,6 +176,31 @@ class textmatchtree {
   int left(int p) const { return static_cast<int>(children_[p] & 0xFFFF); }
   int right(int p) const { return static_cast<int>(children_[p] >> 16); }
 
+  // For tests: how many chains are indexed, and whether every index holds
+  // its chain exactly, in order from its head, and marks no other node.
+  int indexedchains() const { return static_cast<int>(chains_.size() - freechains_.size()); }
+  bool indexesholdtheirchains() const {
+    int marked = 0;
+    for (int p = 0; p < ringsize; ++p) marked += chainof_[p] != nochain;
+    int held = 0;
+    for (std::size_t id = 0; id < chains_.size(); ++id) {
+      const chain& line = chains_[id];
+      if (line.length == 0) continue;
+      const int headnode = chainnode(line, 0);
+      const int up = parent_[headnode];
+      if (up == none || (up < firstroot && left(up) != headnode)) return false;
+      int x = headnode;
+      for (std::uint32_t i = 0; i < line.length; ++i, x = right(x)) {
+        if (x == none || chainnode(line, i) != x || chainof_[x] != static_cast<int>(id) ||
+            chainplace(line, x) != i)
+          return false;
+      }
+      if (x != none) return false;
+      held += static_cast<int>(line.length);
+    }
+    return held == marked;
+  }
+
   int matchlength = 0;
   int matchposition = 0;
 
@@ -182,6 +208,13 @@ class textmatchtree {
   static constexpr int ringmask = ringsize - 1;
   static constexpr int firstroot = ringsize + 1;  // the root of the tree of byte b is firstroot + b
   static constexpr std::uint32_t nonepair = static_cast<std::uint32_t>(none) << 16 | static_cast<std::uint32_t>(none);
+  static constexpr std::uint16_t nochain = 0xFFFF;
+  // A chain the walk goes this many nodes down is indexed; an index left
+  // with fewer than `unindexlength` is given up, its chain walked again.
+  static constexpr int indexlength = 32;
+  static constexpr std::uint32_t unindexlength = 8;
+  static constexpr std::uint32_t firstcapacity = 64;
+  static_assert(unindexlength >= 2 && unindexlength < indexlength && indexlength <= firstcapacity);
 
   static std::uint64_t loadword(const unsigned char* bytes) {
     std::uint64_t word;
@@ -190,95 +223,268 @@ class textmatchtree {
   }
 
   // The number of equal leading bytes of two 60-byte strings whose byte 0
-  // is known to be equal (1..60), and in `sign` the sign of the first
-  // difference. The first 16 bytes after byte 0 are compared before any
-  // loop, as most pairs differ there.
-  static int equalprefix(const unsigned char* key, const unsigned char* node, int& sign) {
+  // is known to be equal (1..60), and in `above` whether the key is the
+  // greater where they differ (left as it is when they are equal).
+  static int equalprefix(const unsigned char* key, const unsigned char* node, std::uint32_t& above) {
     static_assert(std::endian::native == std::endian::little);
-    std::uint64_t keyword = loadword(key + 1), nodeword = loadword(node + 1);
     int i = 1;
-    if (keyword == nodeword) {
-      keyword = loadword(key + 9);
-      nodeword = loadword(node + 9);
-      i = 9;
-      while (keyword == nodeword) {
-        i += 8;
-        if (i >= lookahead) return lookahead;
-        keyword = loadword(key + i);
-        nodeword = loadword(node + i);
-      }
+    std::uint64_t keyword = loadword(key + 1), nodeword = loadword(node + 1);
+    while (keyword == nodeword) {
+      i += 8;
+      if (i >= lookahead) return lookahead;
+      keyword = loadword(key + i);
+      nodeword = loadword(node + i);
     }
-    int first = i + std::countr_zero(keyword ^ nodeword) / 8;
+    const int first = i + std::countr_zero(keyword ^ nodeword) / 8;
     if (first >= lookahead) return lookahead;
     // Byte-swapped, the words compare as their bytes do from the first.
-    sign = __builtin_bswap64(keyword) > __builtin_bswap64(nodeword) ? 1 : -1;
+    above = __builtin_bswap64(keyword) > __builtin_bswap64(nodeword);
     return first;
   }
 
-  // The spine of a tree: its root and the right edge down from it, kept in
-  // order (ascending strings) beside the tree, in a ring that grows as the
-  // spine does; spineslot_ tells where a node stands in its spine's ring
-  // while it is on it.
-  static constexpr std::uint32_t spinesearchminimum = 32;  // shorter spines are walked
-  static constexpr std::uint32_t spinefirstcapacity = 64;
-  struct spine {
+  // A chain kept in order beside the tree: its nodes from the head down, in
+  // a ring that grows as the chain does; chainslot_ tells where a node
+  // stands in the ring of its chain, chainof_ which chain that is.
+  struct chain {
     std::unique_ptr<std::uint16_t[]> slots;
-    std::uint32_t mask = 0;    // capacity - 1, once there are slots
-    std::uint32_t head = 0;    // slot of the root
-    std::uint32_t length = 0;  // nodes on it
+    std::uint32_t mask = 0;    // capacity - 1
+    std::uint32_t head = 0;    // slot of the head
+    std::uint32_t length = 0;  // nodes on it; 0 when the record is free
+
+    // The smallest distance back from `position` of the nodes at places
+    // from..to - 1 (1..4095 for nodes in the tree), taken over the one or
+    // two stretches of the ring they fill.
+    std::uint32_t nearest(std::uint32_t from, std::uint32_t to, int position) const {
+      std::uint16_t closest = ringmask;
+      const auto scan = [&](std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t k = first; k < end; ++k)
+          closest = std::min(closest, static_cast<std::uint16_t>((position - slots[k]) & ringmask));
+      };
+      const std::uint32_t first = (head + from) & mask, count = to - from;
+      if (first + count <= mask + 1) {
+        scan(first, first + count);
+      } else {
+        scan(first, mask + 1);
+        scan(0, first + count - (mask + 1));
+      }
+      return closest;
+    }
   };
-  static int spinenode(const spine& line, std::uint32_t i) { return line.slots[(line.head + i) & line.mask]; }
-  void setspinenode(spine& line, std::uint32_t i, int node) {
+  static int chainnode(const chain& line, std::uint32_t i) { return line.slots[(line.head + i) & line.mask]; }
+  std::uint32_t chainplace(const chain& line, int node) const { return (chainslot_[node] - line.head) & line.mask; }
+  void setchainnode(int id, std::uint32_t i, int node) {
+    chain& line = chains_[static_cast<std::size_t>(id)];
     const std::uint32_t slot = (line.head + i) & line.mask;
     line.slots[slot] = static_cast<std::uint16_t>(node);
-    spineslot_[node] = static_cast<std::uint16_t>(slot);
+    chainslot_[node] = static_cast<std::uint16_t>(slot);
+    chainof_[node] = static_cast<std::uint16_t>(id);
   }
-  void appendspine(spine& line, int node) {
-    if (!line.slots || line.length > line.mask) {
-      const std::uint32_t capacity = line.slots ? 2 * (line.mask + 1) : spinefirstcapacity;
+  void appendchain(int id, int node) {
+    chain& line = chains_[static_cast<std::size_t>(id)];
+    if (line.length > line.mask) {
+      const std::uint32_t capacity = 2 * (line.mask + 1);
       std::unique_ptr<std::uint16_t[]> slots(new std::uint16_t[capacity]);
-      for (std::uint32_t i = 0; i < line.length; ++i) slots[i] = static_cast<std::uint16_t>(spinenode(line, i));
+      for (std::uint32_t i = 0; i < line.length; ++i) {
+        slots[i] = static_cast<std::uint16_t>(chainnode(line, i));
+        chainslot_[slots[i]] = static_cast<std::uint16_t>(i);
+      }
       line.slots = std::move(slots);
       line.mask = capacity - 1;
       line.head = 0;
-      for (std::uint32_t i = 0; i < line.length; ++i) spineslot_[line.slots[i]] = static_cast<std::uint16_t>(i);
     }
-    setspinenode(line, line.length++, node);
+    setchainnode(id, line.length++, node);
   }
-  // Where node stands on the spine, or the spine's length when it is not on it.
-  std::uint32_t spineplace(const spine& line, int node) const {
-    const std::uint32_t slot = spineslot_[node];
-    if (line.length == 0 || slot > line.mask) return line.length;
-    const std::uint32_t place = (slot - line.head) & line.mask;
-    return place < line.length && line.slots[slot] == node ? place : line.length;
+  // Appends the chain that starts at `first`, taking over its index if it has one.
+  void appendchains(int id, int first) {
+    const int other = chainof_[first];
+    if (other != nochain) {
+      chain& line = chains_[static_cast<std::size_t>(other)];
+      for (std::uint32_t i = 0; i < line.length; ++i) appendchain(id, chainnode(line, i));
+      line.length = 0;
+      releasechain(other);
+    } else {
+      for (int x = first; x != none; x = right(x)) appendchain(id, x);
+    }
   }
-  // Takes the node at place off the spine, moving the shorter side.
-  void removespine(spine& line, std::uint32_t place) {
+  // The head of the chain that p is on.
+  int chainhead(int p) const {
+    while (parent_[p] < firstroot && right(parent_[p]) == p) p = parent_[p];
+    return p;
+  }
+  void indexchain(int first) {
+    int id;
+    if (!freechains_.empty()) {
+      id = freechains_.back();
+      freechains_.pop_back();
+    } else {
+      id = static_cast<int>(chains_.size());
+      chains_.emplace_back();
+    }
+    chain& line = chains_[static_cast<std::size_t>(id)];
+    line.slots.reset(new std::uint16_t[firstcapacity]);
+    line.mask = firstcapacity - 1;
+    line.head = line.length = 0;
+    for (int x = first; x != none; x = right(x)) appendchain(id, x);
+  }
+  void releasechain(int id) {
+    chains_[static_cast<std::size_t>(id)].slots.reset();
+    freechains_.push_back(static_cast<std::uint16_t>(id));
+  }
+  void freechain(int id) {
+    chain& line = chains_[static_cast<std::size_t>(id)];
+    for (std::uint32_t i = 0; i < line.length; ++i) chainof_[chainnode(line, i)] = nochain;
+    line.length = 0;
+    releasechain(id);
+  }
+  void keeporfree(int id) {
+    if (chains_[static_cast<std::size_t>(id)].length < unindexlength) freechain(id);
+  }
+  void truncatechain(int id, std::uint32_t place) {
+    chain& line = chains_[static_cast<std::size_t>(id)];
+    for (std::uint32_t i = place; i < line.length; ++i) chainof_[chainnode(line, i)] = nochain;
+    line.length = place;
+  }
+  // Takes the node at place off its chain, moving the shorter side.
+  void removechainnode(int id, std::uint32_t place) {
+    chain& line = chains_[static_cast<std::size_t>(id)];
+    chainof_[chainnode(line, place)] = nochain;
     if (place < line.length - 1 - place) {
-      for (std::uint32_t i = place; i > 0; --i) setspinenode(line, i, spinenode(line, i - 1));
+      for (std::uint32_t i = place; i > 0; --i) setchainnode(id, i, chainnode(line, i - 1));
       line.head = (line.head + 1) & line.mask;
     } else {
-      for (std::uint32_t i = place; i + 1 < line.length; ++i) setspinenode(line, i, spinenode(line, i + 1));
+      for (std::uint32_t i = place; i + 1 < line.length; ++i) setchainnode(id, i, chainnode(line, i + 1));
     }
     --line.length;
   }
-  // The sequential rule of the walk for a node met out of order, which
-  // gives the same result as the walk's order as long as no node matches
-  // in full: the longest, and the nearest of the longest.
-  void note(int equal, int distance) {
-    if (equal > (matchlength > 0 ? matchlength : shortestmatch - 1)) {
-      matchposition = distance;
-      matchlength = equal;
-    } else if (equal == matchlength && distance < matchposition) {
-      matchposition = distance;
-    }
+  void replacechainnode(int id, std::uint32_t place, int node) {
+    chainof_[chainnode(chains_[static_cast<std::size_t>(id)], place)] = nochain;
+    setchainnode(id, place, node);
   }
-  // r takes p's place with both its children.
-  void takeplacewhole(int p, int r) {
+
+  // One insertion's key and the best match it met: longest, then nearest,
+  // kept as one number (length above the closeness 4095 - distance), and
+  // the ties an index search left to look at once the best length is known.
+  struct walk {
+    walk(const unsigned char* k, int r)
+        : key(k), position(r), keyword(loadword(k + 1)), keyorder(__builtin_bswap64(keyword)) {}
+
+    // Meets node p at `node`: returns 1 when the walk goes on to the right,
+    // 0 to the left, and sets `full` when the strings are equal.
+    std::uint32_t meet(const unsigned char* node, int p) {
+      const std::uint64_t nodeword = loadword(node + 1);
+      const std::uint64_t differ = keyword ^ nodeword;
+      std::uint32_t equal, above;
+      if (differ != 0) [[likely]] {
+        equal = 1 + static_cast<std::uint32_t>(std::countr_zero(differ)) / 8;
+        above = keyorder > __builtin_bswap64(nodeword);
+      } else {
+        above = 0;
+        equal = static_cast<std::uint32_t>(equalprefix(key, node, above));
+        full = equal >= lookahead;
+      }
+      const std::uint32_t score = equal << 12 | static_cast<std::uint32_t>(ringmask - ((position - p) & ringmask));
+      best = std::max(best, score);
+      return above;
+    }
+
+    // The first node of `line` not below the key: the nodes before it are
+    // met, the last of them sharing the most with the key; the node found
+    // is met too, and `full` set when it is the key's string.
+    std::uint32_t searchchain(const textmatchtree& tree, const chain& line) {
+      std::uint32_t low = 0, high = line.length;
+      while (low < high) {
+        const std::uint32_t middle = (low + high) / 2;
+        std::uint32_t above = 0;
+        equalprefix(key, tree.ring_ + chainnode(line, middle), above);
+        if (above)
+          low = middle + 1;
+        else
+          high = middle;
+      }
+      if (low > 0) {
+        const int last = chainnode(line, low - 1);
+        std::uint32_t above = 1;
+        const int equal = equalprefix(key, tree.ring_ + last, above);
+        note(equal, last);
+        // Nodes before it sharing as much count only while that is the
+        // best length; settled early when too many wait.
+        if (low > 1 && equal >= shortestmatch && static_cast<std::uint32_t>(equal) == best >> 12) {
+          if (pending == maxpending) settle(tree, 0);
+          ties[pending++] = {&line, low - 1, equal};
+        }
+      }
+      if (low < line.length) {
+        const int p = chainnode(line, low);
+        meet(tree.ring_ + p, p);
+      }
+      return low;
+    }
+
+    void note(int equal, int p) {
+      const std::uint32_t score = static_cast<std::uint32_t>(equal) << 12 |
+                                  static_cast<std::uint32_t>(ringmask - ((position - p) & ringmask));
+      best = std::max(best, score);
+    }
+
+    // Before `last` in its chain, the nodes sharing as much with the key
+    // stand together; when that is the best length met, the nearest of them
+    // counts.
+    void settle(const textmatchtree& tree, int i) {
+      tie& t = ties[i];
+      if ((best >> 12) == static_cast<std::uint32_t>(t.length)) {
+        const chain& line = *t.line;
+        // The first of them, found by halves: sharing grows towards `last`.
+        std::uint32_t low = 0, high = t.last;
+        while (low < high) {
+          const std::uint32_t middle = (low + high) / 2;
+          std::uint32_t above = 1;
+          if (equalprefix(key, tree.ring_ + chainnode(line, middle), above) < t.length)
+            low = middle + 1;
+          else
+            high = middle;
+        }
+        const std::uint32_t nearest = line.nearest(low, t.last, position);
+        best = std::max(best, static_cast<std::uint32_t>(t.length) << 12 | (ringmask - nearest));
+      }
+      ties[i] = ties[--pending];
+    }
+
+    void finish(textmatchtree& tree) {
+      if (!full)
+        while (pending > 0) settle(tree, pending - 1);
+      if (best >> 12 >= static_cast<std::uint32_t>(shortestmatch)) {
+        tree.matchlength = static_cast<int>(best >> 12);
+        tree.matchposition = ringmask - static_cast<int>(best & ringmask);
+      } else {
+        tree.matchlength = 0;
+      }
+    }
+
+    struct tie {
+      const chain* line;
+      std::uint32_t last;
+      int length;
+    };
+    static constexpr int maxpending = 4;
+
+    const unsigned char* key;
+    int position;
+    std::uint64_t keyword, keyorder;
+    std::uint32_t best = 0;
+    bool full = false;
+    tie ties[maxpending];
+    int pending = 0;
+  };
+
+  // r takes the place of p (whose string is r's) with both its children, in
+  // the tree and on p's chain.
+  void replacenode(int p, int r) {
     children_[r] = children_[p];
     parent_[left(p)] = static_cast<std::uint16_t>(r);
     parent_[right(p)] = static_cast<std::uint16_t>(r);
     takeplace(p, r);
+    const int id = chainof_[p];
+    if (id != nochain) replacechainnode(id, chainplace(chains_[static_cast<std::size_t>(id)], p), r);
   }
 
   void setleft(int p, int q) { children_[p] = (children_[p] & 0xFFFF0000u) | static_cast<std::uint32_t>(q); }
@@ -301,6 +507,8 @@ class textmatchtree {
   // Nodes 0..4095 are ring positions, 4096 is none, 4097..4352 the roots.
   std::uint16_t parent_[ringsize + 1];
   std::uint32_t children_[ringsize + 1 + 256];  // left in the low half, right in the high half
-  spine spines_[256];
-  std::uint16_t spineslot_[ringsize + 1] = {};
+  std::uint16_t chainof_[ringsize + 1 + 256];    // the index holding a node, or nochain (never a root)
+  std::uint16_t chainslot_[ringsize + 1];
+  std::vector<chain> chains_;
+  std::vector<std::uint16_t> freechains_;
 };

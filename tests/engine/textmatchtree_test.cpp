@@ -4,10 +4,12 @@
 // insertion reports the same match and leaves the same tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,8 +116,10 @@ class plaintree {
 // zeros, the 60 positions before the first and the first are inserted, then
 // for every further input byte the oldest position leaves, the byte enters
 // the ring and the next position is inserted. Compares every insertion's
-// match and, every `shapeevery` insertions and at the end, the whole tree.
-::testing::AssertionResult sametrees(const bytes& input, int shapeevery = 4096) {
+// match and, every `shapeevery` insertions and at the end, the whole tree,
+// and checks that the chains kept in order beside the fast tree are its
+// chains; `mostindexed` takes the most chains indexed at those checks.
+::testing::AssertionResult sametrees(const bytes& input, int shapeevery = 4096, int* mostindexed = nullptr) {
   std::vector<unsigned char> ring(ringbytes, 0);
   std::fill(ring.begin(), ring.begin() + (ringsize - lookahead), ' ');
   auto fast = std::make_unique<textmatchtree>(ring.data());
@@ -138,6 +142,9 @@ class plaintree {
       for (int p = 0; p <= ringsize; ++p)
         if (fast->parent(p) != plain->parent(p) || (p < ringsize && (fast->left(p) != plain->left(p) || fast->right(p) != plain->right(p))))
           return ::testing::AssertionFailure() << "after insertion " << links << ", node " << p << " differs";
+      if (!fast->indexesholdtheirchains())
+        return ::testing::AssertionFailure() << "after insertion " << links << ", an index does not hold its chain";
+      if (mostindexed != nullptr) *mostindexed = std::max(*mostindexed, fast->indexedchains());
     }
     return ::testing::AssertionSuccess();
   };
@@ -186,6 +193,70 @@ TEST(TextMatchTree, FindsTheMatchesAndKeepsTheShapeOfThePlainTree) {
   for (std::size_t period : {1u, 2u, 3u, 7u, 59u, 60u, 61u, 4095u, 4096u, 4097u})
     inputs.push_back({"period " + std::to_string(period), periodicbytes(30000, period, static_cast<std::uint32_t>(period))});
   for (const input& in : inputs) EXPECT_TRUE(sametrees(in.content)) << in.name;
+}
+
+// Rows of a few big-endian counters with strides of their own, started
+// again now and then from anywhere: long chains that grow, lose nodes from
+// the middle, are cut and joined to others.
+bytes restartingcounters(std::size_t size, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  bytes out;
+  const unsigned fields = 1 + generator() % 4, width = 1 + generator() % 3;
+  unsigned stride[4];
+  for (unsigned& step : stride) step = 1 + generator() % 300;
+  for (unsigned row = 0; out.size() < size; ++row) {
+    if (generator() % 50 == 0) row = generator() % 1000;
+    for (unsigned field = 0; field < fields; ++field)
+      for (unsigned k = 0; k < width; ++k)
+        out.push_back(static_cast<std::uint8_t>((row * stride[field]) >> (8 * (width - 1 - k))));
+  }
+  return out;
+}
+
+// Records 'A', six digits, 'Z', with the digits counting up one place after
+// another, each place between two records of the place before: every
+// place's records make a chain in the left subtree of the one before, so
+// that late insertions go down six indexed chains in one walk.
+bytes nestedcounters() {
+  bytes out;
+  for (int place = 0; place < 6; ++place)
+    for (int digit = place == 0 ? 0 : 1; digit < 40; ++digit) {
+      out.push_back('A');
+      for (int k = 0; k < 6; ++k) out.push_back(static_cast<std::uint8_t>(k < place ? 38 : k == place ? digit : 0));
+      out.push_back('Z');
+    }
+  return out;
+}
+
+// Repetitive data whose trees grow the long chains that the fast tree
+// indexes: every insertion meets the plain tree's nodes, and the indexes
+// follow their chains through every change, checked often.
+TEST(TextMatchTree, KeepsIndexesOfLongChainsThatMeetThePlainTreesNodes) {
+  struct input {
+    std::string name;
+    bytes content;
+  };
+  std::vector<input> inputs = {{"spreadsheet", generated::spreadsheet(150000, 2)},
+                               {"binary mix", generated::binarymix(60000, 0)},
+                               {"nested counters", nestedcounters()}};
+  for (std::uint32_t seed : {1u, 3u, 40u, 54u})
+    inputs.push_back({"restarting counters " + std::to_string(seed), restartingcounters(40000, seed)});
+  bytes mixed;
+  for (std::uint32_t k = 0; mixed.size() < 150000; ++k) {
+    bytes part = k % 2 ? generated::spreadsheet(3000 + 997 * (k % 7), k) : generated::prose(1000 + 731 * (k % 5), k);
+    mixed.insert(mixed.end(), part.begin(), part.end());
+  }
+  inputs.push_back({"spreadsheet and prose", std::move(mixed)});
+  bytes counters;
+  for (std::uint32_t i = 0; counters.size() < 100000; ++i)
+    for (std::uint8_t byte : {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), std::uint8_t{0}, std::uint8_t{7}})
+      counters.push_back(byte);
+  inputs.push_back({"16-bit counters", std::move(counters)});
+  for (const input& in : inputs) {
+    int mostindexed = 0;
+    EXPECT_TRUE(sametrees(in.content, 251, &mostindexed)) << in.name;
+    EXPECT_GT(mostindexed, 0) << in.name;
+  }
 }
 
 TEST(TextMatchTree, FindsTheMatchesAndKeepsTheShapeOfThePlainTreeOnTheCorpus) {
