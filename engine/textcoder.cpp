@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#include <emmintrin.h>
+
 #include "engine/textmatchtree.h"
+#include "engine/textrange.h"
 
 namespace {
 
@@ -22,21 +25,28 @@ constexpr int startposition = textringsize - lookahead;  // 4036
 constexpr int symbols = 314;                             // 256 bytes, then lengths 3..60
 constexpr int lengthsymbolbase = 253;                    // symbol = 253 + length
 constexpr std::uint32_t countlimit = 32767;
-constexpr std::uint32_t quarter = 32768;
-constexpr std::uint32_t half = 2 * quarter;
-constexpr std::uint32_t top = 4 * quarter;
+using textrange::quarter;
+using textrange::top;
 constexpr std::uint32_t outputprogressstep = 1024;
 constexpr std::uint32_t restoreprogressstep = 4096;
 // The decoder reads 17 bits ahead while the encoder ends with 2 bits and
 // padding: a whole stream is never read more than 2 bytes past its end.
 constexpr int readablepastend = 2;
+// The decoder's output window: the last ring's worth of bytes, then up to
+// `windowchunk` new ones, then room for a match copied in whole pieces.
+constexpr std::size_t windowhistory = textringsize;
+constexpr std::size_t windowchunk = 32768;
+constexpr std::size_t windowslack = 64;
+static_assert(windowchunk <= codingbuffersize);
 
 static_assert(textmatchtree::ringsize == textringsize);
 static_assert(positiontotals[0] == 28568);
 static_assert(positiontotals[0] - positiontotals[1] == 49);
 static_assert(positiontotals[textringsize - 1] - positiontotals[textringsize] == 2);
-// Halving at 32767 keeps the coder's products within 32 bits.
+// Halving at 32767 keeps the coder's products within 32 bits, and the
+// symbol model's total below 2^15, which its reciprocal needs.
 static_assert(std::uint64_t{top} * countlimit < (std::uint64_t{1} << 32));
+static_assert(countlimit < (1u << 15));
 static_assert(std::uint64_t{top} * positiontotals[0] < (std::uint64_t{1} << 32));
 // Every symbol keeps a nonzero width: the range after renormalising exceeds
 // a quarter, which exceeds either model's total.
@@ -76,7 +86,7 @@ struct textcoder {
   std::uint32_t symbolcounts[symbols + 1] = {};
   // [i] = sum of counts of slots i+1..314; zeros after slot 314 for the
   // slot search, which looks up to 7 slots ahead.
-  std::uint32_t symboltotals[symbols + 1 + 7] = {};
+  alignas(16) std::uint32_t symboltotals[symbols + 1 + 7] = {};
   std::uint16_t symbolbyte[symbols + 1] = {};    // slot -> symbol
   std::uint16_t bytesymbol[symbols] = {};        // symbol -> slot
 
@@ -143,7 +153,17 @@ struct textcoder {
       bytesymbol[bumped] = static_cast<std::uint16_t>(i);
     }
     ++symbolcounts[i];
-    for (int j = 0; j < i; ++j) ++symboltotals[j];
+    // The totals of slots 0..i - 1 rise by one: the first 16, where most
+    // bumped slots stand, in four vectors whether they all rise or not, so
+    // that how many do is no branch; the rest one by one.
+    const __m128i limit = _mm_set1_epi32(i);
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    for (int j = 0; j < 16; j += 4) {
+      auto* totals = reinterpret_cast<__m128i*>(symboltotals + j);
+      _mm_store_si128(totals, _mm_sub_epi32(_mm_load_si128(totals), _mm_cmpgt_epi32(limit, index)));
+      index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+    for (int j = 16; j < i; ++j) ++symboltotals[j];
   }
 
   // ---- encoder side ----
@@ -182,20 +202,7 @@ struct textcoder {
   // Zero bits to complete a started byte; a byte with no bit started is not written.
   void flushbits() { writebits(0, 7); }
 
-  // The symbol model's total changes with every symbol but is known before
-  // the symbol is: dividing by it through its reciprocal keeps the division
-  // off the path from one symbol to the next. floor(x * m / 2^47) with m =
-  // ceil(2^47 / d) is floor(x / d) for every x below 2^32 and d below 2^15,
-  // as m * d - 2^47 < d <= 2^(47 - 32).
-  struct reciprocal {
-    static constexpr int shift = 47;
-    explicit reciprocal(std::uint32_t d) : multiplier(((std::uint64_t{1} << shift) + d - 1) / d) {}
-    std::uint32_t divide(std::uint32_t x) const {
-      return static_cast<std::uint32_t>((static_cast<unsigned __int128>(x) * multiplier) >> shift);
-    }
-    std::uint64_t multiplier;
-  };
-  static_assert(countlimit < (1u << 15));
+  using reciprocal = textrange::reciprocal;
 
   void narrowrange(std::uint32_t upper, std::uint32_t lower, std::uint32_t total) {
     std::uint32_t range = rangehigh - rangelow;
@@ -208,47 +215,20 @@ struct textcoder {
     rangelow = rangelow + total.divide(range * lower);
   }
 
-  // Renormalising doubles the range until it straddles the middle without
-  // lying inside the middle half. The steps come in two runs, found at once
-  // instead of bit by bit: first one step for each leading bit that low and
-  // high - 1 share (that bit is decided: range below or above the middle),
-  // then one step for each following position where low has a 1 and high - 1
-  // a 0 (range inside the middle half: the bit is not decided yet, but the
-  // next decided bit will be followed by its opposite). A middle-half step
-  // leaves the range straddling the middle, so no decided bit follows one.
-  // Both runs together never exceed 17 steps, as the range is at least 1.
-  struct renormalisation {
-    int decided;    // leading shared bits of low and high - 1
-    int undecided;  // middle-half steps after them
-    std::uint32_t decidedbits;
-  };
-
-  renormalisation renormalise() {
-    std::uint32_t low = rangelow;
-    std::uint32_t last = rangehigh - 1;
-    renormalisation steps{};
-    // Without branches: a run of no steps leaves the values as they are.
-    steps.decided = std::countl_zero((low ^ last) << 15 | 1u << 14);
-    steps.decidedbits = low >> (17 - steps.decided);
-    low = low << steps.decided & (top - 1);
-    last = (last << steps.decided | ((1u << steps.decided) - 1)) & (top - 1);
-    steps.undecided = std::countl_one((low & ~last) << 16);
-    const std::uint32_t middlelow = low << steps.undecided & (half - 1);
-    const std::uint32_t middlelast = half | ((last << steps.undecided | ((1u << steps.undecided) - 1)) & (half - 1));
-    low = steps.undecided > 0 ? middlelow : low;
-    last = steps.undecided > 0 ? middlelast : last;
-    rangelow = low;
-    rangehigh = last + 1;
+  textrange::renormalisation renormalise() {
+    textrange::renormalisation steps = textrange::renormalise(rangelow, rangehigh);
+    rangelow = steps.low;
+    rangehigh = steps.high;
     return steps;
   }
 
   void renormaliseencoder() {
-    renormalisation steps = renormalise();
+    textrange::renormalisation steps = renormalise();
     if (steps.decided > 0) {
       emitbit(steps.decidedbits >> (steps.decided - 1));
       if (steps.decided > 1) writebits(steps.decidedbits & ((1u << (steps.decided - 1)) - 1), steps.decided - 1);
     }
-    followbits += static_cast<std::uint32_t>(steps.undecided);
+    followbits += static_cast<std::uint32_t>(steps.doublings - steps.decided);
   }
 
   void codesymbol(int symbol) {
@@ -271,8 +251,23 @@ struct textcoder {
 
   // ---- decoder side ----
 
-  // The next `count` bits (1..17). Past the end of the input a byte reads as all ones.
+  // The next `count` bits (0..17). Past the end of the input a byte reads
+  // as all ones. Only the bytes that hold them are taken from the input,
+  // as a bit-at-a-time reader would; with 8 bytes at hand, the ones wanted
+  // come from one word loaded big-endian, without a branch on how many.
   std::uint32_t readbits(int count) {
+    if (textinput.athand() >= 8) {
+      const int missing = count - inputbitcount;
+      const int fetched = ((missing & ~(missing >> 31)) + 7) >> 3;  // ceil(max(missing, 0) / 8) bytes
+      std::uint64_t word;
+      std::memcpy(&word, textinput.data(), sizeof word);
+      word = __builtin_bswap64(word);
+      // Two shifts, so that no byte shifts by 63 + 1 instead of a whole 64.
+      inputbits = inputbits << (8 * fetched) | ((word >> 1) >> (63 - 8 * fetched));
+      textinput.advance(static_cast<std::size_t>(fetched));
+      inputbitcount += 8 * fetched - count;
+      return static_cast<std::uint32_t>(inputbits >> inputbitcount) & ((1u << count) - 1);
+    }
     while (inputbitcount < count) {
       int byte = textinput.get();
       if (byte == sourcereader::endofinput && readspastend <= readablepastend) ++readspastend;
@@ -294,8 +289,7 @@ struct textcoder {
   // here wraps.
   void renormalisedecoder() {
     std::uint32_t offset = codevalue - rangelow;
-    renormalisation steps = renormalise();
-    int doublings = steps.decided + steps.undecided;
+    int doublings = renormalise().doublings;
     codevalue = rangelow + (offset << doublings | readbits(doublings));  // no doubling reads no bit
   }
 
@@ -407,37 +401,49 @@ status textcoder::decode() {
   if (textbytesin == 0) return status::ok;
   primedecoder();
   resetmodels();
-  spacefill();
-  int r = startposition;
+  // The decoder writes into a window that holds the last 4096 bytes before
+  // the ones it makes: the ring laid out in order, so that a match is one
+  // copy from `distance` bytes back. It starts as the ring does, its byte
+  // at 4036 first: zeros up to 4095, then the spaces of 0..4035.
+  std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[windowhistory + windowchunk + windowslack]);
+  std::memset(window.get(), 0, lookahead);
+  std::memset(window.get() + lookahead, ' ', windowhistory - lookahead);
+  std::uint8_t* const made = window.get() + windowhistory;
+  std::uint8_t* next = made;
   std::uint32_t count = 0;
   while (count < textbytesin) {
     int symbol = takesymbol();
     if (symbol < 256) {
-      textoutput.put(static_cast<std::uint8_t>(symbol));
-      ringbuffer[r] = static_cast<unsigned char>(symbol);
-      r = (r + 1) & ringmask;
+      *next++ = static_cast<std::uint8_t>(symbol);
       ++count;
     } else {
-      int from = (r - takeposition() - 1) & ringmask;
+      const std::uint32_t distance = static_cast<std::uint32_t>(takeposition()) + 1;  // 1..4096
       // A damaged stream may ask for more than is owed: never write past the size.
       std::uint32_t length = static_cast<std::uint32_t>(symbol - lengthsymbolbase);
       if (length > textbytesin - count) length = textbytesin - count;
-      // Byte by byte, as the source may run into the bytes being copied.
-      std::uint8_t copied[lookahead];
-      for (std::uint32_t k = 0; k < length; ++k) {
-        unsigned char byte = ringbuffer[(from + static_cast<int>(k)) & ringmask];
-        copied[k] = byte;
-        ringbuffer[r] = byte;
-        r = (r + 1) & ringmask;
+      const std::uint8_t* from = next - distance;
+      if (distance >= 16) {
+        // In 16-byte pieces, each of bytes already in place, up to 64
+        // bytes: the slack takes what goes beyond the match.
+        for (std::uint32_t k = 0; k < lookahead; k += 16) std::memcpy(next + k, from + k, 16);
+      } else {
+        // Byte by byte, as the source runs into the bytes being copied.
+        for (std::uint32_t k = 0; k < length; ++k) next[k] = from[k];
       }
-      textoutput.put(copied, length);
+      next += length;
       count += length;
+    }
+    if (next >= made + windowchunk) {
+      textoutput.put(made, static_cast<std::size_t>(next - made));
+      std::memmove(window.get(), next - windowhistory, windowhistory);
+      next = made;
     }
     if (count % restoreprogressstep == 0) host.showprogress(codingpoint::textrestore, count, textbytesin);
     // A stream that ended before the file is damaged: going on would only
     // write bytes decoded from nothing, up to 4 GiB from a few.
     if (readspastend > readablepastend) break;
   }
+  textoutput.put(made, static_cast<std::size_t>(next - made));
   textbytesout = count;
   if (textinput.failed()) return status::readfailed;
   if (readspastend > readablepastend) return status::corruptdata;

@@ -221,6 +221,173 @@ TEST_F(TextCoder, DamagedStreamsNeverPassTheRecordedSize) {
   EXPECT_LT(empty.output.size(), 5000u);
 }
 
+// The decoder as plainly described: a ring, bits fetched one byte at a
+// time, a division for each cumulative value, binary searches for the
+// slots and a count bumped slot by slot. It stops as the coder does once
+// it has read more than two bytes past the end.
+struct plaindecoded {
+  bytes output;
+  status result;
+  std::size_t position;  // bytes taken from the stream
+};
+
+plaindecoded plaindecode(const bytes& stream, std::uint32_t size) {
+  plaindecoded out{{}, status::ok, 0};
+  if (size == 0) return out;
+  std::size_t taken = 0;
+  int pastend = 0, byte = 0, mask = 0;
+  auto readbit = [&] {
+    if (mask == 0) {
+      if (taken < stream.size()) {
+        byte = stream[taken++];
+      } else {
+        byte = 0xFF;
+        if (pastend <= 2) ++pastend;
+      }
+      mask = 128;
+    }
+    int bit = (byte & mask) != 0;
+    mask >>= 1;
+    return static_cast<std::uint32_t>(bit);
+  };
+  std::uint32_t low = 0, high = 131072, value = 0;
+  for (int i = 0; i < 17; ++i) value = 2 * value + readbit();
+
+  std::uint32_t counts[315], totals[315];
+  int symbolofslot[315], slotofsymbol[314];
+  for (int s = 0; s < 314; ++s) {
+    slotofsymbol[s] = s + 1;
+    symbolofslot[s + 1] = s;
+    counts[s + 1] = 1;
+  }
+  counts[0] = 0;
+  for (int i = 0; i <= 314; ++i) totals[i] = static_cast<std::uint32_t>(314 - i);
+  auto bump = [&](int s) {
+    if (totals[0] >= 32767) {
+      std::uint32_t total = 0;
+      for (int i = 314; i > 0; --i) {
+        totals[i] = total;
+        counts[i] = (counts[i] + 1) / 2;
+        total += counts[i];
+      }
+      totals[0] = total;
+    }
+    int i = s;
+    while (counts[i - 1] == counts[s]) --i;
+    if (i < s) {
+      std::swap(symbolofslot[i], symbolofslot[s]);
+      slotofsymbol[symbolofslot[i]] = i;
+      slotofsymbol[symbolofslot[s]] = s;
+    }
+    ++counts[i];
+    for (int j = 0; j < i; ++j) ++totals[j];
+  };
+  auto renormalise = [&] {
+    for (;;) {
+      if (low >= 65536) {
+        value -= 65536, low -= 65536, high -= 65536;
+      } else if (low >= 32768 && high <= 98304) {
+        value -= 32768, low -= 32768, high -= 32768;
+      } else if (high > 65536) {
+        return;
+      }
+      low *= 2, high *= 2;
+      value = 2 * value + readbit();
+    }
+  };
+  // The slot whose interval holds the cumulative value, in a table of
+  // totals that fall from slot to slot.
+  auto takeslot = [&](const std::uint32_t* table, int last) {
+    std::uint32_t range = high - low;
+    std::uint32_t x = ((value - low + 1) * table[0] - 1) / range;
+    int i = 1, j = last;
+    while (i < j) {
+      int k = (i + j) / 2;
+      if (table[k] > x)
+        i = k + 1;
+      else
+        j = k;
+    }
+    high = low + range * table[i - 1] / table[0];
+    low = low + range * table[i] / table[0];
+    renormalise();
+    return i;
+  };
+
+  unsigned char ring[4096];
+  std::memset(ring, ' ', 4036);
+  std::memset(ring + 4036, 0, 60);
+  int r = 4036;
+  std::uint32_t count = 0;
+  while (count < size) {
+    int s = takeslot(totals, 314);
+    int symbol = symbolofslot[s];
+    bump(s);
+    if (symbol < 256) {
+      out.output.push_back(static_cast<unsigned char>(symbol));
+      ring[r] = static_cast<unsigned char>(symbol);
+      r = (r + 1) & 4095;
+      ++count;
+    } else {
+      int position = takeslot(positiontotals.data(), 4096) - 1;
+      int from = (r - position - 1) & 4095;
+      for (int k = 0; k < symbol - 253 && count < size; ++k, ++count) {
+        unsigned char copied = ring[(from + k) & 4095];
+        out.output.push_back(copied);
+        ring[r] = copied;
+        r = (r + 1) & 4095;
+      }
+    }
+    if (pastend > 2) {
+      out.result = status::corruptdata;
+      break;
+    }
+  }
+  out.position = taken;
+  return out;
+}
+
+// Whatever the stream holds, the decoder writes what the plain procedure
+// does, stops where it does and leaves its input there: sound streams of
+// texts long enough to fill the decoder's window many times, the same
+// streams cut short or with bits flipped, and random bytes, which ask for
+// matches of every length at every distance, into the ring's first spaces
+// and zeros and overlapping the bytes they write.
+TEST_F(TextCoder, DecoderWritesWhatThePlainProcedureDoesOnAnyStream) {
+  std::vector<std::pair<std::string, bytes>> streams;
+  const std::pair<const char*, bytes> inputs[] = {
+      {"prose", generated::prose(150000, 61)},         {"spreadsheet", generated::spreadsheet(90000, 62)},
+      {"runs", generated::runs(70000, 63)},            {"periodic", generated::periodic(40000, 64)},
+      {"few values", generated::fewvalues(30000, 65)}, {"random", randomtext(20000, 66)},
+      {"spaces", bytes(9000, ' ')},
+  };
+  std::vector<std::uint32_t> sizes;
+  for (const auto& [name, input] : inputs) {
+    bytes stream = encode(input);
+    streams.emplace_back(name, stream);
+    sizes.push_back(static_cast<std::uint32_t>(input.size()));
+    streams.emplace_back(std::string(name) + " cut", bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() * 2 / 3)));
+    sizes.push_back(static_cast<std::uint32_t>(input.size()));
+    bytes flipped = stream;
+    for (std::size_t bit = 1000; bit < flipped.size() * 8; bit += 9973) flipped[bit / 8] ^= static_cast<unsigned char>(0x80 >> (bit % 8));
+    streams.emplace_back(std::string(name) + " flipped", flipped);
+    sizes.push_back(static_cast<std::uint32_t>(input.size()));
+  }
+  for (unsigned seed = 0; seed < 40; ++seed) {
+    streams.emplace_back("random " + std::to_string(seed), randomtext(seed * 37 % 700, seed));
+    sizes.push_back(seed % 4 == 0 ? 1 : 1 + seed * 1311);
+  }
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const auto& [name, stream] = streams[i];
+    plaindecoded plain = plaindecode(stream, sizes[i]);
+    textdecoded fast = decode(stream, sizes[i]);
+    EXPECT_EQ(fast.result, plain.result) << name;
+    EXPECT_EQ(fast.inputposition, plain.position) << name;
+    ASSERT_EQ(fast.output.size(), plain.output.size()) << name;
+    EXPECT_TRUE(fast.output == plain.output) << name;
+  }
+}
+
 TEST_F(TextCoder, MatchCopyStopsAtTheRecordedSize) {
   // Sixty spaces code as one match of 60; told 10 bytes the decoder writes 10.
   bytes stream = encode(bytes(60, ' '));
