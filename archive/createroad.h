@@ -18,6 +18,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/enginehost.h"
 #include "archive/filetable.h"
+#include "archive/workcrew.h"
 #include "engine/status.h"
 
 struct filestatus;
@@ -38,6 +39,10 @@ class createrun {
   // scrambled with the names key as well (header protection 2), while each
   // entry keeps the per-file protection of the options.
   bool scramblenames = false;
+  // Threads that code files while the run writes the ones before them; 1
+  // codes every file on the calling thread. The archive and the host calls
+  // are the same for any number.
+  unsigned workers = defaultworkers();
 
   // The run's state, as the run leaves it.
   fileslots filetable;

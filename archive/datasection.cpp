@@ -1,62 +1,130 @@
 // The create road's data section: every stored entry's data, a stored
 // file's bytes or a compressed file's passrecord and packed stream, in table
-// order; a duplicate takes the first copy's offset.
+// order; a duplicate takes the first copy's offset. With workers, each file
+// is coded by a job while the road writes the files before it: the road
+// shows each entry's start, passes on what its job showed and wrote, and
+// checks what it wrote, exactly as it does when it codes the file itself.
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "archive/createroad.h"
 #include "archive/entrydata.h"
 #include "archive/passphrase.h"
+#include "archive/workcrew.h"
 #include "platform/files.h"
 #include "platform/workfiles.h"
 
 namespace {
+
 constexpr std::uint64_t largestdata = 0xFFFFFFFFu;  // offsets are 32-bit in the formats
+
+struct codedentry {
+  status result = status::ok;
+  std::uint32_t compressedsize = 0;
+};
+
+// Reads the file at `source` and writes the entry's data into `output`: a
+// stored file's bytes, or a compressed file's passrecord (when protected)
+// and packed stream. Reports to `host` and shows nothing itself; once `stop`
+// is set the input ends, as a failed read.
+codedentry codeentry(const std::string& source, const fileentry& entry, const packvalues& values,
+                     datacompressor& compressor, enginehost& host, bytesink& output, const std::atomic<bool>& stop) {
+  filehandle input = openinput(source);
+  if (!input) return {status::readfailed};
+  filesource file(input.get());
+  guardedsource guarded(file, stop);
+  if (entry.mode != 1) return {storedata(guarded, output, entry.filesize, host)};
+  // A file that changed size after indexing would not decode to its recorded size.
+  std::optional<std::uint64_t> size = sizeofopen(input.get());
+  if (!size || *size != values.packsize) return {status::readfailed};
+  if (values.packprotected && !output.write(entry.passrecord.data(), entry.passrecord.size()))
+    return {status::writefailed};
+  codedentry coded;
+  coded.result = compressor.compress(guarded, output, entry, values, host, coded.compressedsize);
+  return coded;
+}
+
+// Counts what goes through to the data file.
+class countingsink final : public bytesink {
+ public:
+  explicit countingsink(std::FILE* file) : file_(file) {}
+  bool write(const std::uint8_t* bytes, std::size_t count) override {
+    written += count;
+    return file_.write(bytes, count);
+  }
+  std::uint64_t written = 0;
+
+ private:
+  filesink file_;
+};
+
+// How far ahead of the entry being written jobs may go: enough that small
+// files keep every worker busy while a large one is written, few enough
+// that what they keep stays small.
+std::size_t jobsaheadfor(unsigned workers) { return 4 * static_cast<std::size_t>(workers) + 4; }
+
 }  // namespace
 
 status createrun::writedatasection(workfile& data, const std::string& shownname) {
-  std::FILE* output = data.stream();
-  datacompressor compressor;
   const std::uint32_t files = filecount();
   const std::uint32_t stored = files + 2;
+  const unsigned crewsize = std::max(workers, 1u);
+  std::vector<std::unique_ptr<datacompressor>> compressors(crewsize);
+  std::vector<std::uint32_t> compressedsizes(files);
+  std::vector<packvalues> values(files);
+  std::optional<workcrew> crew;
+  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize));
+
+  // An entry's protection and keys; with workers, a job for its data.
+  std::uint32_t planned = 0;
+  auto plan = [&](std::uint32_t k) {
+    fileentry& entry = filetable[k];
+    entry.protection = static_cast<std::uint8_t>(options_.protect);
+    if (entry.identity != stored) return;
+    if (entry.protection == protectfiles) entry.passrecord = makepassrecord(options_.passphrase, entry.filesize);
+    values[k] = packvalues{.packsize = entry.filesize, .packwindow = entry.window};
+    if (entry.mode == 1 && entry.protection == protectfiles) {
+      values[k].packprotected = true;
+      values[k].packkey = contentkey(options_.passphrase, entry.passrecord);
+    }
+    if (!crew) return;
+    crew->add([&, k, entry](handoff& back, unsigned worker) {
+      if (!compressors[worker]) compressors[worker] = std::make_unique<datacompressor>();
+      codedentry coded = codeentry(sourcepaths_[k], entry, values[k], *compressors[worker], back, back, back.stopped());
+      compressedsizes[k] = coded.compressedsize;
+      return coded.result;
+    });
+  };
+
+  std::FILE* output = data.stream();
+  const std::atomic<bool> neverstop{false};
   status result = status::ok;
   std::uint64_t written = 0;
-
   for (std::uint32_t i = 0; i < files && result == status::ok; ++i) {
+    while (planned < files && (planned <= i || (crew && crew->mayadd()))) plan(planned++);
     fileentry& entry = filetable[i];
     host().showstatus(hostpoint::entrystart, {entry.path, entry.filename, entry.filesize, i, files});
-    entry.protection = static_cast<std::uint8_t>(options_.protect);
     if (entry.identity != stored) {
       entry.filepointer = filetable[entry.identity].filepointer;
       continue;
     }
     const std::string& source = sourcepaths_[i];
-    filehandle input = openinput(source);
-    if (!input) {
-      host().showmessage(hostpoint::inputopenerror, {source});
-      result = status::readfailed;
-      break;
-    }
-    if (entry.protection == protectfiles) entry.passrecord = makepassrecord(options_.passphrase, entry.filesize);
     entry.filepointer = written;
-    if (entry.mode == 1) {
-      packvalues values{.packsize = entry.filesize, .packwindow = entry.window};
-      if (entry.protection == protectfiles) {
-        values.packprotected = true;
-        values.packkey = contentkey(options_.passphrase, entry.passrecord);
-        if (std::fwrite(entry.passrecord.data(), 1, entry.passrecord.size(), output) != entry.passrecord.size())
-          result = status::writefailed;
-      }
-      std::uint32_t bytesout = 0;
-      if (result == status::ok) result = compressor.compress(input.get(), output, entry, values, bytesout);
-      entry.compressedsize = bytesout;
-    } else if (written + entry.filesize > largestdata) {
+    countingsink sink(output);
+    if (entry.mode != 1 && written + entry.filesize > largestdata) {
       result = status::datatoolarge;
+    } else if (crew) {
+      result = crew->passon(host(), &sink);
+      entry.compressedsize = compressedsizes[i];
     } else {
-      result = storedata(input.get(), output, entry.filesize);
+      if (!compressors[0]) compressors[0] = std::make_unique<datacompressor>();
+      codedentry coded = codeentry(source, entry, values[i], *compressors[0], host(), sink, neverstop);
+      result = coded.result;
+      entry.compressedsize = coded.compressedsize;
     }
-    long position = std::ftell(output);
-    if (result == status::ok && position < 0) result = status::writefailed;
-    if (result == status::ok && static_cast<std::uint64_t>(position) > largestdata) result = status::datatoolarge;
+    const std::uint64_t position = written + sink.written;
+    if (result == status::ok && position > largestdata) result = status::datatoolarge;
     switch (result) {
       case status::ok: break;
       case status::readfailed: host().showmessage(hostpoint::inputopenerror, {source}); break;
@@ -66,9 +134,11 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
       default: host().showfailure(result, source); break;
     }
     if (result != status::ok) break;
-    written = static_cast<std::uint64_t>(position);
+    written = position;
     host().showprogress(hostpoint::entrydone, i, files);
   }
+  // After a failure, the jobs of later entries stop and the workers end.
+  crew.reset();
 
   if (!data.close() && result == status::ok) {
     host().showmessage(hostpoint::outputopenerror, {shownname});

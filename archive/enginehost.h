@@ -100,3 +100,18 @@ class enginehost : public codinghost {
 // a programming error.
 void installhost(enginehost& host);
 enginehost& host();
+
+// While it lives, host() on this thread is `keeper` instead of the
+// installed host. A road's worker runs its job under one (every call the
+// job makes goes to its handoff), and a road that prepares entries ahead of
+// their turn keeps what it would show until then.
+class hostredirect {
+ public:
+  explicit hostredirect(enginehost& keeper);
+  ~hostredirect();
+  hostredirect(const hostredirect&) = delete;
+  hostredirect& operator=(const hostredirect&) = delete;
+
+ private:
+  enginehost* saved_;
+};

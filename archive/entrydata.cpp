@@ -1,29 +1,29 @@
 #include "archive/entrydata.h"
 
-#include <optional>
-#include <vector>
+#include <algorithm>
 
-#include "archive/enginehost.h"
-#include "engine/bytestreams.h"
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
-#include "platform/files.h"
 
 namespace {
-constexpr std::size_t storeblocksize = 65536;
+constexpr std::uint32_t storeblocksize = 65536;
 }
 
-status storedata(std::FILE* input, std::FILE* output, std::uint32_t size) {
-  std::vector<char> buffer(storeblocksize);
+status storedata(bytesource& input, bytesink& output, std::uint32_t size, enginehost& host) {
   std::uint32_t left = size;
   while (left > 0) {
-    std::size_t want = left < storeblocksize ? left : storeblocksize;
-    std::size_t got = std::fread(buffer.data(), 1, want, input);
-    if (got != want) return status::readfailed;
-    if (std::fwrite(buffer.data(), 1, got, output) != got) return status::writefailed;
-    host().pausepoint();
-    host().showprogress(hostpoint::storeblock, size - left, size);
-    left -= static_cast<std::uint32_t>(got);
+    const std::uint32_t block = std::min(left, storeblocksize);
+    for (std::uint32_t copied = 0; copied < block;) {
+      std::span<const std::uint8_t> bytes = input.peek();
+      if (bytes.empty()) return status::readfailed;
+      std::size_t count = std::min<std::size_t>(bytes.size(), block - copied);
+      if (!output.write(bytes.data(), count)) return status::writefailed;
+      input.skip(count);
+      copied += static_cast<std::uint32_t>(count);
+    }
+    host.pausepoint();
+    host.showprogress(hostpoint::storeblock, size - left, size);
+    left -= block;
   }
   return status::ok;
 }
@@ -36,24 +36,18 @@ codingflags codingflagsof(const fileentry& entry) {
           (entry.flags & noprobabilityflag) != 0};
 }
 
-status datacompressor::compress(std::FILE* input, std::FILE* output, const fileentry& entry,
-                                const packvalues& values, std::uint32_t& bytesout) {
-  // A file that changed size after indexing would not decode to its recorded size.
-  std::optional<std::uint64_t> size = sizeofopen(input);
-  if (!size || *size != values.packsize) return status::readfailed;
-  filesource source(input);
-  filesink sink(output);
-  status started = compressor_->init(source, sink, codingflagsof(entry), values, host());
+status datacompressor::compress(bytesource& input, bytesink& output, const fileentry& entry,
+                                const packvalues& values, enginehost& host, std::uint32_t& bytesout) {
+  status started = compressor_->init(input, output, codingflagsof(entry), values, host);
   if (started != status::ok) return started;
   status result = compressor_->compress();
   bytesout = compressor_->bytesout;
   return result;
 }
 
-status restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry, const unpackvalues& values) {
+status restorecompressed(bytesource& input, bytesink& output, const fileentry& entry, const unpackvalues& values,
+                         enginehost& host) {
   auto decompressor = std::make_unique<dekavrel>();
-  filesource source(input);
-  filesink sink(output);
-  decompressor->init(source, sink, codingflagsof(entry), entry.window, entry.filesize, values, host());
+  decompressor->init(input, output, codingflagsof(entry), entry.window, entry.filesize, values, host);
   return decompressor->decompress();
 }

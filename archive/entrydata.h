@@ -1,13 +1,16 @@
 // One entry's data in both directions: copied in 64 KiB blocks when stored,
 // or run through the compressor and the decompressor. Kept apart from the
-// roads so the engine's headers meet the container's only here.
+// roads so the engine's headers meet the container's only here. Each
+// function reports to the host it is given, which for a road's worker is
+// the handoff of its job.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
+#include "archive/enginehost.h"
 #include "archive/filetable.h"
+#include "engine/bytestreams.h"
 #include "engine/packedstream.h"
 #include "engine/status.h"
 
@@ -17,12 +20,12 @@ class kavrel;
 // `storeblock` progress report after each block. Used to store a file and to
 // restore a stored entry. Returns ok, readfailed (the input ended early or
 // could not be read) or writefailed.
-status storedata(std::FILE* input, std::FILE* output, std::uint32_t size);
+status storedata(bytesource& input, bytesink& output, std::uint32_t size, enginehost& host);
 
 // The method flags of an entry, as the coders take them.
 codingflags codingflagsof(const fileentry& entry);
 
-// One compressor per create run, made before the first file is compressed.
+// A compressor made once and used for file after file (one per worker).
 class datacompressor {
  public:
   datacompressor();
@@ -31,12 +34,11 @@ class datacompressor {
   datacompressor& operator=(const datacompressor&) = delete;
 
   // Compresses `entry`'s file from input into output with the entry's flags
-  // and `values` (packsize the entry's size), reporting to the installed
-  // host. On ok, `bytesout` is the compressed size. Nothing is shown: the
-  // result is one of ok, readfailed (also a file whose size changed since
-  // it was indexed), writefailed, nomemory, smallwindow.
-  status compress(std::FILE* input, std::FILE* output, const fileentry& entry, const packvalues& values,
-                  std::uint32_t& bytesout);
+  // and `values` (packsize the entry's size). On ok, `bytesout` is the
+  // compressed size. Nothing is shown: the result is one of ok, readfailed,
+  // writefailed, nomemory, smallwindow.
+  status compress(bytesource& input, bytesink& output, const fileentry& entry, const packvalues& values,
+                  enginehost& host, std::uint32_t& bytesout);
 
  private:
   std::unique_ptr<kavrel> compressor_;
@@ -46,4 +48,5 @@ class datacompressor {
 // input, which stands at its packed stream, into output, with `values`. A
 // failed allocation has been shown; the other results (corruptdata,
 // readfailed, writefailed) have not.
-status restorecompressed(std::FILE* input, std::FILE* output, const fileentry& entry, const unpackvalues& values);
+status restorecompressed(bytesource& input, bytesink& output, const fileentry& entry, const unpackvalues& values,
+                         enginehost& host);

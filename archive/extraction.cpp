@@ -5,6 +5,8 @@
 // anywhere along the way refuses the entry.
 #include "archive/extraction.h"
 
+#include <atomic>
+#include <deque>
 #include <optional>
 
 #include "archive/entrydata.h"
@@ -72,14 +74,16 @@ bool extractrun::mayoverwrite(const std::string& targetpath) {
   return false;
 }
 
-status extractrun::preparedata(unpackvalues& values) {
-  if (std::fseek(data_, static_cast<long>(currententry.filepointer), SEEK_SET) != 0) return status::truncatedarchive;
+status extractrun::preparedata(unpackvalues& values, std::uint64_t& position) {
+  position = currententry.filepointer;
   values = unpackvalues{};
   if (currententry.mode != 1) return status::ok;
   if (currententry.protection == protectfiles || currententry.protection == protectnames) {
     values.unpackprotected = true;
-    if (std::fread(currententry.passrecord.data(), 1, passrecordsize, data_) != passrecordsize)
+    if (fseeko(data_, static_cast<off_t>(position), SEEK_SET) != 0 ||
+        std::fread(currententry.passrecord.data(), 1, passrecordsize, data_) != passrecordsize)
       return status::truncatedarchive;
+    position += passrecordsize;
     if (!checkpassphrase(options_, currententry)) return status::wrongpassphrase;
     values.unpackkey = contentkey(options_.passphrase, currententry.passrecord);
   } else if (currententry.protection != protectnone) {
@@ -89,19 +93,40 @@ status extractrun::preparedata(unpackvalues& values) {
   return status::ok;
 }
 
-status extractrun::restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values) {
-  host().showprogress(hostpoint::extractstart, 0, 0);
-  status result = currententry.mode == 1 ? restorecompressed(data_, output, currententry, values)
-                                         : storedata(data_, output, currententry.filesize);
+bool extractrun::needspassphrase() const {
+  return currententry.mode == 1 &&
+         (currententry.protection == protectfiles || currententry.protection == protectnames) &&
+         passphrasetext(options_.passphrase).empty();
+}
+
+namespace {
+
+// Restores `entry`'s data from `input` at `position` into `output`,
+// reporting to `host`; ok, or the reason after its message. Once `stop` is
+// set the input ends.
+status restoreentry(std::FILE* input, std::uint64_t position, std::FILE* output, const fileentry& entry,
+                    const unpackvalues& values, const std::string& targetpath, const std::string& archivepath,
+                    enginehost& host, const std::atomic<bool>& stop) {
+  host.showprogress(hostpoint::extractstart, 0, 0);
+  status result = status::readfailed;
+  if (input != nullptr && fseeko(input, static_cast<off_t>(position), SEEK_SET) == 0) {
+    filesource file(input);
+    guardedsource source(file, stop);
+    filesink sink(output);
+    result = entry.mode == 1 ? restorecompressed(source, sink, entry, values, host)
+                             : storedata(source, sink, entry.filesize, host);
+  }
   switch (result) {
     case status::ok: break;
-    case status::readfailed: host().showfailure(status::truncatedarchive, archivepath_); break;
-    case status::writefailed: host().showmessage(hostpoint::writeerror, {targetpath}); break;
+    case status::readfailed: host.showfailure(status::truncatedarchive, archivepath); break;
+    case status::writefailed: host.showmessage(hostpoint::writeerror, {targetpath}); break;
     case status::nomemory: break;  // shown by the decompressor
-    default: host().showfailure(result, currententry.filename); break;
+    default: host.showfailure(result, entry.filename); break;
   }
   return result;
 }
+
+}  // namespace
 
 status extractrun::placetarget(const entrytarget& target, std::string& targetpath) {
   if (currententry.mode > 1) {
@@ -117,27 +142,32 @@ status extractrun::placetarget(const entrytarget& target, std::string& targetpat
   return status::ok;
 }
 
-status extractrun::writetarget(const std::string& targetpath, bool ask) {
-  if (ask && pathexists(targetpath) && !mayoverwrite(targetpath)) {
-    host().showstatus(hostpoint::entrykept, {currententry.filename});
-    return status::ok;
-  }
-  unpackvalues values;
-  status result = preparedata(values);
+bool extractrun::keepexisting(const std::string& targetpath) {
+  if (!pathexists(targetpath) || mayoverwrite(targetpath)) return false;
+  host().showstatus(hostpoint::entrykept, {currententry.filename});
+  return true;
+}
+
+status extractrun::stagedata(const std::string& targetpath, unpackvalues& values, std::uint64_t& position,
+                             workfile& staged) {
+  status result = preparedata(values, position);
   if (result != status::ok) {
     host().showfailure(result, result == status::truncatedarchive ? archivepath_ : targetpath);
-  } else {
-    workfile staged = workfile::create(folderofpath(targetpath), stagingprefix, "");
-    if (!staged) {
-      host().showmessage(hostpoint::writeerror, {targetpath});
-      result = status::writefailed;
-    } else {
-      result = restoreentry(staged.stream(), targetpath, values);
-      if (result == status::ok && !(staged.close() && staged.place(targetpath))) {
-        host().showmessage(hostpoint::writeerror, {targetpath});
-        result = status::writefailed;
-      }
-    }
+    return result;
+  }
+  staged = workfile::create(folderofpath(targetpath), stagingprefix, "");
+  if (!staged) {
+    host().showmessage(hostpoint::writeerror, {targetpath});
+    return status::writefailed;
+  }
+  return status::ok;
+}
+
+status extractrun::finishtarget(status restored, workfile& staged, const std::string& targetpath) {
+  status result = restored;
+  if (result == status::ok && !(staged.close() && staged.place(targetpath))) {
+    host().showmessage(hostpoint::writeerror, {targetpath});
+    result = status::writefailed;
   }
   if (result == status::ok)
     host().showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
@@ -147,24 +177,132 @@ status extractrun::writetarget(const std::string& targetpath, bool ask) {
   return result;
 }
 
-void extractrun::extractone(std::uint32_t index) {
-  if (!passestypefilter(currententry.filename, options_.typefilter.extract, extractfilterall)) return;
+status extractrun::writetarget(const std::string& targetpath, bool ask) {
+  if (ask && keepexisting(targetpath)) return status::ok;
+  unpackvalues values;
+  std::uint64_t position = 0;
+  workfile staged;
+  status result = stagedata(targetpath, values, position, staged);
+  const std::atomic<bool> neverstop{false};
+  if (result == status::ok)
+    result = restoreentry(data_, position, staged.stream(), currententry, values, targetpath, archivepath_, host(),
+                          neverstop);
+  return finishtarget(result, staged, targetpath);
+}
+
+bool extractrun::targetof(std::uint32_t index, std::string& targetpath) {
+  if (!passestypefilter(currententry.filename, options_.typefilter.extract, extractfilterall)) return false;
   if (options_.viewonly) {
     host().showentry(currententry);
-    return;
+    return false;
   }
   std::optional<entrytarget> target = entrytargetof(currententry.path, currententry.filename);
-  if (!target) return skip(status::unsafeentry, currententry.path + currententry.filename);
+  if (!target) {
+    skip(status::unsafeentry, currententry.path + currententry.filename);
+    return false;
+  }
   if (options_.sequential) target->folders = {"kavrel"};
-  std::string targetpath;
-  if (placetarget(*target, targetpath) != status::ok) return;
+  if (placetarget(*target, targetpath) != status::ok) return false;
   host().showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
                     {currententry.filename, currententry.filesize, index, openheader.files});
-  long recordposition = std::ftell(data_);
+  return true;
+}
+
+void extractrun::extractone(std::uint32_t index) {
+  std::string targetpath;
   // Whatever became of the entry has been said; the road goes on.
-  (void)writetarget(targetpath, true);
-  // The next entry record follows where this one ended.
-  if (road_ == extractroad::archive && recordposition >= 0) std::fseek(data_, recordposition, SEEK_SET);
+  if (targetof(index, targetpath)) (void)writetarget(targetpath, true);
+}
+
+// An entry prepared before its turn, and the calls preparing it made.
+struct aheadentry {
+  status read = status::ok;  // a failed read ends the road at this entry's turn
+  fileentry entry;
+  keptlist target;           // the calls up to its target
+  bool write = false;        // its file is to be written
+  std::string targetpath;
+  // When its data is restored ahead: the staging file a job writes.
+  workfile stagedfile;
+  bool job = false;
+};
+
+namespace {
+// Staging files ahead stay well within the work-file table.
+std::size_t entriesaheadfor(unsigned workers) { return std::min<std::size_t>(4 * std::size_t{workers} + 4, 128); }
+}  // namespace
+
+bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, aheadentry& ahead) {
+  {
+    hostredirect kept(ahead.target);
+    ahead.read = readnext(currententry);
+    ahead.entry = currententry;
+    if (ahead.read != status::ok) return false;
+    ahead.write = targetof(index, ahead.targetpath);
+  }
+  // Only what no question comes before is done ahead: the overwrite
+  // question comes when the target is there, the passphrase question when
+  // none is known yet. A target that appears by the entry's turn is asked
+  // about then, before the file is moved into place.
+  if (!ahead.write || pathexists(ahead.targetpath) || needspassphrase()) return true;
+  unpackvalues values;
+  std::uint64_t position = 0;
+  {
+    // Staging succeeds without a word; when it fails, the entry's turn
+    // tries again and says why.
+    keptlist failure;
+    hostredirect kept(failure);
+    if (stagedata(ahead.targetpath, values, position, ahead.stagedfile) != status::ok) return true;
+  }
+  ahead.entry = currententry;  // with the passrecord read
+  ahead.job = true;
+  crew.add([entry = ahead.entry, values, position, output = ahead.stagedfile.stream(), target = ahead.targetpath,
+            archive = archivepath_](handoff& back, unsigned) {
+    filehandle input = openinput(archive);
+    return restoreentry(input.get(), position, output, entry, values, target, archive, back, back.stopped());
+  });
+  return true;
+}
+
+void extractrun::finishahead(aheadentry& ahead, workcrew& crew) {
+  if (!ahead.job) {
+    (void)writetarget(ahead.targetpath, true);
+  } else if (keepexisting(ahead.targetpath)) {
+    crew.drop();
+  } else {
+    (void)finishtarget(crew.passon(host()), ahead.stagedfile, ahead.targetpath);
+  }
+}
+
+status extractrun::extractahead(const entryreader& readnext) {
+  const std::size_t aheadlimit = entriesaheadfor(workers);
+  std::deque<aheadentry> ahead;
+  // Ends before the entries whose files its jobs write.
+  workcrew crew(workers, aheadlimit);
+  std::uint32_t prepared = 0;
+  bool readable = true;
+  for (std::uint32_t i = 0; i < openheader.files; ++i) {
+    while (readable && prepared < openheader.files &&
+           (ahead.empty() || (ahead.size() < aheadlimit && crew.mayadd())))
+      readable = prepare(prepared++, readnext, crew, ahead.emplace_back());
+    aheadentry& turn = ahead.front();
+    currententry = turn.entry;
+    turn.target.passon(host());
+    if (turn.read != status::ok) return turn.read;
+    if (turn.write) finishahead(turn, crew);
+    ahead.pop_front();
+  }
+  return finished();
+}
+
+status extractrun::extractentries(const entryreader& readnext) {
+  overwritestate = overwritechoice::yes;
+  // A listing restores nothing: it has no use for workers.
+  if (workers > 1 && !options_.viewonly) return extractahead(readnext);
+  for (std::uint32_t i = 0; i < openheader.files; ++i) {
+    if (status read = readnext(currententry); read != status::ok) return read;
+    extractone(i);
+  }
+  return finished();
 }
 
 status extractrun::extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname) {
@@ -214,10 +352,16 @@ status extractrun::extractarchive(const std::string& archivepath) {
     host().showmessage(hostpoint::archiveopenerror, {archivepath});
     return status::readfailed;
   }
+  // The entry records are read in order; their data through a stream of its own.
+  filehandle data = openinput(archivepath);
+  if (!data) {
+    host().showmessage(hostpoint::archiveopenerror, {archivepath});
+    return status::readfailed;
+  }
   road_ = extractroad::archive;
   basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
   archivepath_ = archivepath;
-  data_ = archive.get();
+  data_ = data.get();
 
   readfromfile reader(archive.get());
   if (status read = reader.readheader(openheader); read != status::ok) return read;
@@ -236,12 +380,7 @@ status extractrun::extractarchive(const std::string& archivepath) {
   }
   reader.usenamekey(namekey(options_.passphrase));
   if (status made = makebase(); made != status::ok) return made;
-  overwritestate = overwritechoice::yes;
-  for (std::uint32_t i = 0; i < openheader.files; ++i) {
-    if (status read = reader.readentry(currententry); read != status::ok) return read;
-    extractone(i);
-  }
-  return finished();
+  return extractentries([&reader](fileentry& entry) { return reader.readentry(entry); });
 }
 
 status extractrun::extractxmlarchive(const std::string& headerpath, const std::string& datapath) {
@@ -273,13 +412,14 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
     host().waitkey(hostpoint::archiveinfo);
   }
   if (status made = makebase(); made != status::ok) return made;
-  overwritestate = overwritechoice::yes;
-  for (std::uint32_t i = 0; i < openheader.files; ++i) {
-    if (status read = reader.readentry(currententry); read != status::ok) return read;
-    host().showstatus(hostpoint::entryread, {currententry.filename});
-    unescapeentry(currententry);
-    extractone(i);
-  }
+  status result = extractentries([&reader](fileentry& entry) {
+    status read = reader.readentry(entry);
+    if (read != status::ok) return read;
+    host().showstatus(hostpoint::entryread, {entry.filename});
+    unescapeentry(entry);
+    return status::ok;
+  });
+  if (result != status::ok && result != status::entriesskipped) return result;
   if (reader.readclosing() != status::ok) skipped();
   return finished();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,14 @@
 #include "archive/archiveoptions.h"
 #include "archive/enginehost.h"
 #include "archive/filetable.h"
+#include "archive/workcrew.h"
 #include "engine/packedstream.h"
 #include "engine/status.h"
 
 struct entrytarget;
+struct aheadentry;
+class workfile;
+class workcrew;
 
 // The answer state of the overwrite question: the last answer was yes (also
 // the start), yes to all, no, no to all.
@@ -56,6 +61,10 @@ class extractrun {
   // current folder; it is made, with any missing folder above it, before
   // the first entry is restored.
   std::string basefolder;
+  // Threads that restore entries while the run finishes the ones before
+  // them; 1 restores every entry on the calling thread. The files and the
+  // host calls are the same for any number.
+  unsigned workers = defaultworkers();
 
   // The run's state.
   archiveheader openheader;  // the header of the archive being read
@@ -63,8 +72,22 @@ class extractrun {
   overwritechoice overwritestate = overwritechoice::yes;
 
  private:
+  using entryreader = std::function<status(fileentry&)>;
+  // Reads every entry with `readnext` and lists or restores it.
+  status extractentries(const entryreader& readnext);
+  // The same with workers: entries are read and prepared ahead of their
+  // turn, as far as no question is needed, and their data restored by
+  // jobs; at its turn each entry's calls are passed on, and what remains
+  // (a question, moving its file into place) is done.
+  status extractahead(const entryreader& readnext);
+  // Prepares the next entry ahead; false when it could not be read.
+  bool prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, aheadentry& ahead);
+  void finishahead(aheadentry& ahead, workcrew& crew);
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
+  // Its steps before the file is written: the filter, the listing, its
+  // target and folders. False when nothing more is done for it.
+  bool targetof(std::uint32_t index, std::string& targetpath);
   // Makes the target's folders below the base and gives its path; or the
   // reason it cannot be placed, after its message.
   status placetarget(const entrytarget& target, std::string& targetpath);
@@ -75,14 +98,22 @@ class extractrun {
   // Writes currententry to `targetpath` (asking first, when `ask`, if it
   // exists); ok, or the reason it was not written after its message.
   status writetarget(const std::string& targetpath, bool ask);
+  // Asks when `targetpath` exists; true when the file there is kept.
+  bool keepexisting(const std::string& targetpath);
   bool mayoverwrite(const std::string& targetpath);
-  // Positions the data stream at the entry's data and, for a protected
-  // compressed entry, checks the passphrase against the record ahead of it
-  // and sets the key. Gives the reason it cannot be restored, not yet shown:
-  // truncatedarchive (the archive's fault) or wrongpassphrase.
-  status preparedata(unpackvalues& values);
-  // Restores the entry's data into `output`; ok, or the reason after its message.
-  status restoreentry(std::FILE* output, const std::string& targetpath, const unpackvalues& values);
+  // Checks the entry's data (preparedata) and makes the staging file beside
+  // the target; ok, or the reason after its message.
+  status stagedata(const std::string& targetpath, unpackvalues& values, std::uint64_t& position, workfile& staged);
+  // Finds the entry's data and, for a protected compressed entry, checks
+  // the passphrase against the record ahead of it and sets the key; then
+  // `position` is where its data begins. Gives the reason it cannot be
+  // restored, not yet shown: truncatedarchive (the archive's fault) or
+  // wrongpassphrase.
+  status preparedata(unpackvalues& values, std::uint64_t& position);
+  // Whether restoring the entry would ask for the passphrase.
+  bool needspassphrase() const;
+  // Moves a restored file into place and says what became of the entry.
+  status finishtarget(status restored, workfile& staged, const std::string& targetpath);
   void skip(status reason, std::string_view subject);
   void skipped() { skipped_ = true; }
   status finished() const { return skipped_ ? status::entriesskipped : status::ok; }
@@ -90,8 +121,8 @@ class extractrun {
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
   std::string basefolder_;   // targets lie below it
-  std::string archivepath_;  // named in messages about the archive's data
-  std::FILE* data_ = nullptr;
+  std::string archivepath_;  // named in messages about the archive's data, and read by jobs
+  std::FILE* data_ = nullptr;  // the archive's data, for this thread
   bool skipped_ = false;
 };
 

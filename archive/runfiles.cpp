@@ -1,5 +1,6 @@
 #include "archive/runfiles.h"
 
+#include "archive/workcrew.h"
 #include "platform/workfiles.h"
 
 bool isrunfilename(std::string_view name) {
@@ -9,4 +10,9 @@ bool isrunfilename(std::string_view name) {
 
 std::vector<std::string> runfilesnow() { return workfilesnow(); }
 
-void removerunfiles() { removeworkfiles(); }
+void removerunfiles() {
+  // A worker may be writing a staging file or reading an input: none is by
+  // the time the files go and the process ends.
+  workcrew::haltall();
+  removeworkfiles();
+}

@@ -22,5 +22,6 @@ bool isrunfilename(std::string_view name);
 
 // The files that the runs in progress have made and not yet put in place.
 std::vector<std::string> runfilesnow();
-// Removes them all; files that existed before the runs are not touched.
+// Stops the runs' workers, then removes those files; files that existed
+// before the runs are not touched. The process is to end right after.
 void removerunfiles();

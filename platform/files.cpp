@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,11 +35,6 @@ std::optional<struct statx> statxat(int folder, const char* path, int flags) {
   struct statx info {};
   if (statx(folder, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return std::nullopt;
   return info;
-}
-
-filehandle buffered(std::FILE* file) {
-  if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, streambuffersize);
-  return filehandle(file);
 }
 
 std::string casefolded(const std::string& text) {
@@ -144,7 +140,7 @@ filehandle openinput(const std::string& path) {
   }
   // The non-blocking flag only kept the open itself from waiting on a FIFO.
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  filehandle file = buffered(fdopen(descriptor, "rb"));
+  filehandle file = withbuffer(fdopen(descriptor, "rb"));
   if (!file) close(descriptor);
   return file;
 }
@@ -155,9 +151,19 @@ bool mayreplace(const std::string& path) {
   return S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && access(path.c_str(), W_OK) == 0);
 }
 
+filehandle withbuffer(std::FILE* file) {
+  if (file == nullptr) return nullptr;
+  auto buffer = std::make_unique<char[]>(streambuffersize);
+  if (std::setvbuf(file, buffer.get(), _IOFBF, streambuffersize) != 0) return filehandle(file);
+  return filehandle(file, fileclose{buffer.release()});
+}
+
 bool closewritten(filehandle& file) {
   bool ok = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
-  return std::fclose(file.release()) == 0 && ok;
+  ok = std::fclose(file.release()) == 0 && ok;
+  // The stream is closed: its buffer goes with it.
+  delete[] std::exchange(file.get_deleter().buffer, nullptr);
+  return ok;
 }
 
 std::optional<std::uint64_t> sizeofopen(std::FILE* file) {

@@ -58,13 +58,23 @@ bool makefolder(const std::string& path);
 // The stream buffer size every data file gets.
 inline constexpr std::size_t streambuffersize = 65536;
 
-// An open stream that closes itself: the one owning file type.
+// An open stream that closes itself, then frees the buffer it was given:
+// the one owning file type. The C library takes a buffer size only with a
+// buffer of the caller's (without one it keeps its own 4 KiB), so every
+// stream that should read and write 64 KiB at a time owns one.
 struct fileclose {
-  void operator()(std::FILE* file) const {
+  void operator()(std::FILE* file) {
     if (file != nullptr) std::fclose(file);
+    delete[] buffer;
+    buffer = nullptr;
   }
+  char* buffer = nullptr;
 };
 using filehandle = std::unique_ptr<std::FILE, fileclose>;
+
+// Takes `file` over with a buffer of streambuffersize bytes of its own; an
+// empty handle when `file` is null.
+filehandle withbuffer(std::FILE* file);
 
 // Opens `path` for binary reading when it is a regular file, with a
 // buffer of streambuffersize bytes.

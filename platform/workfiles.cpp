@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr std::size_t slotcount = 16;
+// A create run holds two work files; an extraction one staging file for
+// every entry restored ahead of its turn (at most 128).
+constexpr std::size_t slotcount = 256;
 constexpr std::size_t pathcapacity = 4096;
 constexpr int randomletters = 6;
 constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -97,15 +99,14 @@ workfile workfile::create(const std::string& folder, std::string_view prefix, st
       if (errno == EEXIST) continue;
       return made;
     }
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (stream == nullptr) {
+    filehandle stream = withbuffer(fdopen(descriptor, "wb"));
+    if (!stream) {
       ::close(descriptor);
       unlink(path.c_str());
       releaseslot(index, generation);
       return made;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, streambuffersize);
-    made.stream_.reset(stream);
+    made.stream_ = std::move(stream);
     made.path_ = std::move(path);
     made.slot_ = index;
     made.generation_ = generation;

@@ -1,0 +1,200 @@
+#include "archive/workcrew.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/cores.h"
+#include "platform/workfiles.h"
+
+namespace {
+
+std::mutex crewslock;
+std::vector<workcrew*> crews;  // every crew that exists
+
+}  // namespace
+
+unsigned defaultworkers() { return corecount(); }
+
+bool handoff::write(const std::uint8_t* bytes, std::size_t count) {
+  keptcall call;
+  call.what = keptcall::kind::bytes;
+  call.bytes.assign(bytes, bytes + count);
+  keep(std::move(call));
+  return true;
+}
+
+void handoff::keep(keptcall&& call) {
+  const std::size_t size = keptsize(call);
+  std::unique_lock hold(crew_.lock_);
+  auto maykeep = [&] { return stopped_ || crew_.hasroom(*this, size); };
+  if (!maykeep()) {
+    ++crew_.waitingforroom_;
+    crew_.room_.wait(hold, maykeep);
+    --crew_.waitingforroom_;
+  }
+  if (stopped_) return;
+  calls_.push_back(std::move(call));
+  keptbytes_ += size;
+  crew_.keptbytes_ += size;
+  if (this == crew_.jobs_.front().get()) crew_.kept_.notify_one();
+}
+
+std::span<const std::uint8_t> guardedsource::peek() {
+  if (stop_.load(std::memory_order_relaxed)) return {};
+  return inner_.peek();
+}
+
+workcrew::workcrew(unsigned workers, std::size_t jobsahead) : jobsahead_(std::max<std::size_t>(jobsahead, 1)) {
+  {
+    std::lock_guard registering(crewslock);
+    crews.push_back(this);
+  }
+  // Threads start with the signal mask of the thread that makes them.
+  signalhold held;
+  for (unsigned k = 0; k < std::max(workers, 1u); ++k) threads_.emplace_back([this, k] { work(k); });
+}
+
+workcrew::~workcrew() {
+  {
+    std::lock_guard registering(crewslock);
+    crews.erase(std::find(crews.begin(), crews.end(), this));
+  }
+  {
+    std::lock_guard hold(lock_);
+    ending_ = true;
+    for (auto& job : jobs_) stop(*job);
+    waiting_.clear();
+  }
+  jobwaiting_.notify_all();
+  room_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool workcrew::mayadd() const {
+  std::lock_guard hold(lock_);
+  return jobs_.size() < jobsahead_;
+}
+
+void workcrew::add(job work) {
+  auto job = std::make_unique<handoff>(*this);
+  job->work_ = std::move(work);
+  {
+    std::lock_guard hold(lock_);
+    waiting_.push_back(job.get());
+    jobs_.push_back(std::move(job));
+  }
+  jobwaiting_.notify_one();
+}
+
+bool workcrew::hasroom(const handoff& job, std::size_t size) const {
+  const handoff& oldest = *jobs_.front();
+  if (&job == &oldest) return job.keptbytes_ == 0 || job.keptbytes_ + size <= oldestallowance;
+  std::size_t others = keptbytes_ - oldest.keptbytes_;
+  return others == 0 || others + size <= keptbudget;
+}
+
+std::size_t workcrew::keptbytes() const {
+  std::lock_guard hold(lock_);
+  return keptbytes_;
+}
+
+unsigned workcrew::waitingforroom() const {
+  std::lock_guard hold(lock_);
+  return waitingforroom_;
+}
+
+void workcrew::stop(handoff& job) {
+  job.stopped_ = true;
+  keptbytes_ -= job.keptbytes_;
+  job.keptbytes_ = 0;
+  job.calls_.clear();
+  room_.notify_all();
+}
+
+void workcrew::work(unsigned worker) {
+  std::unique_lock hold(lock_);
+  for (;;) {
+    jobwaiting_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
+    if (ending_) return;
+    handoff* job = waiting_.front();
+    waiting_.pop_front();
+    ++working_;
+    hold.unlock();
+    status result;
+    try {
+      hostredirect redirect(*job);
+      result = job->work_(*job, worker);
+    } catch (const std::bad_alloc&) {
+      result = status::nomemory;
+    }
+    job->work_ = nullptr;
+    hold.lock();
+    job->done_ = true;
+    job->result_ = result;
+    --working_;
+    kept_.notify_one();
+    idle_.notify_all();
+  }
+}
+
+status workcrew::passon(enginehost& host, bytesink* output) {
+  std::unique_lock hold(lock_);
+  handoff& job = *jobs_.front();
+  bool refused = false;
+  for (;;) {
+    kept_.wait(hold, [&] { return !job.calls_.empty() || job.done_; });
+    if (job.calls_.empty()) break;
+    std::deque<keptcall> calls;
+    calls.swap(job.calls_);
+    keptbytes_ -= job.keptbytes_;
+    job.keptbytes_ = 0;
+    room_.notify_all();
+    // The host may take its time (a question, a paused window): the
+    // workers go on meanwhile.
+    hold.unlock();
+    for (const keptcall& call : calls) {
+      if (call.what != keptcall::kind::bytes)
+        ::passon(call, host);
+      else if (!refused)
+        refused = output == nullptr || !output->write(call.bytes.data(), call.bytes.size());
+    }
+    hold.lock();
+    if (refused && !job.stopped_) stop(job);
+  }
+  status result = refused ? status::writefailed : job.result_;
+  jobs_.pop_front();
+  room_.notify_all();  // the next job is the oldest now, with its own allowance
+  return result;
+}
+
+void workcrew::drop() {
+  std::unique_lock hold(lock_);
+  handoff& job = *jobs_.front();
+  stop(job);
+  if (auto taken = std::find(waiting_.begin(), waiting_.end(), &job); taken != waiting_.end())
+    waiting_.erase(taken);
+  else
+    kept_.wait(hold, [&] { return job.done_; });
+  jobs_.pop_front();
+  room_.notify_all();
+}
+
+void workcrew::halt() {
+  std::unique_lock hold(lock_);
+  for (auto& job : jobs_) {
+    stop(*job);
+    // A job no worker took ends here, as a stopped job ends.
+    if (auto taken = std::find(waiting_.begin(), waiting_.end(), job.get()); taken != waiting_.end()) {
+      waiting_.erase(taken);
+      job->done_ = true;
+      job->result_ = status::readfailed;
+    }
+  }
+  kept_.notify_one();
+  idle_.wait(hold, [&] { return working_ == 0; });
+}
+
+void workcrew::haltall() {
+  std::lock_guard registering(crewslock);
+  for (workcrew* crew : crews) crew->halt();
+}

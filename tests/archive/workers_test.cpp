@@ -1,0 +1,498 @@
+// Runs with workers against runs without: the same archive byte for byte,
+// the same restored files, and the same host calls in the same order,
+// progress and pause points included, whatever the number of workers. Then
+// the crew itself: jobs passed on in the order they were added, memory held
+// to its budget, and jobs stopped when the road no longer wants them.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "archive/archiveformat.h"
+#include "archive/createroad.h"
+#include "archive/extraction.h"
+#include "archive/runfiles.h"
+#include "archive/workcrew.h"
+#include "console/treecompare.h"
+#include "platform/files.h"
+#include "support/generateddata.h"
+#include "support/recordinghost.h"
+#include "support/silenthost.h"
+#include "support/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every call a run makes, pause points included, each as one line.
+class fullrecorder : public recordinghost {
+ public:
+  fullrecorder() { recordprogress = true; }
+  void pausepoint() override { calls.push_back({"pause", {}, 0, 0, 0, {}, {}}); }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> shown;
+    for (const recordedcall& call : calls) {
+      std::ostringstream line;
+      line << call.operation << ' ' << (call.point.coding ? 'c' : 'r') << call.point.value << ' ' << call.done << '/'
+           << call.total << '/' << call.extra << ' ' << static_cast<int>(call.result);
+      for (const std::string& text : call.texts) line << " [" << text << ']';
+      for (std::int64_t number : call.numbers) line << ' ' << number;
+      shown.push_back(line.str());
+    }
+    return shown;
+  }
+};
+
+// Where two call lists part, with a few calls of each around it.
+std::string firstdifference(const std::vector<std::string>& seen, const std::vector<std::string>& expected) {
+  std::size_t k = 0;
+  while (k < seen.size() && k < expected.size() && seen[k] == expected[k]) ++k;
+  if (k == seen.size() && k == expected.size()) return "none";
+  std::ostringstream shown;
+  shown << "at call " << k << " of " << seen.size() << " and " << expected.size() << "\n";
+  for (std::size_t j = k >= 3 ? k - 3 : 0; j < k + 4; ++j)
+    shown << (j < seen.size() ? seen[j] : "-") << "   |   " << (j < expected.size() ? expected[j] : "-") << "\n";
+  return shown.str();
+}
+
+std::string text(const generated::bytes& content) { return std::string(content.begin(), content.end()); }
+
+// A tree of every kind of data the coders meet, with file types the "-SEL"
+// policy sorts three ways, copies of one file, two files of one name in
+// different folders (which "-es" puts in one place), and a file larger than
+// one 64 KiB block of storing.
+void maketree(const tempfolder& folder) {
+  constexpr std::size_t size = 9 * 1024 + 21;
+  folder.write("in/prose.txt", text(generated::prose(size, 1)));
+  folder.write("in/markup.html", text(generated::markup(size, 2)));
+  folder.write("in/table.xls", text(generated::spreadsheet(size, 3)));
+  folder.write("in/code/program.exe", text(generated::executable(size, 4)));
+  folder.write("in/code/runs.dat", text(generated::runs(size, 5)));
+  folder.write("in/code/random.jpg", text(generated::random(140000, 6)));
+  folder.write("in/periodic.bin", text(generated::periodic(size, 7)));
+  folder.write("in/mix.bin", text(generated::binarymix(size, 8)));
+  folder.write("in/empty", "");
+  folder.write("in/one", "A");
+  folder.write("in/copies/prose.txt", text(generated::prose(size, 1)));
+  folder.write("in/copies/empty", "");
+  folder.write("in/zeros", std::string(5000, '\0'));
+}
+
+struct createdarchive {
+  status result;
+  std::map<std::string, std::string> files;  // what the run left in the folder, inputs aside
+  std::vector<std::string> calls;
+};
+
+struct extracted {
+  status result;
+  std::map<std::string, std::string> files;  // below the folder extracted into
+  std::vector<std::string> calls;
+};
+
+void expectsame(const extracted& crew, const extracted& alone) {
+  EXPECT_EQ(crew.result, alone.result);
+  EXPECT_TRUE(crew.files == alone.files);
+  EXPECT_EQ(firstdifference(crew.calls, alone.calls), "none");
+}
+
+}  // namespace
+
+class Workers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installhost(quiet);
+    maketree(folder);
+  }
+  void TearDown() override { installhost(quiet); }
+
+  // Runs `run` with a recorder installed and gives the calls it recorded.
+  std::vector<std::string> recorded(fullrecorder& recorder, const std::function<void()>& run) {
+    installhost(recorder);
+    run();
+    installhost(quiet);
+    return recorder.lines();
+  }
+
+  createdarchive create(const std::vector<std::string>& words, unsigned workers) {
+    // Reading a file may change its access time, which the archive keeps:
+    // every run starts from the same times.
+    for (const auto& item : fs::recursive_directory_iterator(folder.path() / "in")) {
+      const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
+      EXPECT_EQ(utimensat(AT_FDCWD, item.path().c_str(), times, 0), 0);
+    }
+    archivesettings options;
+    for (const std::string& word : words) EXPECT_TRUE(applyoptionword(*matchoptionword(word), options)) << word;
+    const std::string arguments[] = {folder / "arc", folder / "in"};
+    createdarchive made;
+    fullrecorder recorder;
+    made.calls = recorded(recorder, [&] {
+      createrun run(options);
+      run.workers = workers;
+      made.result = run.run(arguments);
+    });
+    made.files = treeof(folder.path());
+    for (auto it = made.files.begin(); it != made.files.end();)
+      it = it->first.starts_with("in") ? made.files.erase(it) : std::next(it);
+    return made;
+  }
+
+  // Extracts folder/arc (or its XML header) into folder/out, a new folder
+  // unless `keep`, with questions answered by `recorder`.
+  extracted extract(const archivesettings& options, unsigned workers, fullrecorder& recorder, bool xml = false,
+                    bool keep = false) {
+    const fs::path out = folder.path() / "out";
+    if (!keep) fs::remove_all(out);
+    archivesettings settings = options;
+    extracted made;
+    made.calls = recorded(recorder, [&] {
+      extractrun run(settings);
+      run.workers = workers;
+      run.basefolder = out.string();
+      made.result = xml ? run.extractxmlarchive(folder / "arc.xml", folder / "arc") : run.extractarchive(folder / "arc");
+    });
+    made.files = treeof(out);
+    return made;
+  }
+
+  silenthost quiet;
+  tempfolder folder;
+};
+
+
+
+namespace {
+
+const std::vector<std::vector<std::string>> optionsets = {
+    {},      {"-c1"}, {"-m1"},         {"-d1"},           {"-SEL"}, {"-nc"},
+    {"-h1"}, {"-es"}, {"-p:opensesame"}, {"-w:65536", "-c0"}, {"-w:1000"},
+};
+
+std::string named(const std::vector<std::string>& words) {
+  std::string name;
+  for (const std::string& word : words) name += word + " ";
+  return name;
+}
+
+}  // namespace
+
+TEST_F(Workers, CreateWritesTheSameArchiveAndCallsForAnyNumberOfWorkers) {
+  for (const std::vector<std::string>& words : optionsets) {
+    SCOPED_TRACE(named(words));
+    const createdarchive alone = create(words, 1);
+    ASSERT_EQ(alone.result, status::ok);
+    ASSERT_FALSE(alone.files.empty());
+    for (unsigned workers : {2u, 7u}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers");
+      fs::remove(folder.path() / "arc");
+      fs::remove(folder.path() / "arc.xml");
+      const createdarchive crew = create(words, workers);
+      EXPECT_EQ(crew.result, status::ok);
+      EXPECT_TRUE(crew.files == alone.files);
+      EXPECT_EQ(firstdifference(crew.calls, alone.calls), "none");
+    }
+    fs::remove(folder.path() / "arc");
+    fs::remove(folder.path() / "arc.xml");
+  }
+}
+
+TEST_F(Workers, ExtractionRestoresTheSameFilesWithTheSameCalls) {
+  for (const std::vector<std::string>& words : optionsets) {
+    SCOPED_TRACE(named(words));
+    ASSERT_EQ(create(words, 1).result, status::ok);
+    archivesettings options;
+    options.sequential = words == std::vector<std::string>{"-es"};
+    const bool xml = words == std::vector<std::string>{"-h1"};
+    auto run = [&](unsigned workers) {
+      fullrecorder recorder;
+      // "-es" puts both prose.txt and both empty in one folder: the second of each asks.
+      recorder.overwriteanswers = {overwriteanswer::Yes};
+      if (words == std::vector<std::string>{"-p:opensesame"}) recorder.passphrases = {"opensesame"};
+      return extract(options, workers, recorder, xml);
+    };
+    const extracted alone = run(1);
+    EXPECT_EQ(alone.result, status::ok);
+    EXPECT_EQ(alone.files.size(), options.sequential ? 12u : 16u);
+    for (unsigned workers : {2u, 7u}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers");
+      expectsame(run(workers), alone);
+    }
+    for (const char* name : {"arc", "arc.xml"}) fs::remove(folder.path() / name);
+  }
+}
+
+// Targets that are there before the run, or that an earlier entry makes
+// after a later one was prepared; the passphrase asked at the first
+// protected entry; a wrong one refusing every protected entry.
+TEST_F(Workers, QuestionsComeInEntryOrderBeforeAnyFileIsReplaced) {
+  ASSERT_EQ(create({"-p:opensesame"}, 1).result, status::ok);
+  struct questioncase {
+    std::vector<overwriteanswer> answers;
+    std::vector<std::string> passphrases;
+    bool sequential;
+  };
+  using enum overwriteanswer;
+  const questioncase cases[] = {
+      {{No, Yes, NotoAll}, {"opensesame"}, false},
+      {{Yes, No, YestoAll}, {"opensesame"}, true},
+      {{YestoAll}, {"wrong"}, false},
+      {{No, No, No, No, No, No}, {""}, true},
+  };
+  for (const questioncase& c : cases) {
+    SCOPED_TRACE("passphrase " + c.passphrases[0]);
+    archivesettings options;
+    options.sequential = c.sequential;
+    auto run = [&](unsigned workers) {
+      fs::remove_all(folder.path() / "out");
+      for (const char* there : {"out/in/prose.txt", "out/in/code/runs.dat", "out/in/one", "out/kavrel/table.xls"})
+        folder.write(there, "there before");
+      fullrecorder recorder;
+      recorder.overwriteanswers.assign(c.answers.begin(), c.answers.end());
+      recorder.passphrases.assign(c.passphrases.begin(), c.passphrases.end());
+      extracted made = extract(options, workers, recorder, false, true);
+      EXPECT_EQ(recorder.failures(status::wrongpassphrase) > 0, c.passphrases[0] != "opensesame");
+      return made;
+    };
+    expectsame(run(3), run(1));
+  }
+}
+
+// A record damaged in the middle of the header: the entries before it are
+// restored, the road ends at it, and what was prepared after it is not.
+TEST_F(Workers, DamagedRecordEndsTheRoadAtItsTurn) {
+  ASSERT_EQ(create({}, 1).result, status::ok);
+  // The name length of the eighth record: longer than any name.
+  std::size_t offset = archiveheadersize;
+  {
+    filehandle file(std::fopen((folder / "arc").c_str(), "rb"));
+    readfromfile reader(file.get());
+    archiveheader header;
+    ASSERT_EQ(reader.readheader(header), status::ok);
+    for (int k = 0; k < 7; ++k) {
+      fileentry entry;
+      ASSERT_EQ(reader.readentry(entry), status::ok);
+      offset += entryrecordlength(entry);
+    }
+  }
+  std::string archive = folder.read("arc");
+  archive[offset + 1] = archive[offset + 2] = '\x01';
+  folder.write("arc", archive);
+  fullrecorder recorder;
+  const extracted alone = extract({}, 1, recorder);
+  EXPECT_EQ(alone.result, status::badarchive);
+  EXPECT_EQ(recorder.messages(hostpoint::badarchive), 1);
+  EXPECT_EQ(std::count_if(alone.files.begin(), alone.files.end(), [](const auto& file) { return file.second != "<folder>"; }), 7);
+  fullrecorder crewrecorder;
+  expectsame(extract({}, 4, crewrecorder), alone);
+}
+
+namespace {
+
+// Removes a file once the inputs are indexed, so the run fails at it.
+class removingrecorder : public fullrecorder {
+ public:
+  explicit removingrecorder(fs::path victim) : victim_(std::move(victim)) {}
+  void showstatus(hostpoint point, hostvalues values) override {
+    if (point == hostpoint::totalsize) fs::remove(victim_);
+    fullrecorder::showstatus(point, values);
+  }
+
+ private:
+  fs::path victim_;
+};
+
+}  // namespace
+
+TEST_F(Workers, CreateEndsAtAFileThatCannotBeReadAndLeavesNothing) {
+  std::vector<std::string> calls;
+  for (unsigned workers : {1u, 5u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    removingrecorder recorder(folder.path() / "in/markup.html");
+    archivesettings options;
+    status result = status::ok;
+    std::vector<std::string> seen = recorded(recorder, [&] {
+      createrun run(options);
+      run.workers = workers;
+      result = run.run(std::vector<std::string>{folder / "arc", folder / "in"});
+    });
+    EXPECT_EQ(result, status::readfailed);
+    EXPECT_EQ(recorder.messages(hostpoint::inputopenerror), 1);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(folder.path())) left.push_back(item.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"in"});
+    if (workers == 1)
+      calls = seen;
+    else
+      EXPECT_EQ(firstdifference(seen, calls), "none");
+    folder.write("in/markup.html", text(generated::markup(9 * 1024 + 21, 2)));
+  }
+}
+
+// ---- The crew on its own ----
+
+namespace {
+
+// Zeros without end, 64 KiB at a time.
+class endlesssource final : public bytesource {
+ public:
+  std::span<const std::uint8_t> peek() override { return zeros_; }
+  void skip(std::size_t count) override { position_ += count; }
+  std::uint64_t position() const override { return position_; }
+  bool seek(std::uint64_t position) override {
+    position_ = position;
+    return true;
+  }
+  bool failed() const override { return false; }
+
+ private:
+  std::vector<std::uint8_t> zeros_ = std::vector<std::uint8_t>(65536, 0);
+  std::uint64_t position_ = 0;
+};
+
+// Reads a source guarded by the job's stop until it ends.
+status readuntilstopped(handoff& back) {
+  endlesssource endless;
+  guardedsource source(endless, back.stopped());
+  while (!source.peek().empty()) source.skip(source.peek().size());
+  return source.failed() ? status::readfailed : status::ok;
+}
+
+class collectingsink final : public bytesink {
+ public:
+  bool write(const std::uint8_t* bytes, std::size_t count) override {
+    if (refuse) return false;
+    received.insert(received.end(), bytes, bytes + count);
+    return true;
+  }
+  std::vector<std::uint8_t> received;
+  bool refuse = false;
+};
+
+void waituntil(const std::function<bool()>& condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+TEST(WorkCrew, JobsArePassedOnInTheOrderTheyWereAdded) {
+  workcrew crew(3, 8);
+  std::promise<void> lastended;
+  std::shared_future<void> waitforlast = lastended.get_future().share();
+  for (int k = 0; k < 3; ++k) {
+    crew.add([k, waitforlast, &lastended](handoff& back, unsigned) {
+      if (k == 0) waitforlast.wait();  // the first job ends last
+      for (int step = 0; step < 3; ++step) back.showstatus(hostpoint::entryread, {"job " + std::to_string(k)});
+      const std::uint8_t byte = static_cast<std::uint8_t>('a' + k);
+      back.write(&byte, 1);
+      if (k == 2) lastended.set_value();
+      return k == 1 ? status::corruptdata : status::ok;
+    });
+  }
+  fullrecorder recorder;
+  collectingsink sink;
+  EXPECT_EQ(crew.passon(recorder, &sink), status::ok);
+  EXPECT_EQ(crew.passon(recorder, &sink), status::corruptdata);
+  EXPECT_EQ(crew.passon(recorder, &sink), status::ok);
+  std::vector<std::string> expected;
+  for (int k = 0; k < 3; ++k)
+    for (int step = 0; step < 3; ++step) expected.push_back("status r" + std::to_string(static_cast<int>(hostpoint::entryread)) + " 0/0/0 0 [job " + std::to_string(k) + "]");
+  EXPECT_EQ(recorder.lines(), expected);
+  EXPECT_EQ(std::string(sink.received.begin(), sink.received.end()), "abc");
+}
+
+// A job far ahead of the road waits once it has kept its budget, however
+// much it has to write; the oldest job keeps its own allowance meanwhile.
+TEST(WorkCrew, JobsAheadWaitOnceTheBudgetIsKept) {
+  workcrew crew(2, 4);
+  constexpr std::size_t total = 3 * workcrew::keptbudget;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> wroteall{0};  // jobs that got everything kept: none should
+  crew.add([released, &wroteall](handoff& back, unsigned) {
+    std::vector<std::uint8_t> chunk(65536, 1);
+    for (std::size_t sent = 0; sent < 2 * workcrew::oldestallowance; sent += chunk.size()) back.write(chunk.data(), chunk.size());
+    ++wroteall;
+    released.wait();
+    return status::ok;
+  });
+  crew.add([&wroteall](handoff& back, unsigned) {
+    std::vector<std::uint8_t> chunk(65536, 2);
+    for (std::size_t sent = 0; sent < total; sent += chunk.size()) back.write(chunk.data(), chunk.size());
+    ++wroteall;
+    return status::ok;
+  });
+  waituntil([&] { return crew.waitingforroom() == 2 || wroteall > 0; });
+  EXPECT_EQ(wroteall, 0);
+  const std::size_t slack = 4 * 65536;  // a chunk each, and what a kept call costs beside its bytes
+  EXPECT_LE(crew.keptbytes(), workcrew::keptbudget + workcrew::oldestallowance + slack);
+  EXPECT_GE(crew.keptbytes(), workcrew::keptbudget);
+
+  silenthost quiet;
+  collectingsink sink;
+  std::thread road([&] {
+    EXPECT_EQ(crew.passon(quiet, &sink), status::ok);
+    EXPECT_EQ(crew.passon(quiet, &sink), status::ok);
+  });
+  release.set_value();
+  road.join();
+  ASSERT_EQ(sink.received.size(), 2 * workcrew::oldestallowance + total);
+  EXPECT_EQ(sink.received[2 * workcrew::oldestallowance - 1], 1);
+  EXPECT_EQ(sink.received[2 * workcrew::oldestallowance], 2);
+  EXPECT_EQ(sink.received.back(), 2);
+}
+
+TEST(WorkCrew, JobsTheRoadNoLongerWantsStop) {
+  silenthost quiet;
+  {
+    // Dropped while it runs.
+    workcrew crew(1, 2);
+    std::atomic<bool> started{false};
+    crew.add([&](handoff& back, unsigned) {
+      started = true;
+      return readuntilstopped(back);
+    });
+    waituntil([&] { return started.load(); });
+    crew.drop();
+  }
+  {
+    // Its bytes refused: the job stops and the road hears of the write.
+    workcrew crew(1, 2);
+    crew.add([](handoff& back, unsigned) {
+      const std::uint8_t byte = 0;
+      back.write(&byte, 1);
+      return readuntilstopped(back);
+    });
+    collectingsink refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(crew.passon(quiet, &refusing), status::writefailed);
+  }
+  {
+    // Halted for a host that ends the process: running jobs stop and
+    // waiting ones never start.
+    workcrew crew(1, 3);
+    std::atomic<bool> started{false}, secondran{false};
+    crew.add([&](handoff& back, unsigned) {
+      started = true;
+      return readuntilstopped(back);
+    });
+    crew.add([&](handoff&, unsigned) {
+      secondran = true;
+      return status::ok;
+    });
+    waituntil([&] { return started.load(); });
+    workcrew::haltall();
+    EXPECT_EQ(crew.passon(quiet), status::readfailed);
+    EXPECT_EQ(crew.passon(quiet), status::readfailed);
+    EXPECT_FALSE(secondran);
+  }
+}
