@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -155,12 +156,18 @@ struct inputfile {
 template <typename visitor>
 void eachbelow(int folder, const std::string& prefix, visitor&& visit) {
   std::vector<std::string> names;
-  if (DIR* listing = fdopendir(dup(folder))) {
-    while (const dirent* item = readdir(listing))
-      if (std::string_view(item->d_name) != "." && std::string_view(item->d_name) != "..")
-        names.emplace_back(item->d_name);
-    closedir(listing);
+  // A listing of its own: a duplicate descriptor would share the position
+  // the sandbox's open folders were last read to.
+  int own = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = own < 0 ? nullptr : fdopendir(own);
+  if (listing == nullptr) {
+    if (own >= 0) close(own);
+    return;
   }
+  while (const dirent* item = readdir(listing))
+    if (std::string_view(item->d_name) != "." && std::string_view(item->d_name) != "..")
+      names.emplace_back(item->d_name);
+  closedir(listing);
   for (const std::string& name : names) {
     struct stat status {};
     if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -243,8 +250,24 @@ class sandbox {
  private:
   int bottom() const { return dirfd(levels_.back()); }
 
+  // A process that ends without running its destructors (a crash, or
+  // libFuzzer's merge) leaves its sandbox: each new one removes those of
+  // processes that are gone.
+  static void removeabandoned(const std::filesystem::path& temp) {
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(temp, error)) {
+      std::string name = item.path().filename().string();
+      if (!name.starts_with(prefix)) continue;
+      long process = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (process > 0 && kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
+        std::filesystem::remove_all(item.path(), error);
+    }
+  }
+
   void build() {
-    root_ = (std::filesystem::temp_directory_path() / "kavrel-fuzz-XXXXXX").string();
+    std::filesystem::path temp = std::filesystem::temp_directory_path();
+    removeabandoned(temp);
+    root_ = (temp / (std::string(prefix) + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(root_.data()) == nullptr) std::abort();
     levels_.push_back(opendir(root_.c_str()));
     box_ = root_;
@@ -266,6 +289,8 @@ class sandbox {
     levels_.clear();
     rmdir(root_.c_str());
   }
+
+  static constexpr std::string_view prefix = "kavrel-fuzz-";
 
   std::string root_;
   std::string box_;
