@@ -370,17 +370,21 @@ class extractionhost : public silenthost {
 // it), bits 3-4 the answer to every overwrite question, bit 5 restore into a
 // folder "out" that the road makes (as the dialog program names one), bit 6
 // list, then restore each entry listed on its own (as the dialog program's
-// information window does).
+// information window does), bit 7 restore on the road's own thread alone,
+// else with `crew` workers: a fixed number, so that an input found on one
+// machine runs the same on any other.
 struct extractchoice {
+  static constexpr unsigned crew = 3;
   archivesettings options;
   overwriteanswer overwrite;
   bool intofolder, eachlisted, listonly;
+  unsigned workers;
 };
 inline extractchoice extractchoiceof(std::uint8_t choice) {
   constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll, overwriteanswer::No,
                                          overwriteanswer::NotoAll};
   extractchoice chosen{freshoptions((choice & 4) != 0), answers[(choice >> 3) & 3], (choice & 32) != 0,
-                       (choice & 64) != 0, (choice & 65) == 1};
+                       (choice & 64) != 0, (choice & 65) == 1, (choice & 128) != 0 ? 1 : extractchoice::crew};
   chosen.options.viewonly = (choice & 65) != 0;
   chosen.options.sequential = (choice & 2) != 0;
   return chosen;
@@ -400,6 +404,7 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
   extractionhost watcher(chosen.overwrite);
   installhost(watcher);
   extractrun extraction(chosen.options);
+  extraction.workers = chosen.workers;
   if (chosen.intofolder) extraction.basefolder = place.box() + "out";
   watcher.watch(extraction);
   static_cast<void>(run(extraction, place.box()));
