@@ -21,7 +21,8 @@ status readfromfile::invalid() {
 }
 
 bool readfromfile::readplain(std::uint8_t& byte) {
-  int c = std::fgetc(archive_);
+  // The reader's stream is its own, read on one thread.
+  int c = getc_unlocked(archive_);
   if (c == EOF) return false;
   byte = static_cast<std::uint8_t>(c);
   return true;

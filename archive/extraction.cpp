@@ -5,6 +5,8 @@
 // anywhere along the way refuses the entry.
 #include "archive/extraction.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <optional>
@@ -16,6 +18,42 @@
 #include "archive/xmlheader.h"
 #include "platform/files.h"
 #include "platform/workfiles.h"
+
+namespace {
+
+// Reads `bytes` at `position` of `source`; false when they are not all there.
+template <std::size_t count>
+bool readat(bytesource& source, std::uint64_t position, std::array<std::uint8_t, count>& bytes) {
+  if (!source.seek(position)) return false;
+  for (std::size_t got = 0; got < count;) {
+    std::span<const std::uint8_t> here = source.peek();
+    if (here.empty()) return false;
+    std::size_t take = std::min(here.size(), count - got);
+    std::copy_n(here.begin(), take, bytes.begin() + got);
+    source.skip(take);
+    got += take;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A stream of the file that holds the entries' data, for one thread, kept
+// from entry to entry: small entries that lie close together are read with
+// one read, into a buffer that stays.
+struct archivereader {
+  filehandle file;
+  std::unique_ptr<filesource> source;
+
+  bool open(const std::string& path) {
+    file = openinput(path);
+    source = file ? std::make_unique<filesource>(file.get()) : nullptr;
+    return source != nullptr;
+  }
+};
+
+extractrun::extractrun(archivesettings& options) : options_(options) {}
+extractrun::~extractrun() = default;
 
 void extractrun::skip(status reason, std::string_view subject) {
   host().showfailure(reason, subject);
@@ -36,17 +74,21 @@ bool makefolderpath(const std::string& path) {
 }  // namespace
 
 status extractrun::makebase() {
+  madefolders_.clear();
   if (options_.viewonly || makefolderpath(basefolder_)) return status::ok;
   host().showmessage(hostpoint::writeerror, {basefolder_});
   return status::writefailed;
 }
 
 // Creates the target's folders below the base one part at a time; false
-// (after its message) when a part is a link or cannot be made.
+// (after its message) when a part is a link or cannot be made. A folder
+// this run has made or found stays one: the run itself puts only regular
+// files in place, and never over a folder.
 bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
   folder = basefolder_;
   for (const std::string& part : target.folders) {
     folder = joinpath(folder, part);
+    if (madefolders_.contains(folder)) continue;
     if (islink(folder)) {
       host().showfailure(status::unsafeentry, currententry.path + currententry.filename);
       return false;
@@ -55,6 +97,7 @@ bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
       host().showmessage(hostpoint::writeerror, {folder});
       return false;
     }
+    madefolders_.insert(folder);
   }
   return true;
 }
@@ -80,9 +123,7 @@ status extractrun::preparedata(unpackvalues& values, std::uint64_t& position) {
   if (currententry.mode != 1) return status::ok;
   if (currententry.protection == protectfiles || currententry.protection == protectnames) {
     values.unpackprotected = true;
-    if (fseeko(data_, static_cast<off_t>(position), SEEK_SET) != 0 ||
-        std::fread(currententry.passrecord.data(), 1, passrecordsize, data_) != passrecordsize)
-      return status::truncatedarchive;
+    if (!readat(*data_->source, position, currententry.passrecord)) return status::truncatedarchive;
     position += passrecordsize;
     if (!checkpassphrase(options_, currententry)) return status::wrongpassphrase;
     values.unpackkey = contentkey(options_.passphrase, currententry.passrecord);
@@ -101,17 +142,16 @@ bool extractrun::needspassphrase() const {
 
 namespace {
 
-// Restores `entry`'s data from `input` at `position` into `output`,
-// reporting to `host`; ok, or the reason after its message. Once `stop` is
-// set the input ends.
-status restoreentry(std::FILE* input, std::uint64_t position, std::FILE* output, const fileentry& entry,
+// Restores `entry`'s data from `input` (none when the archive could not be
+// opened) at `position` into `output`, reporting to `host`; ok, or the
+// reason after its message. Once `stop` is set the input ends.
+status restoreentry(bytesource* input, std::uint64_t position, std::FILE* output, const fileentry& entry,
                     const unpackvalues& values, const std::string& targetpath, const std::string& archivepath,
                     enginehost& host, const std::atomic<bool>& stop) {
   host.showprogress(hostpoint::extractstart, 0, 0);
   status result = status::readfailed;
-  if (input != nullptr && fseeko(input, static_cast<off_t>(position), SEEK_SET) == 0) {
-    filesource file(input);
-    guardedsource source(file, stop);
+  if (input != nullptr && input->seek(position)) {
+    guardedsource source(*input, stop);
     filesink sink(output);
     result = entry.mode == 1 ? restorecompressed(source, sink, entry, values, host)
                              : storedata(source, sink, entry.filesize, host);
@@ -140,6 +180,11 @@ status extractrun::placetarget(const entrytarget& target, std::string& targetpat
   }
   targetpath = joinpath(folder, target.name);
   return status::ok;
+}
+
+bool extractrun::usedata(const std::string& path) {
+  data_ = std::make_unique<archivereader>();
+  return data_->open(path);
 }
 
 bool extractrun::keepexisting(const std::string& targetpath) {
@@ -185,8 +230,8 @@ status extractrun::writetarget(const std::string& targetpath, bool ask) {
   status result = stagedata(targetpath, values, position, staged);
   const std::atomic<bool> neverstop{false};
   if (result == status::ok)
-    result = restoreentry(data_, position, staged.stream(), currententry, values, targetpath, archivepath_, host(),
-                          neverstop);
+    result = restoreentry(data_->source.get(), position, staged.stream(), currententry, values, targetpath, archivepath_,
+                          host(), neverstop);
   return finishtarget(result, staged, targetpath);
 }
 
@@ -231,7 +276,8 @@ namespace {
 std::size_t entriesaheadfor(unsigned workers) { return std::min<std::size_t>(4 * std::size_t{workers} + 4, 128); }
 }  // namespace
 
-bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, aheadentry& ahead) {
+bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew,
+                         std::vector<archivereader>& readers, aheadentry& ahead) {
   {
     hostredirect kept(ahead.target);
     ahead.read = readnext(currententry);
@@ -256,9 +302,17 @@ bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workc
   ahead.entry = currententry;  // with the passrecord read
   ahead.job = true;
   crew.add([entry = ahead.entry, values, position, output = ahead.stagedfile.stream(), target = ahead.targetpath,
-            archive = archivepath_](handoff& back, unsigned) {
-    filehandle input = openinput(archive);
-    return restoreentry(input.get(), position, output, entry, values, target, archive, back, back.stopped());
+            archive = archivepath_, &readers](handoff& back, unsigned worker) {
+    archivereader& reader = readers[worker];
+    if (!reader.source) reader.open(archive);
+    status result = restoreentry(reader.source.get(), position, output, entry, values, target, archive, back,
+                                 back.stopped());
+    // The last bytes are written here, not when the road closes the file
+    // (a failure stays on the stream, for the road to find).
+    std::fflush(output);
+    // A stream that failed once is not trusted again.
+    if (reader.source && reader.source->failed()) reader = {};
+    return result;
   });
   return true;
 }
@@ -276,14 +330,15 @@ void extractrun::finishahead(aheadentry& ahead, workcrew& crew) {
 status extractrun::extractahead(const entryreader& readnext) {
   const std::size_t aheadlimit = entriesaheadfor(workers);
   std::deque<aheadentry> ahead;
-  // Ends before the entries whose files its jobs write.
+  std::vector<archivereader> readers(workers);  // each used by its own worker
+  // Ends before the entries whose files its jobs write and the streams they read.
   workcrew crew(workers, aheadlimit);
   std::uint32_t prepared = 0;
   bool readable = true;
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     while (readable && prepared < openheader.files &&
            (ahead.empty() || (ahead.size() < aheadlimit && crew.mayadd())))
-      readable = prepare(prepared++, readnext, crew, ahead.emplace_back());
+      readable = prepare(prepared++, readnext, crew, readers, ahead.emplace_back());
     aheadentry& turn = ahead.front();
     currententry = turn.entry;
     turn.target.passon(host());
@@ -306,15 +361,13 @@ status extractrun::extractentries(const entryreader& readnext) {
 }
 
 status extractrun::extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname) {
-  filehandle data = openinput(datapath);
-  if (!data) {
+  if (!usedata(datapath)) {
     host().showmessage(hostpoint::headeropenerror, {datapath});
     return status::readfailed;
   }
   road_ = extractroad::archive;
   basefolder_ = basefolder.empty() ? extractionfolder(datapath) : basefolder;
   archivepath_ = datapath;
-  data_ = data.get();
   currententry = entry;
   std::optional<entrytarget> target = entrytargetof(entry.path, entry.filename);
   if (!target) {
@@ -353,15 +406,13 @@ status extractrun::extractarchive(const std::string& archivepath) {
     return status::readfailed;
   }
   // The entry records are read in order; their data through a stream of its own.
-  filehandle data = openinput(archivepath);
-  if (!data) {
+  if (!usedata(archivepath)) {
     host().showmessage(hostpoint::archiveopenerror, {archivepath});
     return status::readfailed;
   }
   road_ = extractroad::archive;
   basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
   archivepath_ = archivepath;
-  data_ = data.get();
 
   readfromfile reader(archive.get());
   if (status read = reader.readheader(openheader); read != status::ok) return read;
@@ -390,20 +441,18 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
     return status::readfailed;
   }
   // A listing reads the header alone, so a header without data can be listed.
-  filehandle data;
+  data_.reset();
   std::optional<std::uint64_t> datasize;
   if (!options_.viewonly) {
-    data = openinput(datapath);
-    if (!data) {
+    if (!usedata(datapath)) {
       host().showmessage(hostpoint::headeropenerror, {datapath});
       return status::readfailed;
     }
-    datasize = sizeofopen(data.get());
+    datasize = sizeofopen(data_->file.get());
   }
   road_ = extractroad::xmlheader;
   basefolder_ = basefolder.empty() ? extractionfolder(headerpath) : basefolder;
   archivepath_ = datapath;
-  data_ = data.get();
 
   readfromxml reader(header.get(), datasize);
   if (status read = reader.readheader(openheader); read != status::ok) return read;

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
@@ -23,6 +26,7 @@
 
 struct entrytarget;
 struct aheadentry;
+struct archivereader;
 class workfile;
 class workcrew;
 
@@ -33,7 +37,8 @@ enum class overwritechoice { yes, yestoall, no, notoall };
 class extractrun {
  public:
   // The options are the caller's: a passphrase the run asks for is kept there.
-  explicit extractrun(archivesettings& options) : options_(options) {}
+  explicit extractrun(archivesettings& options);
+  ~extractrun();
 
   // The "-d" road on the binary archive at `archivepath`.
   status extractarchive(const std::string& archivepath);
@@ -81,7 +86,8 @@ class extractrun {
   // (a question, moving its file into place) is done.
   status extractahead(const entryreader& readnext);
   // Prepares the next entry ahead; false when it could not be read.
-  bool prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, aheadentry& ahead);
+  bool prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, std::vector<archivereader>& readers,
+               aheadentry& ahead);
   void finishahead(aheadentry& ahead, workcrew& crew);
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
@@ -112,6 +118,9 @@ class extractrun {
   status preparedata(unpackvalues& values, std::uint64_t& position);
   // Whether restoring the entry would ask for the passphrase.
   bool needspassphrase() const;
+  // Reads the entries' data from the file at `path` from now on (none
+  // for a listing); false when it cannot be opened.
+  bool usedata(const std::string& path);
   // Moves a restored file into place and says what became of the entry.
   status finishtarget(status restored, workfile& staged, const std::string& targetpath);
   void skip(status reason, std::string_view subject);
@@ -121,8 +130,9 @@ class extractrun {
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
   std::string basefolder_;   // targets lie below it
+  std::unordered_set<std::string> madefolders_;  // below it, made or found by this road
   std::string archivepath_;  // named in messages about the archive's data, and read by jobs
-  std::FILE* data_ = nullptr;  // the archive's data, for this thread
+  std::unique_ptr<archivereader> data_;  // the entries' data, read on this thread
   bool skipped_ = false;
 };
 

@@ -36,7 +36,7 @@ void handoff::keep(keptcall&& call) {
   calls_.push_back(std::move(call));
   keptbytes_ += size;
   crew_.keptbytes_ += size;
-  if (this == crew_.jobs_.front().get()) crew_.kept_.notify_one();
+  if (crew_.roadwaiting_ && this == crew_.jobs_.front().get()) crew_.kept_.notify_one();
 }
 
 std::span<const std::uint8_t> guardedsource::peek() {
@@ -78,12 +78,17 @@ bool workcrew::mayadd() const {
 void workcrew::add(job work) {
   auto job = std::make_unique<handoff>(*this);
   job->work_ = std::move(work);
+  bool wake = false;
   {
     std::lock_guard hold(lock_);
     waiting_.push_back(job.get());
     jobs_.push_back(std::move(job));
+    // Waking a thread costs more than a small file's job: while the busy
+    // workers can soon take what waits, the road does not stop to wake one
+    // (before it waits itself, it wakes what the waiting jobs need).
+    wake = idleworkers_ > 0 && waiting_.size() > working_;
   }
-  jobwaiting_.notify_one();
+  if (wake) jobwaiting_.notify_one();
 }
 
 bool workcrew::hasroom(const handoff& job, std::size_t size) const {
@@ -108,13 +113,27 @@ void workcrew::stop(handoff& job) {
   keptbytes_ -= job.keptbytes_;
   job.keptbytes_ = 0;
   job.calls_.clear();
-  room_.notify_all();
+  freedroom();
+}
+
+void workcrew::freedroom() {
+  if (waitingforroom_ > 0) room_.notify_all();
+}
+
+void workcrew::roadwaits(std::unique_lock<std::mutex>& hold, const std::function<bool()>& ready) {
+  if (ready()) return;
+  for (std::size_t k = std::min<std::size_t>(idleworkers_, waiting_.size()); k > 0; --k) jobwaiting_.notify_one();
+  roadwaiting_ = true;
+  kept_.wait(hold, ready);
+  roadwaiting_ = false;
 }
 
 void workcrew::work(unsigned worker) {
   std::unique_lock hold(lock_);
   for (;;) {
+    ++idleworkers_;
     jobwaiting_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
+    --idleworkers_;
     if (ending_) return;
     handoff* job = waiting_.front();
     waiting_.pop_front();
@@ -132,8 +151,8 @@ void workcrew::work(unsigned worker) {
     job->done_ = true;
     job->result_ = result;
     --working_;
-    kept_.notify_one();
-    idle_.notify_all();
+    if (roadwaiting_) kept_.notify_one();
+    if (halting_) idle_.notify_all();
   }
 }
 
@@ -142,13 +161,13 @@ status workcrew::passon(enginehost& host, bytesink* output) {
   handoff& job = *jobs_.front();
   bool refused = false;
   for (;;) {
-    kept_.wait(hold, [&] { return !job.calls_.empty() || job.done_; });
+    roadwaits(hold, [&] { return !job.calls_.empty() || job.done_; });
     if (job.calls_.empty()) break;
     std::deque<keptcall> calls;
     calls.swap(job.calls_);
     keptbytes_ -= job.keptbytes_;
     job.keptbytes_ = 0;
-    room_.notify_all();
+    freedroom();
     // The host may take its time (a question, a paused window): the
     // workers go on meanwhile.
     hold.unlock();
@@ -163,7 +182,7 @@ status workcrew::passon(enginehost& host, bytesink* output) {
   }
   status result = refused ? status::writefailed : job.result_;
   jobs_.pop_front();
-  room_.notify_all();  // the next job is the oldest now, with its own allowance
+  freedroom();  // the next job is the oldest now, with its own allowance
   return result;
 }
 
@@ -171,12 +190,13 @@ void workcrew::drop() {
   std::unique_lock hold(lock_);
   handoff& job = *jobs_.front();
   stop(job);
-  if (auto taken = std::find(waiting_.begin(), waiting_.end(), &job); taken != waiting_.end())
+  if (auto taken = std::find(waiting_.begin(), waiting_.end(), &job); taken != waiting_.end()) {
     waiting_.erase(taken);
-  else
-    kept_.wait(hold, [&] { return job.done_; });
+  } else {
+    roadwaits(hold, [&] { return job.done_; });
+  }
   jobs_.pop_front();
-  room_.notify_all();
+  freedroom();
 }
 
 void workcrew::halt() {
@@ -190,8 +210,10 @@ void workcrew::halt() {
       job->result_ = status::readfailed;
     }
   }
-  kept_.notify_one();
+  if (roadwaiting_) kept_.notify_one();  // its job may be one that ended here
+  halting_ = true;
   idle_.wait(hold, [&] { return working_ == 0; });
+  halting_ = false;
 }
 
 void workcrew::haltall() {

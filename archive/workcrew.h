@@ -123,6 +123,11 @@ class workcrew {
   bool hasroom(const handoff& job, std::size_t size) const;
   // Under the lock: drops what `job` kept and makes it drop what follows.
   void stop(handoff& job);
+  // Under the lock: wakes the jobs that wait for room.
+  void freedroom();
+  // Under the lock: the road waits until `ready`, with a worker awake for
+  // every job that waits to be taken.
+  void roadwaits(std::unique_lock<std::mutex>& hold, const std::function<bool()>& ready);
   void halt();
 
   mutable std::mutex lock_;
@@ -135,6 +140,11 @@ class workcrew {
   std::size_t keptbytes_ = 0;
   unsigned working_ = 0;
   unsigned waitingforroom_ = 0;
+  // Who waits, so that nobody is woken for nothing: a wake-up costs more
+  // than a small file's job.
+  unsigned idleworkers_ = 0;
+  bool roadwaiting_ = false;
+  bool halting_ = false;
   bool ending_ = false;
   const std::size_t jobsahead_;
   std::vector<std::thread> threads_;

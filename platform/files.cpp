@@ -153,7 +153,7 @@ bool mayreplace(const std::string& path) {
 
 filehandle withbuffer(std::FILE* file) {
   if (file == nullptr) return nullptr;
-  auto buffer = std::make_unique<char[]>(streambuffersize);
+  auto buffer = std::make_unique_for_overwrite<char[]>(streambuffersize);
   if (std::setvbuf(file, buffer.get(), _IOFBF, streambuffersize) != 0) return filehandle(file);
   return filehandle(file, fileclose{buffer.release()});
 }

@@ -232,24 +232,31 @@ TEST_F(Workers, ExtractionRestoresTheSameFilesWithTheSameCalls) {
 }
 
 // Targets that are there before the run, or that an earlier entry makes
-// after a later one was prepared; the passphrase asked at the first
-// protected entry; a wrong one refusing every protected entry.
+// after a later one was restored ahead (under "-es" the copies meet their
+// originals, and one of them holds other bytes); the passphrase asked at
+// the first protected entry; a wrong one refusing every protected entry.
 TEST_F(Workers, QuestionsComeInEntryOrderBeforeAnyFileIsReplaced) {
-  ASSERT_EQ(create({"-p:opensesame"}, 1).result, status::ok);
+  folder.write("in/copies/one", "B");
   struct questioncase {
     std::vector<overwriteanswer> answers;
-    std::vector<std::string> passphrases;
+    std::string passphrase;  // the archive's and the one given: none, or a right or a wrong one
     bool sequential;
   };
   using enum overwriteanswer;
   const questioncase cases[] = {
-      {{No, Yes, NotoAll}, {"opensesame"}, false},
-      {{Yes, No, YestoAll}, {"opensesame"}, true},
-      {{YestoAll}, {"wrong"}, false},
-      {{No, No, No, No, No, No}, {""}, true},
+      {{No, Yes, NotoAll}, "", true},
+      {{Yes, No, No, YestoAll}, "", true},
+      {{No, Yes, NotoAll}, "opensesame", false},
+      {{Yes, No, YestoAll}, "opensesame", true},
+      {{YestoAll}, "wrong", false},
+      {{No, No, No, No, No, No}, "-", true},
   };
   for (const questioncase& c : cases) {
-    SCOPED_TRACE("passphrase " + c.passphrases[0]);
+    SCOPED_TRACE("passphrase " + c.passphrase + (c.sequential ? ", -es" : ""));
+    const bool protect = !c.passphrase.empty();
+    fs::remove(folder.path() / "arc");
+    ASSERT_EQ(create(protect ? std::vector<std::string>{"-p:opensesame"} : std::vector<std::string>{}, 1).result,
+              status::ok);
     archivesettings options;
     options.sequential = c.sequential;
     auto run = [&](unsigned workers) {
@@ -258,12 +265,63 @@ TEST_F(Workers, QuestionsComeInEntryOrderBeforeAnyFileIsReplaced) {
         folder.write(there, "there before");
       fullrecorder recorder;
       recorder.overwriteanswers.assign(c.answers.begin(), c.answers.end());
-      recorder.passphrases.assign(c.passphrases.begin(), c.passphrases.end());
+      if (protect) recorder.passphrases = {c.passphrase == "-" ? "" : c.passphrase};
       extracted made = extract(options, workers, recorder, false, true);
-      EXPECT_EQ(recorder.failures(status::wrongpassphrase) > 0, c.passphrases[0] != "opensesame");
+      EXPECT_EQ(recorder.failures(status::wrongpassphrase) > 0, protect && c.passphrase != "opensesame");
+      if (c.sequential && c.passphrase != "-") {
+        const auto asked = std::find(made.calls.begin(), made.calls.end(),
+                                     "overwrite r-1 0/0/0 0 [" + (folder.path() / "out/kavrel/one").string() + "]");
+        EXPECT_NE(asked, made.calls.end());
+      }
       return made;
     };
     expectsame(run(3), run(1));
+  }
+}
+
+// Entries may name their data anywhere in the data section, in any order,
+// overlapping or shared: each stream of the archive that a thread keeps
+// from entry to entry reads every entry's own bytes, whatever it read
+// before, across the edges of its buffer.
+TEST_F(Workers, EntriesReadTheirDataWhereverItLies) {
+  const generated::bytes data = generated::random(300000, 9);
+  struct stretch {
+    std::uint32_t offset, size;
+  };
+  std::vector<stretch> stretches = {
+      {299999, 1},  {0, 65536},   {65536, 65537}, {1, 0},        {131072, 2},    {131000, 100}, {0, 300000},
+      {150000, 1},  {149999, 3},  {65535, 2},     {65535, 1},    {131073, 5000}, {0, 1},        {299990, 10},
+      {200000, 99999}, {200000, 99999}, {100, 65536},
+  };
+  for (std::uint32_t k = 0; k < 40; ++k) stretches.push_back({(k * 104729u) % 290000u, (k * k * 37u) % 9000u});
+  std::vector<fileentry> entries;
+  std::map<std::string, std::string> expected;
+  for (const stretch& s : stretches) {
+    fileentry entry;
+    entry.filename = "f" + std::to_string(entries.size());
+    entry.path = "\\";
+    entry.filetype = " ";
+    entry.filesize = s.size;
+    entry.identity = static_cast<std::uint32_t>(stretches.size() + 2);
+    entry.filepointer = s.offset;
+    entry.attributes = {'-', '-', '-', 'A'};
+    entries.push_back(entry);
+    expected[entry.filename] = std::string(data.begin() + s.offset, data.begin() + s.offset + s.size);
+  }
+  folder.write("data", text(data));
+  archiveheader header;
+  header.files = static_cast<std::uint32_t>(entries.size());
+  header.compressedsize = header.eoapointer = data.size();
+  {
+    filehandle archive(std::fopen((folder / "arc").c_str(), "wb"));
+    ASSERT_EQ(writearchiveheader(header, entries, folder / "data", archive.get(), "arc", 0), status::ok);
+  }
+  for (unsigned workers : {1u, 2u, 7u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    fullrecorder recorder;
+    const extracted made = extract({}, workers, recorder);
+    EXPECT_EQ(made.result, status::ok);
+    EXPECT_TRUE(made.files == expected);
   }
 }
 

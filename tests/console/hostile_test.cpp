@@ -132,6 +132,22 @@ TEST(HostileArchive, LinkPlantedAsAFolderRefusesTheEntry) {
   setup.expectoutsideuntouched();
 }
 
+// A folder the run made stays a folder for the rest of the run: a file
+// entry of the same name fails, whatever the answer, and the entries after
+// it still land inside.
+TEST(HostileArchive, FileNamedLikeAFolderTheRunMadeLeavesItAFolder) {
+  hostilesetup setup;
+  setup.putarchive(handmadearchive(
+      {{"\\sub\\", "a", "first"}, {"\\", "sub", "a file"}, {"\\sub\\", "b", "second"}, {"\\sub\\", "a", "third"}}));
+  kavrelcresult result = setup.extract("1111");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_TRUE(fs::is_directory(setup.folder.path() / "target" / "sub"));
+  EXPECT_EQ(setup.folder.read("target/sub/a"), "third");
+  EXPECT_EQ(setup.folder.read("target/sub/b"), "second");
+  setup.expectoutsideuntouched();
+  setup.expectnostagedfiles();
+}
+
 TEST(HostileArchive, LinkPlantedAsTheTargetIsReplacedNotFollowed) {
   hostilesetup setup;
   fs::create_symlink(setup.folder.path() / "outside" / "victim", setup.folder.path() / "target" / "x.txt");
