@@ -11,6 +11,10 @@
 // --whiten codes the files with every 512-byte stretch XORed with a key of
 // its own, which makes text look binary to the engine, so that its normal
 // coding measures the block coder with its window.
+//
+//   kavrel_bench --folder [--rounds R] [--copies N] [FOLDER]
+//
+// measures the whole program on a folder instead (bench/foldermode.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "bench/codecs.h"
+#include "bench/foldermode.h"
 #include "bench/measurement.h"
 #include "bench/memoryprobe.h"
 #include "bench/report.h"
@@ -41,6 +46,10 @@ measurement measure(const codec& coder, const sample& file, double seconds) {
 }
 
 int run(int argc, char** argv) {
+  if (argc > 1 && argv[1] == foldermodeargument)
+    return runfoldermode(std::vector<std::string_view>(argv + 2, argv + argc));
+  if (argc > 1 && argv[1] == folderprobeargument)
+    return runfolderprobe(std::vector<std::string_view>(argv + 2, argv + argc));
   std::vector<codec> allcoders = benchmarkcodecs();
   if (argc > 1 && argv[1] == memoryprobeargument)
     return runmemoryprobe(allcoders, std::vector<std::string_view>(argv + 2, argv + argc));
