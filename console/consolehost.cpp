@@ -38,17 +38,6 @@ constexpr const char* usagelines[] = {
     "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n",
 };
 
-// Values of a call, read defensively: a missing value prints as empty or 0.
-std::string textat(hostvalues values, std::size_t k) {
-  return k < values.size() && values[k].istext() ? std::string(values[k].text()) : std::string();
-}
-std::int64_t numberat(hostvalues values, std::size_t k) {
-  return k < values.size() && !values[k].istext() ? values[k].number() : 0;
-}
-std::int32_t number32at(hostvalues values, std::size_t k) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(numberat(values, k)));
-}
-
 bool printsdecodeprogress(decodername decoder, std::uint64_t bytesout) {
   switch (decoder) {
     case decodername::tail:

@@ -60,6 +60,14 @@ class hostvalue {
 
 using hostvalues = std::span<const hostvalue>;
 
+// Value k of a call, read defensively, as every host reads them: a value
+// that is missing or of the other kind reads as an empty text or 0.
+std::string textat(hostvalues values, std::size_t k);
+std::int64_t numberat(hostvalues values, std::size_t k);
+// The number's low 32 bits as a signed value, as a 32-bit field shows it
+// (an identity with all bits set reads -1).
+std::int32_t number32at(hostvalues values, std::size_t k);
+
 class codinghost {
  public:
   virtual ~codinghost() = default;

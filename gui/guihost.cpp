@@ -15,16 +15,6 @@ namespace {
 
 constexpr const char* errorcaption = "Error message";
 
-std::string textat(hostvalues values, std::size_t k) {
-  return k < values.size() && values[k].istext() ? std::string(values[k].text()) : std::string();
-}
-std::int64_t numberat(hostvalues values, std::size_t k) {
-  return k < values.size() && !values[k].istext() ? values[k].number() : 0;
-}
-std::int32_t number32at(hostvalues values, std::size_t k) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(numberat(values, k)));
-}
-
 }  // namespace
 
 guimessage guimessagefor(codingpoint point, hostvalues values) {
