@@ -116,29 +116,10 @@ std::string failuretext() {
 // carry from one run to the next.
 archivesettings options;
 
-}  // namespace
-
-void SetExtractBaseFolder(const std::string& folder) { g_extractBaseFolder = folder; }
-
-archivesettings& ArchiverOptions() { return options; }
-
-std::string RunArchiver(const std::vector<std::string>& argv) {
-  RunGuard run;
-  if (!run.started()) return {};
-  options.viewonly = 0;
-  g_ownProgressDialog = 0;
-  std::span<const std::string> arguments(argv);
-  if (!arguments.empty()) arguments = arguments.subspan(1);
-  if (g_progressDialog != nullptr) {
-    g_progressDialog->SetDlgItemText(commandlinefield, echoof(arguments));
-    g_progressDialog->PumpMessages();
-  }
-  setauthor(options, authortext(defaultauthor));
-  if (arguments.empty()) return "no args";
-
-  runending ending(options);
+// One run past its first steps: the road the arguments name, and the text
+// its log shows.
+std::string runcommand(std::span<const std::string> arguments) {
   auto start = std::chrono::steady_clock::now();
-  clearlastguimessage();
   commandplan plan = plancommand(arguments, options, vocabulary::dialog);
   if (plan.ownprogresswindow) openownwindow();
   if (options.viewonly && g_infoDialog != nullptr && g_infoDialog->m_fileList != nullptr)
@@ -185,4 +166,32 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
                         static_cast<std::uint32_t>(header.eoapointer),
                         elapsed.count()};
   return summarytext(summary, summarylayout::window);
+}
+
+}  // namespace
+
+void SetExtractBaseFolder(const std::string& folder) { g_extractBaseFolder = folder; }
+
+archivesettings& ArchiverOptions() { return options; }
+
+std::string RunArchiver(const std::vector<std::string>& argv) {
+  RunGuard run;
+  if (!run.started()) return {};
+  options.viewonly = 0;
+  g_ownProgressDialog = 0;
+  std::span<const std::string> arguments(argv);
+  if (!arguments.empty()) arguments = arguments.subspan(1);
+  if (g_progressDialog != nullptr) {
+    g_progressDialog->SetDlgItemText(commandlinefield, echoof(arguments));
+    g_progressDialog->PumpMessages();
+  }
+  setauthor(options, authortext(defaultauthor));
+  if (arguments.empty()) return "no args";
+
+  runending ending(options);
+  clearlastguimessage();
+  takeguinotes();  // left by commands that keep no log
+  std::string outcome = runcommand(arguments);
+  // What the run left out stands in the log before its outcome.
+  return takeguinotes() + outcome;
 }

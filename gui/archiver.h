@@ -18,8 +18,9 @@
 // information window (g_infoDialog). Returns "no args", "Decompress
 // Completed\r\n" ("-d"), "Decompressed Completed\r\n" ("-de"), "No file for
 // Processing" (only option words), the create run's summary, or the text of
-// the error that ended the run. While another run is in progress it starts
-// nothing and returns an empty text.
+// the error that ended the run, after a line for each file the run left out
+// (not archived, or an existing file kept). While another run is in
+// progress it starts nothing and returns an empty text.
 std::string RunArchiver(const std::vector<std::string>& arguments);
 
 // The folder the extraction roads write below when the progress window

@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "gui/formattext.h"
 #include "gui/infodialog.h"
@@ -14,6 +15,16 @@
 namespace {
 
 constexpr const char* errorcaption = "Error message";
+
+std::string lastmessage;
+std::string notes;
+
+// What a run leaves out shows on the file line, and stays for the run's
+// log: the line is soon replaced by the next file's.
+void note(const std::string& text) {
+  SetFileStatus(text);
+  notes += text + "\r\n";
+}
 
 }  // namespace
 
@@ -173,6 +184,19 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       SetFileStatus(formattext("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
       SetCountStatus(formattext("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
       break;
+    case hostpoint::entryextracted:
+    case hostpoint::xmlentryextracted:
+      SetFileProgress(100);  // the file is in place
+      break;
+    case hostpoint::runfile:
+      note(formattext("Skipped [ %s ]: a work file of an archiver run", textat(values, 0).c_str()));
+      break;
+    case hostpoint::notregular:
+      note(formattext("Skipped [ %s ]: not a regular file", textat(values, 0).c_str()));
+      break;
+    case hostpoint::entrykept:
+      note(formattext("Skipped [ %s ]: the file there is kept", textat(values, 0).c_str()));
+      break;
     default:
       break;
   }
@@ -192,8 +216,6 @@ void guihost::pausepoint() {
 
 namespace {
 
-std::string lastmessage;
-
 void show(const guimessage& message) {
   if (!message.text.empty()) lastmessage = message.text;
   if (message.standardoutput) {
@@ -210,6 +232,7 @@ void show(const guimessage& message) {
 
 const std::string& lastguimessage() { return lastmessage; }
 void clearlastguimessage() { lastmessage.clear(); }
+std::string takeguinotes() { return std::exchange(notes, {}); }
 
 void guihost::showmessage(codingpoint point, hostvalues values) { show(guimessagefor(point, values)); }
 void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values)); }

@@ -1,6 +1,6 @@
 // The dialog program's engine host: progress and status go to the progress
 // window's hooks, errors to message boxes, the two questions to the prompt
-// dialogs. Every rendering ends in a (throttled) pump of the window events,
+// dialogs, and the files a run leaves out to its notes as well. Every rendering ends in a (throttled) pump of the window events,
 // so Pause and Cancel act inside host calls.
 #pragma once
 
@@ -53,3 +53,6 @@ guimessage guimessagefor(status result, std::string_view subject);
 // output), so that a run which ended on it can say why.
 const std::string& lastguimessage();
 void clearlastguimessage();
+// What runs left out since the last call (files not archived, existing
+// files kept), a line each ending in CR LF; none are left after the call.
+std::string takeguinotes();

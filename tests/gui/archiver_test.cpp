@@ -1,6 +1,8 @@
 // The dialog program's engine main on real temporary archives: the echo of
 // the run's arguments, its result texts, the options that go back to their
 // defaults after each run and those that stay for the next.
+#include <sys/stat.h>
+
 #include <QProgressBar>
 
 #include <fstream>
@@ -199,6 +201,28 @@ TEST_F(ArchiverTest, SummaryGivesTheRunsFiguresInTheWindowFormat) {
 
   std::string xmlonly = run({"-xmlon", folder / "b", folder / "in"});
   EXPECT_NE(xmlonly.find("\tArchive Size 0.00 mb (0 bytes)\t"), std::string::npos) << xmlonly;
+}
+
+TEST_F(ArchiverTest, WhatARunLeavesOutStandsInItsLogBeforeItsOutcome) {
+  folder.write("in/a.txt", "alpha");
+  folder.write("in/$atom.tmp", "left by a run");
+  ASSERT_EQ(mkfifo((folder / "in/pipe").c_str(), 0600), 0);
+  std::string created = run({folder / "a.kvz", folder / "in"});
+  const std::string leftout = "Skipped [ " + folder / "in/$atom.tmp" + " ]: a work file of an archiver run\r\n" +
+                              "Skipped [ " + folder / "in/pipe" + " ]: not a regular file\r\n";
+  EXPECT_TRUE(created.starts_with(leftout + "Archive: ")) << created;
+  EXPECT_TRUE(hook.shown.empty()) << "no box for what is left out by rule";
+
+  // Kept by the answer to the question, and said once: the next run starts
+  // without it.
+  OverwritePromptDialog prompt;
+  g_overwritePrompt = &prompt;
+  hook.script = {answer::click(920)};  // no
+  EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Skipped [ a.txt ]: the file there is kept\r\nDecompress Completed\r\n");
+  g_overwritePrompt = nullptr;
+  std::filesystem::remove(folder / "in/a.txt");
+  EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(folder.read("in/a.txt"), "alpha");
 }
 
 TEST_F(ArchiverTest, StoredRunShowsEachFilesShareOnTheTotalBar) {

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <variant>
@@ -127,12 +128,67 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
       {hostpoint::entrytarget, {"a.txt", 300, 2, 4}, {-1, -1, 50, "a.txt   300 bytes", "3 of 4", "50% complete"}},
       {hostpoint::xmlentrytarget, {"b.txt", 301, 0, 4}, {-1, -1, 0, "b.txt   301 bytes", "1 of 4", "0% complete"}},
       {hostpoint::entryread, {"a.txt"}, {}},
+      {hostpoint::entryextracted, {"a.txt", 300}, {100}},
+      {hostpoint::xmlentryextracted, {"b.txt", 301}, {100}},
+      {hostpoint::runfile, {"/a/$atom.tmp"}, {-1, -1, -1, "Skipped [ /a/$atom.tmp ]: a work file of an archiver run"}},
+      {hostpoint::notregular, {"/a/pipe"}, {-1, -1, -1, "Skipped [ /a/pipe ]: not a regular file"}},
+      {hostpoint::entrykept, {"c.txt"}, {-1, -1, -1, "Skipped [ c.txt ]: the file there is kept"}},
   };
+  takeguinotes();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.point));
     reset();
     gui.showstatus(c.point, hostvalues(c.values));
     expect(c.after);
+  }
+  // What was left out stays for the run's log, once.
+  EXPECT_EQ(takeguinotes(),
+            "Skipped [ /a/$atom.tmp ]: a work file of an archiver run\r\n"
+            "Skipped [ /a/pipe ]: not a regular file\r\n"
+            "Skipped [ c.txt ]: the file there is kept\r\n");
+  EXPECT_EQ(takeguinotes(), "");
+}
+
+// Whatever the console shows of a status or message point, the dialog
+// program shows too: on the window, in a box, on standard output or in the
+// run's notes.
+TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
+  // Answered otherwise: the usage text by the run's own answer; the entry
+  // read by the point that follows it at once and names the same entry.
+  const hostpoint answeredotherwise[] = {hostpoint::usage, hostpoint::entryread};
+  const hostvalue values[] = {"first", "second", 3, 1, 4};
+  auto windowstate = [&] {
+    return std::to_string(window.m_fileBar->value()) + "/" + std::to_string(window.m_stepBar->value()) + "/" +
+           std::to_string(window.m_totalBar->value()) + "/" + window.GetDlgItemText(905) + "/" +
+           window.GetDlgItemText(924) + "/" + window.GetWindowText();
+  };
+  takeguinotes();
+  for (int k = 0; k <= static_cast<int>(hostpoint::extractstart); ++k) {
+    const auto point = static_cast<hostpoint>(k);
+    if (std::ranges::find(answeredotherwise, point) != std::end(answeredotherwise)) continue;
+    for (bool message : {false, true}) {
+      SCOPED_TRACE(std::to_string(k) + (message ? " message" : " status"));
+      char* printed = nullptr;
+      std::size_t length = 0;
+      std::FILE* out = open_memstream(&printed, &length);
+      ASSERT_NE(out, nullptr);
+      consolehost console(out);
+      message ? console.showmessage(point, values) : console.showstatus(point, values);
+      std::fclose(out);
+      std::free(printed);
+      if (length == 0) continue;
+
+      reset();
+      const std::string before = windowstate();
+      hook.shown.clear();
+      hook.script = {answer::click(1)};  // for a box, if one comes
+      testing::internal::CaptureStdout();
+      message ? gui.showmessage(point, values) : gui.showstatus(point, values);
+      const bool printedtoo = !testing::internal::GetCapturedStdout().empty();
+      hook.script.clear();
+      const bool noted = !takeguinotes().empty();
+      EXPECT_TRUE(windowstate() != before || !hook.shown.empty() || printedtoo || noted);
+    }
   }
 }
 
