@@ -239,8 +239,7 @@ void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagef
 void guihost::showfailure(status result, std::string_view subject) { show(guimessagefor(result, subject)); }
 
 overwriteanswer guihost::askoverwrite(std::string_view target, extractroad) {
-  if (g_overwritePrompt == nullptr) g_overwritePrompt = new OverwritePromptDialog;
-  overwriteanswer answer = g_overwritePrompt->Ask(std::string(target));
+  overwriteanswer answer = OverwritePrompt().Ask(std::string(target));
   return answer == overwriteanswer::noanswer ? overwriteanswer::No : answer;
 }
 

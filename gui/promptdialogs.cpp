@@ -42,6 +42,12 @@ overwriteanswer OverwritePromptDialog::Ask(const std::string& path) {
   return answers[m_answer];
 }
 
+OverwritePromptDialog& OverwritePrompt() {
+  static OverwritePromptDialog own;
+  if (g_overwritePrompt == nullptr) g_overwritePrompt = &own;
+  return *g_overwritePrompt;
+}
+
 PassphrasePromptDialog::PassphrasePromptDialog() : Dialog(resource::passphraseprompt) {}
 
 void PassphrasePromptDialog::DoDataExchange(DataExchange& exchange) {

@@ -297,6 +297,26 @@ TEST_F(GuiHostTest, OverwriteQuestionClosedWithoutAnswerSkipsTheFile) {
   EXPECT_EQ(hook.shown.back().text, "/t/a.txt");
 }
 
+// One prompt of the process's own: a question while another prompt is set
+// goes to that one, and the own one comes back after (never a new one).
+TEST_F(GuiHostTest, QuestionsGoToThePromptSetElseToTheProcesssOwn) {
+  g_overwritePrompt = nullptr;
+  hook.script = {answer::click(920)};
+  gui.askoverwrite("/t/a.txt", extractroad::archive);
+  OverwritePromptDialog* own = g_overwritePrompt;
+  ASSERT_NE(own, nullptr);
+  OverwritePromptDialog other;
+  g_overwritePrompt = &other;
+  hook.script = {answer::click(923)};
+  gui.askoverwrite("/t/a.txt", extractroad::archive);
+  g_overwritePrompt = nullptr;
+  hook.script = {answer::click(922)};
+  gui.askoverwrite("/t/a.txt", extractroad::archive);
+  EXPECT_EQ(g_overwritePrompt, own);
+  EXPECT_EQ(other.m_answer, 1);
+  EXPECT_EQ(own->m_answer, 0);
+}
+
 TEST_F(GuiHostTest, PassphraseQuestionGivesTheTypedTextOrNothingOnCancel) {
   hook.script = {answer::type(905, "secret"), answer::click(1)};
   EXPECT_EQ(gui.askpassphrase(passphrasekind::filepassphrase, "a.bin"), "secret");
