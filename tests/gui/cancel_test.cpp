@@ -1,13 +1,14 @@
 // Cancel in the middle of a run: the process ends with code 0, and only
 // what the run had made so far is removed. An archive from before stays byte
 // for byte as it was; files already extracted stay, and no staging file is
-// left. The death test's child runs the test again from its start, so the
-// folder is one both processes find by the same name.
+// left. The death test's child runs the test again from its start, so it
+// works in the folder its parent made, named in its environment.
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <optional>
 
 #include "archive/createroad.h"
 #include "archive/extraction.h"
@@ -65,22 +66,28 @@ std::string somebytes(std::size_t size) {
   return bytes;
 }
 
+constexpr const char* foldervariable = "KAVREL_CANCEL_TEST_FOLDER";
+
 class CancelDeathTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The same name in this process and in the death test's child.
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder = fs::temp_directory_path() /
-             ("kavrel-cancel-" + std::to_string(std::hash<std::string>{}(fs::read_symlink("/proc/self/exe").string() + test)));
+    // A folder of this run's own, which only the parent removes.
+    if (const char* parents = std::getenv(foldervariable)) {
+      folder = parents;
+    } else {
+      own.emplace();
+      folder = own->path();
+      ASSERT_EQ(setenv(foldervariable, folder.c_str(), 1), 0);
+    }
     ASSERT_TRUE(window.Create());
     g_progressDialog = &window;
   }
   void TearDown() override {
     window.DestroyWindow();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    unsetenv(foldervariable);
+    own.reset();
     GuiTest::TearDown();
   }
   void write(const std::string& name, const std::string& content) {
@@ -88,6 +95,7 @@ class CancelDeathTest : public GuiTest {
     std::ofstream(folder / name, std::ios::binary) << content;
   }
 
+  std::optional<tempfolder> own;
   fs::path folder;
   ProgressDialog window;
 };
