@@ -33,7 +33,8 @@ class heldkavrelc {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     capacity_ = fcntl(ends[0], F_SETPIPE_SZ, 4096);
-    fs::path inputfile = folder / ".." / (folder.filename().string() + ".held-input");
+    // Beside the run's folder, which must hold only what the run makes.
+    const fs::path inputfile = inputfolder_.path() / "input";
     std::ofstream(inputfile, std::ios::binary) << input;
     std::vector<std::string> words{"kavrelc"};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -101,6 +102,7 @@ class heldkavrelc {
     return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  tempfolder inputfolder_;
   pid_t child_ = -1;
   int output_ = -1;
   int capacity_ = 0;
