@@ -22,8 +22,10 @@
 #include "gui/listview.h"
 #include "gui/testhook.h"
 
-// The window of a Dialog: routes Escape, the close box and the dialog
-// framework's accept and reject to the Dialog's handlers.
+// The window of a Dialog: routes Escape, the close box, the dialog
+// framework's accept and reject and its buttons' clicks to the Dialog's
+// handlers. A released window (destroyed later, or its Dialog gone) routes
+// nothing: it may outlive its Dialog object.
 class DialogWindow : public QDialog {
  public:
   DialogWindow(Dialog* owner, QWidget* parent, Qt::WindowFlags flags)
@@ -38,6 +40,9 @@ class DialogWindow : public QDialog {
   }
   void reject() override {
     if (owner_ != nullptr) owner_->OnCancel();
+  }
+  void command(int id) {
+    if (owner_ != nullptr) owner_->command(id);
   }
 
  private:
@@ -193,7 +198,7 @@ void Dialog::build(Dialog* parent, bool modal) {
     widget->setProperty("controlid", control.id);
     if (control.id != noid) controls_.emplace(control.id, widget);
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && control.id != noid)
-      QObject::connect(button, &QAbstractButton::clicked, window, [this, id = control.id] { command(id); });
+      QObject::connect(button, &QAbstractButton::clicked, window, [window, id = control.id] { window->command(id); });
   }
 }
 

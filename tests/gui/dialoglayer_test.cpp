@@ -194,6 +194,25 @@ TEST_F(LayerTest, ModalRunsEndOnTheirButtonsEscapeAndCloseBox) {
   }
 }
 
+// A destroyed window goes only once the events of the moment are handled,
+// and its object may go first: what reaches the window then must not reach
+// the object (the sanitizer build sees it if it does).
+TEST_F(LayerTest, AWindowOutlivingItsObjectPassesNothingOn) {
+  auto* dialog = new ExchangeDialog;
+  ASSERT_TRUE(dialog->Create());
+  QPointer<QDialog> window = dialog->window();
+  QPointer<QAbstractButton> button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(idok));
+  dialog->DestroyWindow();
+  delete dialog;
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(button, nullptr);
+  button->click();
+  window->reject();
+  window->accept();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window, nullptr);
+}
+
 TEST(TestHookTest, AModalWithNoAnswerIsReportedAndClosedInsteadOfWaiting) {
   TestHook hook;
   std::vector<std::string> reported;
