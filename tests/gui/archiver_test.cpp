@@ -19,23 +19,18 @@
 
 namespace {
 
-class ArchiverTest : public GuiTest {
+class ArchiverTest : public ProgressWindowTest {
  protected:
   tempfolder folder;
-  ProgressDialog window;
 
   void SetUp() override {
-    GuiTest::SetUp();
+    ProgressWindowTest::SetUp();
     SetStartedWithArguments(false);
     ArchiverOptions() = archivesettings{};
-    ASSERT_TRUE(window.Create());
-    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
-    g_progressDialog = &window;
   }
   void TearDown() override {
-    window.DestroyWindow();
     ArchiverOptions() = archivesettings{};
-    GuiTest::TearDown();
+    ProgressWindowTest::TearDown();
   }
   std::string run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "kavrel");

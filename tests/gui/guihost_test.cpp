@@ -31,21 +31,13 @@ struct shown {
 
 constexpr int untouched = 7;  // where every bar starts, so a change shows
 
-class GuiHostTest : public GuiTest {
+class GuiHostTest : public ProgressWindowTest {
  protected:
   guihost gui;
-  ProgressDialog window;
 
   void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_TRUE(window.Create());
-    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
-    g_progressDialog = &window;
+    ProgressWindowTest::SetUp();
     reset();
-  }
-  void TearDown() override {
-    window.DestroyWindow();
-    GuiTest::TearDown();
   }
   void reset(int filebar = untouched) {
     window.ShowFileProgress(filebar);

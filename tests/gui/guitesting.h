@@ -20,6 +20,7 @@
 #include "gui/archiver.h"
 #include "gui/dialog.h"
 #include "gui/programrun.h"
+#include "gui/progressdialog.h"
 #include "gui/testhook.h"
 #include "support/tempfolder.h"
 
@@ -37,6 +38,24 @@ class GuiTest : public testing::Test {
     installtesthook(nullptr);
     EXPECT_TRUE(hook.script.empty()) << hook.script.size() << " script steps were never used";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+// A GuiTest with a run's progress window open, every hook shown on it at
+// once.
+class ProgressWindowTest : public GuiTest {
+ protected:
+  ProgressDialog window;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_TRUE(window.Create());
+    window.SetPumpInterval(std::chrono::milliseconds(0));
+    g_progressDialog = &window;
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    GuiTest::TearDown();
   }
 };
 

@@ -11,19 +11,8 @@
 
 namespace {
 
-class ProgressTest : public GuiTest {
+class ProgressTest : public ProgressWindowTest {
  protected:
-  ProgressDialog window;
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_TRUE(window.Create());
-    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
-    g_progressDialog = &window;
-  }
-  void TearDown() override {
-    window.DestroyWindow();
-    GuiTest::TearDown();
-  }
   std::string text(int id) { return window.GetDlgItemText(id); }
   int bar(int id) { return qobject_cast<QProgressBar*>(window.GetDlgItem(id))->value(); }
 };

@@ -14,22 +14,11 @@
 
 namespace {
 
-class RoadTest : public GuiTest {
+class RoadTest : public ProgressWindowTest {
  protected:
   tempfolder folder;
-  ProgressDialog window;
   archivesettings archiveoptions;
 
-  void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_TRUE(window.Create());
-    window.SetPumpInterval(std::chrono::milliseconds(0));  // every hook shows at once
-    g_progressDialog = &window;
-  }
-  void TearDown() override {
-    window.DestroyWindow();
-    GuiTest::TearDown();
-  }
   status create(const std::string& archive, const std::string& input) {
     const std::string arguments[] = {folder / archive, folder / input};
     return createrun(archiveoptions).run(arguments);
