@@ -146,17 +146,10 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
       break;
     case hostpoint::archivenamed:
-      if (g_progressDialog != nullptr) {
-        g_progressDialog->ShowCaption(textat(values, 0));
-        g_progressDialog->PumpWhenDue();
-      }
+      SetCaption(textat(values, 0));
       break;
     case hostpoint::totalsize:
-      if (g_progressDialog != nullptr) {
-        g_progressDialog->ShowCaption(
-            formattext("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
-        g_progressDialog->PumpWhenDue();
-      }
+      SetCaption(formattext("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
       break;
     case hostpoint::entrystart:
       SetFileStatus(formattext("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));

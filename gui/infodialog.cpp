@@ -54,10 +54,6 @@ void fillrow(ListView& list, const std::array<std::string, count>& texts) {
     list.SetItemText(row, static_cast<int>(column), texts[column]);
 }
 
-bool endswith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 std::array<std::string, 12> entrycolumns(const fileentry& entry) {
@@ -149,18 +145,14 @@ void ArchiveInfoDialog::OnExtractSelected() {
   SetExtractBaseFolder(m_extractPath);
   std::vector<std::string> arguments{"", "-dcm"};
   if (m_extractType == 1) arguments.push_back("-es");
-  arguments.push_back(endswith(m_archivePath, ".xml") ? "-de" : "-d");
+  arguments.push_back(m_archivePath.ends_with(".xml") ? "-de" : "-d");
   arguments.push_back(m_archivePath);
   if (!m_archivePath.empty()) RunArchiver(arguments);
   if (StartedWithArguments()) EndProgram();
 }
 
 void ArchiveInfoDialog::OnChangeExtractPath() {
-  if (RunInProgress()) return;
-  std::string folder;
-  BrowseForFolder(this, "Choose a folder", folder);
-  SetDlgItemText(extractpathfield, folder);
-  UpdateWindow();
+  if (!RunInProgress()) BrowseForFolderInto(*this, extractpathfield);
 }
 
 void ArchiveInfoDialog::OnHelpManual() {

@@ -108,16 +108,12 @@ std::string wrapped(const std::string& text, const QFontMetrics& metrics, int wi
   return out.join('\n').toStdString();
 }
 
-bool endswith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The archive's words and paths from the file field, for Extract and View
 // Info: "-de" ahead of an XML header (case counts), else "-d", then every
 // item (an XML header's data file follows it directly).
 void appendarchiveitems(std::vector<std::string>& arguments, const std::vector<std::string>& items) {
   if (items.empty()) return;
-  arguments.push_back(endswith(items.front(), "xml") ? "-de" : "-d");
+  arguments.push_back(items.front().ends_with("xml") ? "-de" : "-d");
   arguments.insert(arguments.end(), items.begin(), items.end());
 }
 
@@ -302,11 +298,7 @@ void MainDialog::OnAddFolders() {
 }
 
 void MainDialog::OnBrowseOutput() {
-  if (RunInProgress()) return;
-  std::string folder;
-  BrowseForFolder(this, "Choose a folder", folder);
-  SetDlgItemText(outputpathfield, folder);
-  UpdateWindow();
+  if (!RunInProgress()) BrowseForFolderInto(*this, outputpathfield);
 }
 
 void MainDialog::OnHelpManual() {

@@ -26,6 +26,15 @@ ProgressDialog* livewindow() {
   return g_progressDialog != nullptr && g_progressDialog->IsOpen() ? g_progressDialog : nullptr;
 }
 
+// Every hook: what it shows goes to the live window, which pumps when due.
+template <typename Show>
+void showonwindow(Show show) {
+  if (ProgressDialog* window = livewindow()) {
+    show(*window);
+    window->PumpWhenDue();
+  }
+}
+
 }  // namespace
 
 ProgressDialog::ProgressDialog() : Dialog(resource::progresswindow) {
@@ -120,38 +129,27 @@ void ProgressDialog::OnDestroy() {
 }
 
 void SetFileStatus(std::string text) {
-  if (ProgressDialog* window = livewindow()) {
-    window->ShowFileStatus(text);
-    window->PumpWhenDue();
-  }
+  showonwindow([&](ProgressDialog& window) { window.ShowFileStatus(text); });
 }
 
 void SetCountStatus(std::string text) {
-  if (ProgressDialog* window = livewindow()) {
-    window->ShowCountStatus(text);
-    window->PumpWhenDue();
-  }
+  showonwindow([&](ProgressDialog& window) { window.ShowCountStatus(text); });
+}
+
+void SetCaption(std::string text) {
+  showonwindow([&](ProgressDialog& window) { window.ShowCaption(text); });
 }
 
 void SetFileProgress(int percent) {
-  if (ProgressDialog* window = livewindow()) {
-    window->ShowFileProgress(percent);
-    window->PumpWhenDue();
-  }
+  showonwindow([&](ProgressDialog& window) { window.ShowFileProgress(percent); });
 }
 
 void SetStepProgress(int percent) {
-  if (ProgressDialog* window = livewindow()) {
-    window->ShowStepProgress(percent);
-    window->PumpWhenDue();
-  }
+  showonwindow([&](ProgressDialog& window) { window.ShowStepProgress(percent); });
 }
 
 void SetTotalProgress(int percent) {
-  if (ProgressDialog* window = livewindow()) {
-    window->ShowTotalProgress(percent);
-    window->PumpWhenDue();
-  }
+  showonwindow([&](ProgressDialog& window) { window.ShowTotalProgress(percent); });
 }
 
 void WaitWhilePaused() {

@@ -77,6 +77,7 @@ extern ProgressDialog* g_progressDialog;
 
 void SetFileStatus(std::string text);   // the file line (905)
 void SetCountStatus(std::string text);  // the count line (924)
+void SetCaption(std::string text);      // the window's caption
 void SetFileProgress(int percent);      // bar 1004
 void SetStepProgress(int percent);      // bar 1006
 // Bar 1003, and the caption becomes "<percent>% complete".

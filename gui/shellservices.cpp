@@ -52,6 +52,13 @@ bool BrowseForFolder(Dialog* owner, const std::string& title, std::string& path)
   return picked;
 }
 
+void BrowseForFolderInto(Dialog& owner, int id) {
+  std::string folder;
+  BrowseForFolder(&owner, "Choose a folder", folder);
+  owner.SetDlgItemText(id, folder);
+  owner.UpdateWindow();
+}
+
 int TrackPopupMenu(const PopupTemplate& popup, QPoint where, Dialog* owner) {
   QMenu menu(QString::fromStdString(popup.text), ownerwindow(owner));
   for (const MenuItemTemplate& item : popup.items)

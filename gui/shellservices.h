@@ -22,6 +22,9 @@ bool ChooseFile(Dialog* owner, std::string& path);
 // The folder chooser, titled `title`: only folders can be picked. False
 // when cancelled, and `path` is then empty.
 bool BrowseForFolder(Dialog* owner, const std::string& title, std::string& path);
+// The folder chooser titled "Choose a folder", its answer written into
+// `owner`'s field `id` (emptied when cancelled).
+void BrowseForFolderInto(Dialog& owner, int id);
 
 // Shows `popup` with its top-left corner at `where` (screen coordinates)
 // and returns the chosen command, or 0 when the menu was dismissed.
