@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "archive/entrydata.h"
 #include "archive/entrypath.h"
@@ -42,13 +43,22 @@ bool readat(bytesource& source, std::uint64_t position, std::array<std::uint8_t,
 // from entry to entry: small entries that lie close together are read with
 // one read, into a buffer that stays.
 struct archivereader {
+  explicit archivereader(std::string at) : path(std::move(at)) {}
+
+  std::string path;
   filehandle file;
   std::unique_ptr<filesource> source;
 
-  bool open(const std::string& path) {
-    file = openinput(path);
-    source = file ? std::make_unique<filesource>(file.get()) : nullptr;
-    return source != nullptr;
+  // The stream, opened on first use and anew after a failed read (a stream
+  // that failed once is not trusted again); none when the file cannot be
+  // opened.
+  bytesource* stream() {
+    if (source && source->failed()) {
+      source.reset();
+      file.reset();
+    }
+    if (!source && (file = openinput(path))) source = std::make_unique<filesource>(file.get());
+    return source.get();
   }
 };
 
@@ -123,7 +133,8 @@ status extractrun::preparedata(unpackvalues& values, std::uint64_t& position) {
   if (currententry.mode != 1) return status::ok;
   if (currententry.protection == protectfiles || currententry.protection == protectnames) {
     values.unpackprotected = true;
-    if (!readat(*data_->source, position, currententry.passrecord)) return status::truncatedarchive;
+    bytesource* input = data_->stream();
+    if (input == nullptr || !readat(*input, position, currententry.passrecord)) return status::truncatedarchive;
     position += passrecordsize;
     if (!checkpassphrase(options_, currententry)) return status::wrongpassphrase;
     values.unpackkey = contentkey(options_.passphrase, currententry.passrecord);
@@ -183,8 +194,8 @@ status extractrun::placetarget(const entrytarget& target, std::string& targetpat
 }
 
 bool extractrun::usedata(const std::string& path) {
-  data_ = std::make_unique<archivereader>();
-  return data_->open(path);
+  data_ = std::make_unique<archivereader>(path);
+  return data_->stream() != nullptr;
 }
 
 bool extractrun::keepexisting(const std::string& targetpath) {
@@ -230,7 +241,7 @@ status extractrun::writetarget(const std::string& targetpath, bool ask) {
   status result = stagedata(targetpath, values, position, staged);
   const std::atomic<bool> neverstop{false};
   if (result == status::ok)
-    result = restoreentry(data_->source.get(), position, staged.stream(), currententry, values, targetpath, archivepath_,
+    result = restoreentry(data_->stream(), position, staged.stream(), currententry, values, targetpath, archivepath_,
                           host(), neverstop);
   return finishtarget(result, staged, targetpath);
 }
@@ -303,15 +314,11 @@ bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workc
   ahead.job = true;
   crew.add([entry = ahead.entry, values, position, output = ahead.stagedfile.stream(), target = ahead.targetpath,
             archive = archivepath_, &readers](handoff& back, unsigned worker) {
-    archivereader& reader = readers[worker];
-    if (!reader.source) reader.open(archive);
-    status result = restoreentry(reader.source.get(), position, output, entry, values, target, archive, back,
+    status result = restoreentry(readers[worker].stream(), position, output, entry, values, target, archive, back,
                                  back.stopped());
     // The last bytes are written here, not when the road closes the file
     // (a failure stays on the stream, for the road to find).
     std::fflush(output);
-    // A stream that failed once is not trusted again.
-    if (reader.source && reader.source->failed()) reader = {};
     return result;
   });
   return true;
@@ -330,7 +337,8 @@ void extractrun::finishahead(aheadentry& ahead, workcrew& crew) {
 status extractrun::extractahead(const entryreader& readnext) {
   const std::size_t aheadlimit = entriesaheadfor(workers);
   std::deque<aheadentry> ahead;
-  std::vector<archivereader> readers(workers);  // each used by its own worker
+  std::vector<archivereader> readers;  // each used by its own worker
+  for (unsigned k = 0; k < workers; ++k) readers.emplace_back(archivepath_);
   // Ends before the entries whose files its jobs write and the streams they read.
   workcrew crew(workers, aheadlimit);
   std::uint32_t prepared = 0;
