@@ -1,7 +1,8 @@
 // The dialog program's engine host: progress and status go to the progress
 // window's hooks, errors to message boxes, the two questions to the prompt
-// dialogs, and the files a run leaves out to its notes as well. Every rendering ends in a (throttled) pump of the window events,
-// so Pause and Cancel act inside host calls.
+// dialogs, and the files a run leaves out to its notes as well. Every
+// rendering ends in a (throttled) pump of the window events, so Pause and
+// Cancel act inside host calls.
 #pragma once
 
 #include <cstdint>
