@@ -141,14 +141,22 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
   EXPECT_EQ(takeguinotes(), "");
 }
 
-// Whatever the console shows of a status or message point, the dialog
-// program shows too: on the window, in a box, on standard output or in the
-// run's notes.
+// Whatever the console shows of a point's progress, status or message, the
+// dialog program shows too: on the window, in a box, on standard output or
+// in the run's notes.
 TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
   // Answered otherwise: the usage text by the run's own answer; the entry
   // read by the point that follows it at once and names the same entry.
   const hostpoint answeredotherwise[] = {hostpoint::usage, hostpoint::entryread};
   const hostvalue values[] = {"first", "second", 3, 1, 4};
+  enum class call { progress, status, message };
+  auto show = [&](enginehost& host, hostpoint point, call kind) {
+    switch (kind) {
+      case call::progress: host.showprogress(point, 1, 2); break;
+      case call::status: host.showstatus(point, values); break;
+      case call::message: host.showmessage(point, values); break;
+    }
+  };
   auto windowstate = [&] {
     return std::to_string(window.m_fileBar->value()) + "/" + std::to_string(window.m_stepBar->value()) + "/" +
            std::to_string(window.m_totalBar->value()) + "/" + window.GetDlgItemText(905) + "/" +
@@ -158,14 +166,14 @@ TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
   for (int k = 0; k <= static_cast<int>(hostpoint::extractstart); ++k) {
     const auto point = static_cast<hostpoint>(k);
     if (std::ranges::find(answeredotherwise, point) != std::end(answeredotherwise)) continue;
-    for (bool message : {false, true}) {
-      SCOPED_TRACE(std::to_string(k) + (message ? " message" : " status"));
+    for (call kind : {call::progress, call::status, call::message}) {
+      SCOPED_TRACE(std::to_string(k) + " " + std::to_string(static_cast<int>(kind)));
       char* printed = nullptr;
       std::size_t length = 0;
       std::FILE* out = open_memstream(&printed, &length);
       ASSERT_NE(out, nullptr);
       consolehost console(out);
-      message ? console.showmessage(point, values) : console.showstatus(point, values);
+      show(console, point, kind);
       std::fclose(out);
       std::free(printed);
       if (length == 0) continue;
@@ -175,7 +183,7 @@ TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
       hook.shown.clear();
       hook.script = {answer::click(1)};  // for a box, if one comes
       testing::internal::CaptureStdout();
-      message ? gui.showmessage(point, values) : gui.showstatus(point, values);
+      show(gui, point, kind);
       const bool printedtoo = !testing::internal::GetCapturedStdout().empty();
       hook.script.clear();
       const bool noted = !takeguinotes().empty();
