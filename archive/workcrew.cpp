@@ -28,6 +28,9 @@ void handoff::keep(keptcall&& call) {
   std::unique_lock hold(crew_.lock_);
   auto maykeep = [&] { return stopped_ || crew_.hasroom(*this, size); };
   if (!maykeep()) {
+    // A job that waits for room takes no other job meanwhile: an idle
+    // worker takes what waits to be taken.
+    if (crew_.idleworkers_ > 0 && !crew_.waiting_.empty()) crew_.jobwaiting_.notify_one();
     ++crew_.waitingforroom_;
     crew_.room_.wait(hold, maykeep);
     --crew_.waitingforroom_;
@@ -85,8 +88,9 @@ void workcrew::add(job work) {
     jobs_.push_back(std::move(job));
     // Waking a thread costs more than a small file's job: while the busy
     // workers can soon take what waits, the road does not stop to wake one
-    // (before it waits itself, it wakes what the waiting jobs need).
-    wake = idleworkers_ > 0 && waiting_.size() > working_;
+    // (before it waits itself, it wakes what the waiting jobs need). A
+    // worker whose job waits for room is not one of them.
+    wake = idleworkers_ > 0 && waiting_.size() > working_ - waitingforroom_;
   }
   if (wake) jobwaiting_.notify_one();
 }
