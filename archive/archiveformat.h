@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,6 +15,7 @@
 
 #include "archive/archiveoptions.h"
 #include "archive/filetable.h"
+#include "engine/bytestreams.h"
 #include "engine/status.h"
 
 inline constexpr std::uint32_t archivemagic = 0xACEAFACE;
@@ -71,18 +71,17 @@ void putbigendian(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes
 std::vector<std::uint8_t> entryrecord(const fileentry& entry);
 std::uint32_t entryrecordlength(const fileentry& entry);
 
-// Writes the archive into `archive`, a stream open for writing that the
-// caller closes: `header` with its headersize, a record per entry (scrambled
-// with `namekey` under protectnames), then the whole data file at `datapath`
-// (64 KiB blocks, 1 MiB blocks with a `mergeblock` report from 50 MiB on).
-// Each entry's path is replaced by its stored form (`storedpath`), and
-// header.headersize is set. Reports through the host and returns: the data
-// file cannot be opened `mergeerror` and writefailed; a failed write or read
-// `outputopenerror` (`archivename`) and writefailed; an entry whose name or
-// stored path does not fit a record nametoolong (name) before anything is
-// written.
+// Writes the archive into `archive`: `header` with its headersize, a record
+// per entry (scrambled with `namekey` under protectnames), then the whole
+// data file at `datapath` (64 KiB blocks, 1 MiB blocks with a `mergeblock`
+// report from 50 MiB on). Each entry's path is replaced by its stored form
+// (`storedpath`), and header.headersize is set. Reports through the host and
+// returns: the data file cannot be opened `mergeerror` and writefailed; a
+// failed write or read `outputopenerror` (`archivename`) and writefailed; an
+// entry whose name or stored path does not fit a record nametoolong (name)
+// before anything is written.
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
-                          std::FILE* archive, std::string_view archivename, std::uint8_t namekey,
+                          bytesink& archive, std::string_view archivename, std::uint8_t namekey,
                           const storedpathfn& storedpath = {});
 
 // The 59 bytes of a header, with `headersize` in its size field.
@@ -94,15 +93,16 @@ std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t
 // refuse an entry whose data does not lie inside the data file.
 std::uint64_t entrydatalength(const fileentry& entry, std::uint32_t files);
 
-// Reads a binary archive's header and records from a stream the caller opened
-// "rb" and positioned at the start of the archive. Every read is checked: a
-// truncated or corrupt header or record, or an entry whose data lies outside
-// the file, shows "Invalid Archive Format" (`badarchive`) and gives
-// status::badarchive; nothing is read from outside the file or stored past
-// a field's bound.
+// Reads a binary archive's header and records from `archive`, a source of
+// its own that stands at the start of the archive and ends at position
+// `archiveend` (a whole file's source: the file's size). Every read is
+// checked: a truncated or corrupt header or record, or an entry whose data
+// lies outside the archive, shows "Invalid Archive Format" (`badarchive`) and
+// gives status::badarchive; nothing is read from past `archiveend` or stored
+// past a field's bound.
 class readfromfile {
  public:
-  explicit readfromfile(std::FILE* archive);
+  readfromfile(bytesource& archive, std::uint64_t archiveend);
   virtual ~readfromfile() = default;
   readfromfile(const readfromfile&) = delete;
   readfromfile& operator=(const readfromfile&) = delete;
@@ -113,11 +113,10 @@ class readfromfile {
 
   // Reads the next record into `entry`, with filepointer made absolute and a
   // stored window of 0 (window following) taken as 65536. Under protectnames
-  // every byte is unscrambled with the key given to usenamekey. The stream
-  // must stand where the previous call left it (a road that seeks to an
-  // entry's data puts it back). After the last record the stream is at the
-  // data section. A name length over 259 (names read with another key)
-  // shows "Invalid Passphrase" (`badname`) and gives wrongnamespassphrase.
+  // every byte is unscrambled with the key given to usenamekey. Each call
+  // goes on where the previous one stopped. A name length over 259 (names
+  // read with another key) shows "Invalid Passphrase" (`badname`) and gives
+  // wrongnamespassphrase.
   status readentry(fileentry& entry);
 
   void usenamekey(std::uint8_t key) { namekey_ = key; }
@@ -132,9 +131,9 @@ class readfromfile {
   bool readtext(std::size_t length, std::string& text);
   status invalid();
 
-  std::FILE* archive_;
-  std::uint64_t archivestart_ = 0;  // stream offset of the header
-  std::uint64_t archiveend_ = 0;    // stream offset of the end of the file
+  sourcereader archive_;
+  std::uint64_t archivestart_ = 0;  // source position of the header
+  std::uint64_t archiveend_ = 0;    // source position of the end of the archive
   std::uint64_t headerleft_ = 0;    // bytes of the header not yet read
   std::uint32_t entriesread_ = 0;
   std::uint8_t protection_ = 0;

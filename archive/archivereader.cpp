@@ -1,5 +1,5 @@
 // Reads a binary archive's header and entry records. Every read is checked
-// against the end of the file and the end of the header, and every length
+// against the end of the archive and the end of the header, and every length
 // against its field, before anything is stored.
 #include <algorithm>
 
@@ -13,7 +13,8 @@ namespace {
 constexpr std::uint32_t wrongpassphraselength = 259;
 }  // namespace
 
-readfromfile::readfromfile(std::FILE* archive) : archive_(archive) {}
+readfromfile::readfromfile(bytesource& archive, std::uint64_t archiveend)
+    : archive_(archive), archiveend_(archiveend) {}
 
 status readfromfile::invalid() {
   host().showmessage(hostpoint::badarchive);
@@ -21,9 +22,8 @@ status readfromfile::invalid() {
 }
 
 bool readfromfile::readplain(std::uint8_t& byte) {
-  // The reader's stream is its own, read on one thread.
-  int c = getc_unlocked(archive_);
-  if (c == EOF) return false;
+  int c = archive_.get();
+  if (c == sourcereader::endofinput) return false;
   byte = static_cast<std::uint8_t>(c);
   return true;
 }
@@ -76,12 +76,8 @@ bool readfromfile::readtext(std::size_t length, std::string& text) {
 status readfromfile::readheader(archiveheader& openheader) {
   // The header is never scrambled; it is read through the same checked
   // readers with no key and a bound of its own size.
-  long start = std::ftell(archive_);
-  if (start < 0 || std::fseek(archive_, 0, SEEK_END) != 0) return invalid();
-  long end = std::ftell(archive_);
-  if (end < start || std::fseek(archive_, start, SEEK_SET) != 0) return invalid();
-  archivestart_ = static_cast<std::uint64_t>(start);
-  archiveend_ = static_cast<std::uint64_t>(end);
+  archivestart_ = archive_.position();
+  if (archiveend_ < archivestart_) return invalid();
   protection_ = protectnone;
   headerleft_ = archiveheadersize;
 
@@ -113,11 +109,9 @@ status readfromfile::readheader(archiveheader& openheader) {
 
 status readfromfile::readentry(fileentry& currententry) {
   if (entriesread_ >= files_) return invalid();
-  long position = std::ftell(archive_);
-  if (position < 0 || static_cast<std::uint64_t>(position) < archivestart_ + archiveheadersize ||
-      static_cast<std::uint64_t>(position) >= archivestart_ + headersize_)
-    return invalid();
-  headerleft_ = archivestart_ + headersize_ - static_cast<std::uint64_t>(position);
+  const std::uint64_t position = archive_.position();
+  if (position < archivestart_ + archiveheadersize || position >= archivestart_ + headersize_) return invalid();
+  headerleft_ = archivestart_ + headersize_ - position;
   activekey_ = namekey_;
 
   currententry = fileentry{};

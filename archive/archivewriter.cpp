@@ -13,18 +13,14 @@
 
 namespace {
 
-bool writebytes(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
-  return std::fwrite(bytes, 1, count, file) == count;
-}
-
-// Copies `count` bytes, `blocksize` at a time; reports each large block.
-bool copyblocks(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector<std::uint8_t>& buffer,
+// Copies `count` bytes, a buffer at a time; reports each large block.
+bool copyblocks(std::FILE* from, bytesink& to, std::uint64_t count, std::vector<std::uint8_t>& buffer,
                 bool reportblocks) {
   std::uint64_t copied = 0;
   while (copied < count) {
     std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - copied));
     if (std::fread(buffer.data(), 1, block, from) != block) return false;
-    if (!writebytes(to, buffer.data(), block)) return false;
+    if (!to.write(buffer.data(), block)) return false;
     if (reportblocks) host().showstatus(hostpoint::mergeblock, {copied, count});
     copied += block;
   }
@@ -34,7 +30,7 @@ bool copyblocks(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector
 }  // namespace
 
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
-                          std::FILE* archive, std::string_view archivename, std::uint8_t namekey,
+                          bytesink& archive, std::string_view archivename, std::uint8_t namekey,
                           const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
   if (!paths) return status::nametoolong;
@@ -63,7 +59,7 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
     host().showmessage(hostpoint::mergeerror);
     return status::writefailed;
   }
-  if (!writebytes(archive, buffer.data(), buffer.size())) {
+  if (!archive.write(buffer.data(), buffer.size())) {
     host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
     return status::writefailed;
   }

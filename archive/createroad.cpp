@@ -121,9 +121,10 @@ status createrun::run(std::span<const std::string> arguments) {
     return status::writefailed;
   }
   auto storedpath = [this](const fileentry& entry) { return relativepath(entry.path, archivefolder); };
-  status written = xmlheader ? writexmlheader(createheader, filetable.entries(), header.stream(), name,
+  filesink headerout(header.stream());
+  status written = xmlheader ? writexmlheader(createheader, filetable.entries(), headerout, name,
                                               options_.xmlonly != 0, storedpath)
-                             : writearchiveheader(createheader, filetable.entries(), data.path(), header.stream(),
+                             : writearchiveheader(createheader, filetable.entries(), data.path(), headerout,
                                                   archivepath, namekey(options_.passphrase), storedpath);
   if (written == status::ok && !header.close()) {
     host().showmessage(hostpoint::outputopenerror, {finalpath});

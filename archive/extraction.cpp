@@ -409,7 +409,8 @@ void unescapeentry(fileentry& entry) {
 
 status extractrun::extractarchive(const std::string& archivepath) {
   filehandle archive = openinput(archivepath);
-  if (!archive) {
+  std::optional<std::uint64_t> archivesize = archive ? sizeofopen(archive.get()) : std::nullopt;
+  if (!archivesize) {
     host().showmessage(hostpoint::archiveopenerror, {archivepath});
     return status::readfailed;
   }
@@ -422,7 +423,8 @@ status extractrun::extractarchive(const std::string& archivepath) {
   basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
   archivepath_ = archivepath;
 
-  readfromfile reader(archive.get());
+  filesource source(archive.get());
+  readfromfile reader(source, *archivesize);
   if (status read = reader.readheader(openheader); read != status::ok) return read;
   openheader.targetfilename = archivepath;
   if (options_.viewonly) {
@@ -462,7 +464,8 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
   basefolder_ = basefolder.empty() ? extractionfolder(headerpath) : basefolder;
   archivepath_ = datapath;
 
-  readfromxml reader(header.get(), datasize);
+  filesource source(header.get());
+  readfromxml reader(source, datasize);
   if (status read = reader.readheader(openheader); read != status::ok) return read;
   if (options_.viewonly) {
     host().showarchiveinfo(openheader);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "archive/archiveformat.h"
 #include "archive/filetable.h"
+#include "engine/bytestreams.h"
 #include "engine/status.h"
 
 inline constexpr std::string_view xmlheadersuffix = ".xml";
@@ -34,28 +34,28 @@ std::string xmlunescape(std::string_view text);
 // "??? ??? ?? ??:??:?? ????\n".
 std::string calendartext(std::int64_t time);
 
-// Writes the XML header into `out`, a stream open for writing that the
-// caller closes: header values from `header`, then an FM block per entry,
-// with `targetname` as `TF`. Each entry's path is replaced by its stored form
-// (`storedpath`, as writearchiveheader). With `xmlonly` shows each entry's
-// absolute folder and name (`xmlentry`: folder, name, i, files) before its
-// block. An entry whose name, type or stored path does not fit a record is
-// refused with nametoolong (name) before anything is written; a failed write
-// shows at the caller's close.
-status writexmlheader(const archiveheader& header, std::span<fileentry> entries, std::FILE* out,
+// Writes the XML header into `out`: header values from `header`, then an FM
+// block per entry, with `targetname` as `TF`. Each entry's path is replaced
+// by its stored form (`storedpath`, as writearchiveheader). With `xmlonly`
+// shows each entry's absolute folder and name (`xmlentry`: folder, name, i,
+// files) before its block. An entry whose name, type or stored path does not
+// fit a record is refused with nametoolong (name) before anything is
+// written; a failed write is left to the sink's owner (a file sink's stream
+// keeps its error, which shows at the caller's close).
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries, bytesink& out,
                       std::string_view targetname, bool xmlonly, const storedpathfn& storedpath = {});
 
-// Reads an XML header from a stream the caller opened "rb". Lines of any
-// length are read whole, CR and LF stripped. Every line's tag and value are
-// checked before the value is taken; a missing line, a wrong tag, a value
-// that is not a number where one belongs, or a text beyond its field shows
-// "Invalid Archive XML Header Format \n" (`badxmlheader`) and gives
-// status::badxmlheader.
+// Reads an XML header from `header`, a source of its own, from where it
+// stands. Lines of any length are read whole, CR and LF stripped. Every
+// line's tag and value are checked before the value is taken; a missing
+// line, a wrong tag, a value that is not a number where one belongs, or a
+// text beyond its field shows "Invalid Archive XML Header Format \n"
+// (`badxmlheader`) and gives status::badxmlheader.
 class readfromxml {
  public:
   // With `datasize` (the length of the data file), an entry whose data lies
   // outside it is refused too; without it (listing) sizes go unchecked.
-  explicit readfromxml(std::FILE* header, std::optional<std::uint64_t> datasize = {});
+  explicit readfromxml(bytesource& header, std::optional<std::uint64_t> datasize = {});
   virtual ~readfromxml() = default;
   readfromxml(const readfromxml&) = delete;
   readfromxml& operator=(const readfromxml&) = delete;
@@ -85,7 +85,7 @@ class readfromxml {
   bool expectline(std::string_view text);
   status invalid();
 
-  std::FILE* header_;
+  sourcereader header_;
   std::optional<std::uint64_t> datasize_;
   std::string line_;
   std::uint32_t files_ = 0;

@@ -15,7 +15,7 @@ constexpr std::int64_t int64high = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t prologuelines = 4;
 }  // namespace
 
-readfromxml::readfromxml(std::FILE* header, std::optional<std::uint64_t> datasize)
+readfromxml::readfromxml(bytesource& header, std::optional<std::uint64_t> datasize)
     : header_(header), datasize_(datasize) {}
 
 status readfromxml::invalid() {
@@ -27,8 +27,8 @@ status readfromxml::invalid() {
 bool readfromxml::readline() {
   line_.clear();
   int c = 0;
-  while ((c = std::fgetc(header_)) != EOF && c != '\n') line_ += static_cast<char>(c);
-  if (c == EOF && line_.empty()) return false;
+  while ((c = header_.get()) != sourcereader::endofinput && c != '\n') line_ += static_cast<char>(c);
+  if (c == sourcereader::endofinput && line_.empty()) return false;
   if (!line_.empty() && line_.back() == '\r') line_.pop_back();
   return true;
 }

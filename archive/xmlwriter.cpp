@@ -25,10 +25,10 @@ std::string decimal(std::int64_t value) { return std::to_string(value); }
 // 32-bit fields print as 32-bit signed: an identity of all ones is "-1".
 std::string decimal32(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
 
-// The header's lines, written through the stream's buffer.
+// The header's lines, written piece by piece into the sink.
 class xmltext {
  public:
-  explicit xmltext(std::FILE* file) : file_(file) {}
+  explicit xmltext(bytesink& out) : out_(out) {}
   void line(std::string_view text) {
     put(text);
     put(lineend);
@@ -46,7 +46,10 @@ class xmltext {
   }
 
  private:
-  void put(std::string_view text) { std::fwrite(text.data(), 1, text.size(), file_); }
+  // A failed write is the sink owner's to see: a file's stream keeps its error.
+  void put(std::string_view text) {
+    static_cast<void>(out_.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
   void starttag(std::string_view tag) {
     put("<");
     put(tag);
@@ -59,7 +62,7 @@ class xmltext {
     put(lineend);
   }
 
-  std::FILE* file_;
+  bytesink& out_;
 };
 
 void writeentry(xmltext& xml, const fileentry& entry) {
@@ -103,7 +106,7 @@ std::string calendartext(std::int64_t time) {
   return std::string(text, 25);
 }
 
-status writexmlheader(const archiveheader& header, std::span<fileentry> entries, std::FILE* out,
+status writexmlheader(const archiveheader& header, std::span<fileentry> entries, bytesink& out,
                       std::string_view targetname, bool xmlonly, const storedpathfn& storedpath) {
   std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
   if (!paths) return status::nametoolong;

@@ -40,15 +40,17 @@ class ArchiveFormat : public containertest {
     writefile("data", data);
     createheader.files = static_cast<std::uint32_t>(entries.size());
     createheader.compressedsize = createheader.eoapointer = data.size();
-    EXPECT_EQ(writearchivefile(entries, key), status::ok);
-    return readfile("test.kvz");
+    bytes archive;
+    EXPECT_EQ(writearchivebytes(entries, archive, key), status::ok);
+    return archive;
   }
 
-  // Reads the archive in `name` whole: the header, then every record.
-  status readall(std::string_view name, std::vector<fileentry>* read = nullptr,
-                     std::optional<std::uint8_t> key = {}) {
-    openedfile archive(at(name));
-    readfromfile reader(archive.file);
+  // Reads `archive` whole: the header, then every record. The archive ends
+  // where its bytes do unless `end` says otherwise.
+  status readall(const bytes& archive, std::vector<fileentry>* read = nullptr, std::optional<std::uint8_t> key = {},
+                 std::optional<std::uint64_t> end = {}) {
+    memorysource source(archive);
+    readfromfile reader(source, end.value_or(archive.size()));
     reader.usenamekey(key ? *key : namekey(archiveoptions.passphrase));
     status result = reader.readheader(openheader);
     for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
@@ -72,7 +74,9 @@ TEST_F(ArchiveFormat, StoredArchiveOfOneFiveByteFileByteForByte) {
   writefile("data", "hello");
   createheader.files = 1;
   createheader.compressedsize = createheader.eoapointer = 5;
-  ASSERT_EQ(writearchivefile(entries, 0, [this](const fileentry& e) { return e.path == folder.string() ? "\\" : "?"; }),
+  bytes written;
+  ASSERT_EQ(writearchivebytes(entries, written, 0,
+                              [this](const fileentry& e) { return e.path == folder.string() ? "\\" : "?"; }),
             status::ok);
 
   bytes expected = headerof(143, "Kavrel BETA", 0, 0, 1, 0, 5, 5);
@@ -80,15 +84,14 @@ TEST_F(ArchiveFormat, StoredArchiveOfOneFiveByteFileByteForByte) {
   ASSERT_EQ(record.size(), 84u);
   expected.insert(expected.end(), record.begin(), record.end());
   for (char c : std::string_view("hello")) expected.push_back(static_cast<std::uint8_t>(c));
-  EXPECT_EQ(readfile("test.kvz"), expected);
+  EXPECT_EQ(written, expected);
   EXPECT_EQ(createheader.headersize, 143u);
   EXPECT_EQ(entries[0].path, "\\");
 
   // The hand-made archive reads back into the current entry.
-  writefile("hand.kvz", expected);
   openheader.targetfilename = "kept";
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("hand.kvz", &read), status::ok);
+  ASSERT_EQ(readall(expected, &read), status::ok);
   EXPECT_EQ(openheader.headersize, 143u);
   EXPECT_EQ(authortext(openheader.author), "Kavrel BETA");
   EXPECT_EQ(openheader.files, 1u);
@@ -112,7 +115,7 @@ TEST_F(ArchiveFormat, EmptyArchiveIsTheHeaderAlone) {
   std::vector<fileentry> entries;
   bytes archive = writearchive(entries, {});
   EXPECT_EQ(archive, headerof(59, "", 0, 0, 0, 0, 0, 0));
-  EXPECT_EQ(readall("test.kvz"), status::ok);
+  EXPECT_EQ(readall(archive), status::ok);
   EXPECT_EQ(openheader.headersize, 59u);
   EXPECT_EQ(openheader.files, 0u);
 }
@@ -172,9 +175,9 @@ TEST_F(ArchiveFormat, WindowOf65536IsStoredAsZeroAndReadBack) {
   EXPECT_EQ(bytes(record.end() - 7, record.end()), (bytes{8, 0, 0, 0, 0, 0, 2}));
 
   std::vector<fileentry> entries{entry};
-  writearchive(entries, {9, 9});
+  bytes archive = writearchive(entries, {9, 9});
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read), status::ok);
+  ASSERT_EQ(readall(archive, &read), status::ok);
   EXPECT_EQ(read[0].window, 65536u);
   EXPECT_EQ(read[0].flags, 8);
 }
@@ -200,18 +203,18 @@ TEST_F(ArchiveFormat, ProtectNamesScramblesEveryRecordByteButNotTheHeader) {
   EXPECT_EQ(bytes(scrambled.begin() + created, scrambled.begin() + created + 4), bytes(4, key));
 
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read, key), status::ok);
+  ASSERT_EQ(readall(scrambled, &read, key), status::ok);
   EXPECT_EQ(read[0].filename, "a.txt");
 
   // The names key of the passphrase is that key.
   archiveoptions.passphrase = {'Z'};
   ASSERT_EQ(namekey(archiveoptions.passphrase), key);
   read.clear();
-  ASSERT_EQ(readall("test.kvz", &read), status::ok);
+  ASSERT_EQ(readall(scrambled, &read), status::ok);
   EXPECT_EQ(read[0].filename, "a.txt");
 
   // A wrong key turns the first name length into more than 259.
-  EXPECT_EQ(readall("test.kvz", nullptr, std::uint8_t{0x07}), status::wrongnamespassphrase);
+  EXPECT_EQ(readall(scrambled, nullptr, std::uint8_t{0x07}), status::wrongnamespassphrase);
   EXPECT_EQ(recorder.messages(hostpoint::badname), 1);
 }
 
@@ -308,10 +311,10 @@ TEST_F(ArchiveFormat, EveryFieldRoundTripsPlainAndScrambled) {
     createheader.folders = 0xFFFFFFFF;
     createheader.originalsize = 6000000000;  // a sum past 4 GiB
     createheader.extradds = 0;
-    writearchive(entries, bytes(62, 'd'), 0xC3);
+    bytes archive = writearchive(entries, bytes(62, 'd'), 0xC3);
 
     std::vector<fileentry> read;
-    ASSERT_EQ(readall("test.kvz", &read, std::uint8_t{0xC3}), status::ok);
+    ASSERT_EQ(readall(archive, &read, std::uint8_t{0xC3}), status::ok);
     EXPECT_EQ(openheader.author, createheader.author);
     EXPECT_EQ(openheader.mode, 1);
     EXPECT_EQ(openheader.protection, protection);
@@ -328,9 +331,9 @@ TEST_F(ArchiveFormat, EveryFieldRoundTripsPlainAndScrambled) {
 
 TEST_F(ArchiveFormat, StoredEntryAfterACompressedOneHasNoFlagsOrWindow) {
   std::vector<fileentry> entries = everyfield();
-  writearchive(entries, bytes(62, 'd'));
+  bytes archive = writearchive(entries, bytes(62, 'd'));
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz", &read), status::ok);
+  ASSERT_EQ(readall(archive, &read), status::ok);
   EXPECT_EQ(read[4].mode, 0);
   EXPECT_EQ(read[4].flags, 0);
   EXPECT_EQ(read[4].window, 0u);
@@ -375,9 +378,40 @@ TEST_F(ArchiveFormat, MergeReportsEachMebibyteBlockFromFiftyMebibytes) {
 
 TEST_F(ArchiveFormat, MissingDataFileReportsBeforeAnythingIsWritten) {
   std::vector<fileentry> entries{storedentry("a", 1, 0, 3)};
-  EXPECT_EQ(writearchivefile(entries), status::writefailed);
+  bytes archive;
+  EXPECT_EQ(writearchivebytes(entries, archive), status::writefailed);
   EXPECT_EQ(recorder.messages(hostpoint::mergeerror), 1);
-  EXPECT_TRUE(readfile("test.kvz").empty());
+  EXPECT_TRUE(archive.empty());
+}
+
+// A sink with room for `room` bytes, as a disk that fills up.
+class fillingsink final : public bytesink {
+ public:
+  explicit fillingsink(std::size_t room) : room_(room) {}
+  bool write(const std::uint8_t*, std::size_t count) override {
+    bool fits = count <= room_;
+    room_ = fits ? room_ - count : 0;
+    return fits;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST_F(ArchiveFormat, FailedWriteIsReportedWithTheArchiveName) {
+  const std::size_t datasize = 3 * 65536 - 5;
+  writefile("data", bytes(datasize, 'd'));
+  const std::size_t headersize = 59 + entryrecordlength(storedentry("a", datasize, 0, 3));
+  // The sink fills within the header, at the first block of data, at the last.
+  for (std::size_t room : {std::size_t{0}, std::size_t{100}, headersize, headersize + 2 * 65536 + 10}) {
+    SCOPED_TRACE(room);
+    recorder.calls.clear();
+    std::vector<fileentry> entries{storedentry("a", datasize, 0, 3)};
+    fillingsink sink(room);
+    EXPECT_EQ(writearchiveheader(createheader, entries, at("data"), sink, "named.kvz", 0), status::writefailed);
+    ASSERT_EQ(recorder.messages(hostpoint::outputopenerror), 1);
+    EXPECT_EQ(recorder.calls.back().texts, std::vector<std::string>{"named.kvz"});
+  }
 }
 
 TEST_F(ArchiveFormat, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
@@ -401,10 +435,11 @@ TEST_F(ArchiveFormat, EntryThatCannotReadBackIsRefusedBeforeAnythingIsWritten) {
     entry.filetype = c.type;
     entry.path = c.path;
     std::vector<fileentry> entries{storedentry("first", 0, 0, 4), entry};
-    EXPECT_EQ(writearchivefile(entries), status::nametoolong);
+    bytes archive;
+    EXPECT_EQ(writearchivebytes(entries, archive), status::nametoolong);
     ASSERT_EQ(recorder.failures(status::nametoolong), 1);
     EXPECT_EQ(recorder.calls[0].texts, std::vector<std::string>{c.name});
-    EXPECT_TRUE(readfile("test.kvz").empty());
+    EXPECT_TRUE(archive.empty());
     EXPECT_EQ(entries[0].path, "\\");
   }
 }
@@ -427,15 +462,36 @@ class DamagedArchive : public ArchiveFormat {
   std::uint32_t headersize = 0;
 
   status readbytes(const bytes& archive) {
-    writefile("damaged.kvz", archive);
     recorder.calls.clear();
-    return readall("damaged.kvz");
+    return readall(archive);
   }
 };
 
 TEST_F(DamagedArchive, BaseArchiveReads) {
   EXPECT_EQ(readbytes(base()), status::ok);
   EXPECT_TRUE(recorder.calls.empty());
+}
+
+// The reader takes the archive's end from its caller, not from the bytes at hand.
+TEST_F(DamagedArchive, TheGivenEndBoundsTheArchive) {
+  const bytes archive = base();
+  struct {
+    const char* what;
+    std::size_t kept;  // bytes the source holds
+    std::uint64_t end;
+    status result;
+  } cases[] = {
+      {"whole", archive.size(), archive.size(), status::ok},
+      {"last packed stream past the end", archive.size(), archive.size() - 1, status::badarchive},
+      {"header past the end", archive.size(), headersize - 1, status::badarchive},
+      {"records cut short of the end", headersize - 1, archive.size(), status::badarchive},
+  };
+  for (const auto& c : cases) {
+    recorder.calls.clear();
+    const bytes held(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(c.kept));
+    EXPECT_EQ(readall(held, nullptr, {}, c.end), c.result) << c.what;
+    EXPECT_EQ(recorder.messages(hostpoint::badarchive), c.result == status::ok ? 0 : 1) << c.what;
+  }
 }
 
 TEST_F(DamagedArchive, EveryTruncationIsInvalid) {
@@ -517,8 +573,7 @@ TEST_F(DamagedArchive, LongTypeIsCutToTwentyThree) {
   bytes archive = base();
   std::fill(archive.begin() + 59 + 8, archive.begin() + 59 + 8 + 24, 'T');
   std::vector<fileentry> read;
-  writefile("long.kvz", archive);
-  ASSERT_EQ(readall("long.kvz", &read), status::ok);
+  ASSERT_EQ(readall(archive, &read), status::ok);
   EXPECT_EQ(read[0].filetype, std::string(23, 'T'));
 }
 

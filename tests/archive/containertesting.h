@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/filetable.h"
 #include "archive/xmlheader.h"
+#include "engine/bytestreams.h"
 #include "support/recordinghost.h"
 #include "support/tempfolder.h"
 
@@ -51,23 +53,17 @@ class containertest : public ::testing::Test {
     return content;
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(folder / name); }
-  // The header writers run into the file `name`, as the create road runs
+  // The header writers run into `out` in memory, as the create road runs
   // them into its work file; the binary writer takes its data section from
   // the file "data".
-  status writearchivefile(std::vector<fileentry>& entries, std::uint8_t key = 0,
-                          const storedpathfn& storedpath = {}, std::string_view name = "test.kvz") {
-    std::FILE* out = std::fopen(at(name).c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    status result = writearchiveheader(createheader, entries, at("data"), out, name, key, storedpath);
-    EXPECT_EQ(std::fclose(out), 0);
-    return result;
+  status writearchivebytes(std::vector<fileentry>& entries, bytes& out, std::uint8_t key = 0,
+                           const storedpathfn& storedpath = {}) {
+    memorysink sink(out);
+    return writearchiveheader(createheader, entries, at("data"), sink, "test.kvz", key, storedpath);
   }
-  status writexmlfile(std::vector<fileentry>& entries, bool xmlonly, std::string_view name = "test.kvz.xml") {
-    std::FILE* out = std::fopen(at(name).c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    status result = writexmlheader(createheader, entries, out, "test.kvz", xmlonly);
-    EXPECT_EQ(std::fclose(out), 0);
-    return result;
+  status writexmlbytes(std::vector<fileentry>& entries, bool xmlonly, bytes& out) {
+    memorysink sink(out);
+    return writexmlheader(createheader, entries, sink, "test.kvz", xmlonly);
   }
 
   recordinghost recorder;
@@ -119,13 +115,7 @@ class bytewriter {
   }
 };
 
-// A whole file opened for reading, closed at the end of the test.
-struct openedfile {
-  explicit openedfile(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {}
-  ~openedfile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  openedfile(const openedfile&) = delete;
-  openedfile& operator=(const openedfile&) = delete;
-  std::FILE* file;
-};
+// The bytes of a text, for a memory source.
+inline std::span<const std::uint8_t> bytesof(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}

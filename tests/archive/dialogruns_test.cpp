@@ -31,8 +31,9 @@ class DialogRuns : public containertest {
     return listing("arc.kvz");
   }
   std::vector<fileentry> listing(const std::string& archive) {
-    openedfile file(at(archive));
-    readfromfile reader(file.file);
+    bytes content = readfile(archive);
+    memorysource source(content);
+    readfromfile reader(source, content.size());
     archiveheader header;
     EXPECT_EQ(reader.readheader(header), status::ok);
     std::vector<fileentry> entries(header.files);

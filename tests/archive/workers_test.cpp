@@ -314,7 +314,8 @@ TEST_F(Workers, EntriesReadTheirDataWhereverItLies) {
   header.compressedsize = header.eoapointer = data.size();
   {
     filehandle archive(std::fopen((folder / "arc").c_str(), "wb"));
-    ASSERT_EQ(writearchiveheader(header, entries, folder / "data", archive.get(), "arc", 0), status::ok);
+    filesink sink(archive.get());
+    ASSERT_EQ(writearchiveheader(header, entries, folder / "data", sink, "arc", 0), status::ok);
   }
   for (unsigned workers : {1u, 2u, 7u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -333,7 +334,8 @@ TEST_F(Workers, DamagedRecordEndsTheRoadAtItsTurn) {
   std::size_t offset = archiveheadersize;
   {
     filehandle file(std::fopen((folder / "arc").c_str(), "rb"));
-    readfromfile reader(file.get());
+    filesource source(file.get());
+    readfromfile reader(source, fs::file_size(folder / "arc"));
     archiveheader header;
     ASSERT_EQ(reader.readheader(header), status::ok);
     for (int k = 0; k < 7; ++k) {

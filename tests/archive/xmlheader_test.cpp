@@ -34,15 +34,16 @@ class XmlHeader : public containertest {
 
   std::string writeheader(std::vector<fileentry>& entries, bool xmlonly = false) {
     createheader.files = static_cast<std::uint32_t>(entries.size());
-    EXPECT_EQ(writexmlfile(entries, xmlonly), status::ok);
-    return text(readfile("test.kvz.xml"));
+    bytes written;
+    EXPECT_EQ(writexmlbytes(entries, xmlonly, written), status::ok);
+    return text(written);
   }
 
-  // Reads the header in `name`: its head, every entry, the closing lines.
-  status readall(std::string_view name, std::vector<fileentry>* read = nullptr,
-                     std::optional<std::uint64_t> datasize = {}) {
-    openedfile header(at(name));
-    readfromxml reader(header.file, datasize);
+  // Reads `header` whole: its head, every entry, the closing lines.
+  status readall(std::string_view header, std::vector<fileentry>* read = nullptr,
+                 std::optional<std::uint64_t> datasize = {}) {
+    memorysource source(bytesof(header));
+    readfromxml reader(source, datasize);
     status result = reader.readheader(openheader);
     for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
       result = reader.readentry(currententry);
@@ -110,8 +111,9 @@ TEST_F(XmlHeader, CalendarTextHasAZeroPaddedDayAndItsLineFeed) {
 
 TEST_F(XmlHeader, EmptyHeaderIsEighteenLines) {
   std::vector<fileentry> entries;
-  EXPECT_EQ(writeheader(entries), emptyheader);
-  EXPECT_EQ(readall("test.kvz.xml"), status::ok);
+  std::string written = writeheader(entries);
+  EXPECT_EQ(written, emptyheader);
+  EXPECT_EQ(readall(written), status::ok);
   EXPECT_EQ(openheader.files, 0u);
   EXPECT_EQ(openheader.targetfilename, "test.kvz");
 }
@@ -162,7 +164,7 @@ TEST_F(XmlHeader, XmlOnlyShowsEachEntryAndStoresNoData) {
   EXPECT_EQ(recorder.calls[1].numbers, (std::vector<std::int64_t>{1, 2}));
   EXPECT_NE(written.find("<Ct>-1</Ct>"), std::string::npos);
   EXPECT_NE(written.find("<Cs>0</Cs>\r\n<Ea>0</Ea>\r\n<Pe>0</Pe>"), std::string::npos);
-  EXPECT_EQ(readall("test.kvz.xml"), status::ok);
+  EXPECT_EQ(readall(written), status::ok);
 }
 
 TEST_F(XmlHeader, AuthorOfSixteenCharactersComesBackWhole) {
@@ -170,7 +172,7 @@ TEST_F(XmlHeader, AuthorOfSixteenCharactersComesBackWhole) {
   std::vector<fileentry> entries;
   std::string written = writeheader(entries);
   EXPECT_NE(written.find("<Au>A&amp;CDEFGHIJKLMNOP</Au>\r\n"), std::string::npos);
-  ASSERT_EQ(readall("test.kvz.xml"), status::ok);
+  ASSERT_EQ(readall(written), status::ok);
   EXPECT_EQ(openheader.author, createheader.author);
 }
 
@@ -202,10 +204,10 @@ TEST_F(XmlHeader, EveryFieldReadBackRoundTrips) {
     duplicate.window = 40;
     std::vector<fileentry> entries{stored, compressed, duplicate};
     std::vector<fileentry> expected = entries;
-    writeheader(entries);
+    std::string written = writeheader(entries);
 
     std::vector<fileentry> read;
-    ASSERT_EQ(readall("test.kvz.xml", &read, createheader.compressedsize), status::ok);
+    ASSERT_EQ(readall(written, &read, createheader.compressedsize), status::ok);
     EXPECT_EQ(openheader.targetfilename, "test.kvz");
     EXPECT_EQ(openheader.author, createheader.author);
     EXPECT_EQ(openheader.protection, protection);
@@ -240,9 +242,9 @@ TEST_F(XmlHeader, EveryFieldReadBackRoundTrips) {
 TEST_F(XmlHeader, Utf8NamesComeBackAsTheyAreAndOtherHighBytesAsDollarSigns) {
   std::vector<fileentry> utf8{xmlentry("caf\xC3\xA9.txt", 1), xmlentry("caf\xC3\xA8.txt", 1)};
   utf8[1].path = "\\\xC3\xBC" "ber\\";
-  writeheader(utf8);
+  std::string written = writeheader(utf8);
   std::vector<fileentry> back;
-  ASSERT_EQ(readall("test.kvz.xml", &back), status::ok);
+  ASSERT_EQ(readall(written, &back), status::ok);
   EXPECT_EQ(back[0].filename, "caf\xC3\xA9.txt");
   EXPECT_EQ(back[1].filename, "caf\xC3\xA8.txt");
   EXPECT_EQ(back[1].path, "\\\xC3\xBC" "ber\\");
@@ -251,18 +253,19 @@ TEST_F(XmlHeader, Utf8NamesComeBackAsTheyAreAndOtherHighBytesAsDollarSigns) {
 // Headers from before kept '$' for every high byte: they read as they did.
 TEST_F(XmlHeader, HighBytesComeBackAsDollarSigns) {
   std::vector<fileentry> entries{xmlentry("caf\xE9.txt", 1)};
-  writeheader(entries);
+  std::string written = writeheader(entries);
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("test.kvz.xml", &read), status::ok);
+  ASSERT_EQ(readall(written, &read), status::ok);
   EXPECT_EQ(read[0].filename, "caf$.txt");
   EXPECT_EQ(entries[0].filename, "caf\xE9.txt");
 }
 
 TEST_F(XmlHeader, EntryThatCannotReadBackIsRefused) {
   std::vector<fileentry> entries{xmlentry(std::string(256, 'n'), 1)};
-  EXPECT_EQ(writexmlfile(entries, false), status::nametoolong);
+  bytes written;
+  EXPECT_EQ(writexmlbytes(entries, false, written), status::nametoolong);
   EXPECT_EQ(recorder.failures(status::nametoolong), 1);
-  EXPECT_TRUE(readfile("test.kvz.xml").empty());
+  EXPECT_TRUE(written.empty());
 }
 
 // Damaged headers, made from the lines of a good one with one compressed entry.
@@ -289,9 +292,8 @@ class DamagedXmlHeader : public XmlHeader {
   status readlines(const std::vector<std::string>& content, std::optional<std::uint64_t> datasize = {}) {
     std::string joined;
     for (const std::string& line : content) joined += line;
-    writefile("damaged.xml", joined);
     recorder.calls.clear();
-    return readall("damaged.xml", nullptr, datasize);
+    return readall(joined, nullptr, datasize);
   }
   std::size_t find(const std::vector<std::string>& content, std::string_view start) {
     for (std::size_t i = 0; i < content.size(); ++i)
@@ -401,9 +403,8 @@ TEST_F(DamagedXmlHeader, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
       state = state * 1103515245u + 12345u;
       damaged[(state >> 8) % damaged.size()] = static_cast<char>(state >> 24);
     }
-    writefile("damaged.xml", damaged);
     recorder.calls.clear();
-    status result = readall("damaged.xml", nullptr, 4);
+    status result = readall(damaged, nullptr, 4);
     EXPECT_EQ(recorder.messages(hostpoint::badxmlheader), result == status::ok ? 0 : 1) << trial;
   }
 }
@@ -411,9 +412,8 @@ TEST_F(DamagedXmlHeader, AnyDamagedByteGivesOneResultAndAtMostOneMessage) {
 TEST_F(DamagedXmlHeader, LongTypeIsCutToTwentyThree) {
   std::vector<std::string> content = lines();
   content[find(content, "<Ty>")] = "<Ty>" + std::string(22, 't') + "&amp;&lt;xyz</Ty>\r\n";
-  writefile("long.xml", std::accumulate(content.begin(), content.end(), std::string()));
   std::vector<fileentry> read;
-  ASSERT_EQ(readall("long.xml", &read), status::ok);
+  ASSERT_EQ(readall(std::accumulate(content.begin(), content.end(), std::string()), &read), status::ok);
   EXPECT_EQ(read[0].filetype, std::string(22, 't') + "&amp;");
 }
 

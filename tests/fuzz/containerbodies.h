@@ -31,6 +31,7 @@
 #include "archive/passphrase.h"
 #include "archive/runfiles.h"
 #include "archive/xmlheader.h"
+#include "engine/bytestreams.h"
 #include "fuzz/fuzzsupport.h"
 #include "support/silenthost.h"
 
@@ -41,12 +42,6 @@ inline constexpr std::string_view passphrase = "fuzz";
 inline void installquiethost() {
   static silenthost silent(overwriteanswer::Yes, std::string(passphrase));
   installhost(silent);
-}
-
-// A read-only stream over bytes the caller keeps alive (an empty one too).
-inline std::FILE* readingstream(const std::uint8_t* data, std::size_t size) {
-  static std::uint8_t none = 0;
-  return fmemopen(size == 0 ? &none : const_cast<std::uint8_t*>(data), size, "rb");
 }
 
 // Options as a fresh "-d" run has them, with the fuzz passphrase given or
@@ -88,24 +83,21 @@ inline bool sameheader(const archiveheader& a, const archiveheader& b) {
 // The whole input is a binary archive.
 inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
   installquiethost();
-  std::FILE* archive = readingstream(data, size);
+  memorysource archive({data, size});
+  readfromfile reader(archive, size);
+  reader.usenamekey(namekey(freshoptions(true).passphrase));
   std::string problem;
-  {
-    readfromfile reader(archive);
-    reader.usenamekey(namekey(freshoptions(true).passphrase));
-    archiveheader openheader = sentinelheader();
-    status header = reader.readheader(openheader);
-    if (header != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
-    if (header == status::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
-    if (header == status::ok) {
-      fileentry currententry;
-      for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-        if (reader.readentry(currententry) != status::ok) break;
-        problem = entrybounds(currententry, openheader.files, size);
-      }
+  archiveheader openheader = sentinelheader();
+  status header = reader.readheader(openheader);
+  if (header != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+  if (header == status::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
+  if (header == status::ok) {
+    fileentry currententry;
+    for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
+      if (reader.readentry(currententry) != status::ok) break;
+      problem = entrybounds(currententry, openheader.files, size);
     }
   }
-  std::fclose(archive);
   return problem;
 }
 
@@ -114,28 +106,25 @@ inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
 inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) {
   installquiethost();
   for (std::optional<std::uint64_t> datasize : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{4096}}) {
-    std::FILE* header = readingstream(data, size);
+    memorysource header({data, size});
+    readfromxml reader(header, datasize);
     std::string problem;
-    {
-      readfromxml reader(header, datasize);
-      archiveheader openheader = sentinelheader();
-      status read = reader.readheader(openheader);
-      if (read != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
-      if (read == status::ok) {
-        bool complete = true;
-        fileentry currententry;
-        for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-          if (reader.readentry(currententry) != status::ok) {
-            complete = false;
-            break;
-          }
-          unescapeentry(currententry);
-          problem = entrybounds(currententry, openheader.files, datasize);
+    archiveheader openheader = sentinelheader();
+    status read = reader.readheader(openheader);
+    if (read != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
+    if (read == status::ok) {
+      bool complete = true;
+      fileentry currententry;
+      for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
+        if (reader.readentry(currententry) != status::ok) {
+          complete = false;
+          break;
         }
-        if (complete && problem.empty()) static_cast<void>(reader.readclosing());
+        unescapeentry(currententry);
+        problem = entrybounds(currententry, openheader.files, datasize);
       }
+      if (complete && problem.empty()) static_cast<void>(reader.readclosing());
     }
-    std::fclose(header);
     if (!problem.empty()) return problem;
   }
   return {};

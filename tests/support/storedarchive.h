@@ -40,7 +40,8 @@ inline bool writestoredarchive(const std::string& folder, const std::string& nam
   const std::string archivepath = folder + "/" + name;
   std::FILE* archive = std::fopen(archivepath.c_str(), "wb");
   if (archive == nullptr) return false;
-  bool written = writearchiveheader(header, entries, datapath, archive, archivepath, 0) == status::ok;
+  filesink sink(archive);
+  bool written = writearchiveheader(header, entries, datapath, sink, archivepath, 0) == status::ok;
   written = std::fclose(archive) == 0 && written;
   std::remove(datapath.c_str());
   return written;
