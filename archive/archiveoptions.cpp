@@ -32,6 +32,13 @@ bool passestypefilter(std::string_view name, std::string_view filter, std::strin
   return lowered == passall || lowercase(name).find(lowered) != std::string::npos;
 }
 
+bool windowrefused(const archivesettings& options) {
+  if (options.compress == 0 || options.selective != 0 || options.xmlonly != 0) return false;
+  const codingflags flags{(options.datatype & 1) != 0, (options.modetype & 1) != 0,
+                          (options.compressiontype & 1) != 0};
+  return windowtoosmall(options.window, flags);
+}
+
 void setpassphrase(archivesettings& options, std::string_view text) { setbytes(options.passphrase, text); }
 std::string_view passphrasetext(const passphrasebytes& passphrase) { return bytestext(passphrase); }
 void setauthor(archivesettings& options, std::string_view text) { setbytes(options.author, text); }

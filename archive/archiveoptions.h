@@ -52,6 +52,11 @@ struct archivesettings {
   std::uint32_t sequential = 0;  // "-es"
 };
 
+// True when the compressor would refuse the window for every file these
+// settings code: each is block-coded with a window below 64 bytes. ("-SEL"
+// may choose otherwise for a file, and "-nc" and "-xmlon" code none.)
+bool windowrefused(const archivesettings& options);
+
 // Sets the passphrase from a text, keeping at most its first 12 characters,
 // as the passphrase prompts read it.
 void setpassphrase(archivesettings& options, std::string_view text);

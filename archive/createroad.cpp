@@ -46,6 +46,13 @@ status createrun::run(std::span<const std::string> arguments) {
   host().showstatus(hostpoint::archivenamed, {archivename});
   std::string resolvedfolder = resolvedpath(folderpart);
   archivefolder = resolvedfolder.empty() ? joinpath(start, folderpart) : resolvedfolder;
+  if (strictinputs) {
+    std::optional<filestatus> folder = statusof(archivefolder);
+    if (!folder || !folder->isfolder) {
+      host().showfailure(status::nofolder, folderpart);
+      return status::writefailed;
+    }
+  }
 
   // The files the run makes, and where they go.
   const bool xmlheader = options_.externalheader || options_.xmlonly;
@@ -59,12 +66,14 @@ status createrun::run(std::span<const std::string> arguments) {
     }
   }
 
+  bool inputfound = false;
   for (std::size_t k = firstinput; k < arguments.size(); ++k) {
     // Inputs are named from the archive's folder, where the run works.
     const std::string& given = arguments[k];
     const std::string argument =
         given.empty() || given.front() == '/' || k == 0 ? given : joinpath(archivefolder, given);
     std::optional<filestatus> found = statusof(argument);
+    inputfound = inputfound || found;
     if (!found) {
       // "-ls", which the usage text lists, is a word of no effect.
       if (given == "-ls") continue;
@@ -78,6 +87,11 @@ status createrun::run(std::span<const std::string> arguments) {
       std::string folder = resolvedpath(argument);
       if (folder.empty() || searchfolder(folder) != status::ok) skip(status::folderunreadable, argument);
     }
+  }
+
+  if (strictinputs && !inputfound) {
+    host().showfailure(status::nothingtoarchive, archivename);
+    return status::inputmissing;
   }
 
   if (!options_.xmlonly) findduplicates(filetable, sourcepaths_);
@@ -135,7 +149,7 @@ status createrun::run(std::span<const std::string> arguments) {
   {
     // The data file and its header take their names together.
     signalhold hold;
-    if (options_.externalheader && !data.place(archivepath)) {
+    if (options_.externalheader && data && !data.place(archivepath)) {
       host().showmessage(hostpoint::outputopenerror, {archivepath});
       return status::writefailed;
     }

@@ -39,6 +39,12 @@ class createrun {
   // scrambled with the names key as well (header protection 2), while each
   // entry keeps the per-file protection of the options.
   bool scramblenames = false;
+  // Set, a run names a missing archive folder as such, and writes no
+  // archive when none of its inputs exists: an archive of nothing is not
+  // what a command asked for. Unset, such runs end as the dialog program's
+  // do (no work file can be made in a missing folder; an archive of no
+  // files is written).
+  bool strictinputs = false;
   // Threads that code files while the run writes the ones before them; 1
   // codes every file on the calling thread. The archive and the host calls
   // are the same for any number.

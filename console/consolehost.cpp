@@ -1,14 +1,15 @@
-// Console texts of every call point. Numbers the original program printed
-// with "%d" or "%ld" are 32-bit there, so they are printed as 32-bit signed
-// values (an identity with all bits set prints -1); "%I64d" values as 64-bit.
+// Console texts of every call point, and the stream each goes to. Numbers
+// the original program printed with "%d" or "%ld" are 32-bit there, so they
+// are printed as 32-bit signed values (an identity with all bits set prints
+// -1); "%I64d" values as 64-bit.
 #include "console/consolehost.h"
 
 #include <cinttypes>
-#include <cstdarg>
 
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
 #include "archive/filetable.h"
+#include "archive/formattext.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -53,21 +54,60 @@ bool printsdecodeprogress(decodername decoder, std::uint64_t bytesout) {
 
 }  // namespace
 
-consolehost::consolehost(std::FILE* out, keysource keys, wordsource words)
-    : out_(out),
-      keys_(keys != nullptr ? keys : &readkey),
-      words_(words != nullptr ? words : &readword),
-      wait_(keys != nullptr ? +[] {} : &waitforkey),
-      interactive_(keys == nullptr && stdinisterminal()) {}
-
-void consolehost::print(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vfprintf(out_, format, arguments);
-  va_end(arguments);
+consolehost::setup consolehost::standardsetup() {
+  setup streams;
+  streams.progress = isterminal(stderr);
+  streams.keywaits = terminalsession();
+  return streams;
 }
 
-void consolehost::flush() { std::fflush(out_); }
+consolehost::consolehost(const setup& streams) : streams_(streams) {
+  if (streams_.keys == nullptr) streams_.keys = &readkey;
+  if (streams_.lines == nullptr) streams_.lines = &readline;
+}
+
+void consolehost::write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+void consolehost::clearprogress() {
+  if (progresswidth_ == 0) return;
+  write(streams_.diagnostics, std::string(progresswidth_, ' ') + "\r");
+  progresswidth_ = 0;
+}
+
+void consolehost::endopenlines() {
+  if (resultsopen_) write(streams_.results, "\n");
+  if (diagnosticsopen_) write(streams_.diagnostics, "\n");
+  resultsopen_ = diagnosticsopen_ = false;
+}
+
+void consolehost::show(linekind kind, std::string_view text) {
+  if (text.empty() || (kind == linekind::progress && !streams_.progress)) return;
+  endopenlines();
+  if (kind == linekind::progress) {
+    // The line goes back to its start at its end: pad it over a longer one
+    // before it, so that no tail of that one is left showing.
+    std::string_view line = text.substr(0, text.find_last_not_of('\r') + 1);
+    std::string padded(line);
+    if (padded.size() < progresswidth_) padded.append(progresswidth_ - padded.size(), ' ');
+    progresswidth_ = padded.size();
+    write(streams_.diagnostics, padded + "\r");
+    return;
+  }
+  clearprogress();
+  const bool result = kind == linekind::result;
+  write(result ? streams_.results : streams_.diagnostics, text);
+  (result ? resultsopen_ : diagnosticsopen_) = text.back() != '\n';
+}
+
+void consolehost::showresult(std::string_view text) { show(linekind::result, text); }
+
+void consolehost::finish() {
+  clearprogress();
+  endopenlines();
+}
 
 void consolehost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total,
                                std::uint32_t extra) {
@@ -80,232 +120,237 @@ void consolehost::showprogress(codingpoint point, std::uint64_t done, std::uint6
         int percent = hostpercent(done, total);
         if (percent <= lastcompresspercent_ + 1) return;
         lastcompresspercent_ = percent;
-        print("%d %% complete\r", percent);
-      } else {
-        if (done % 8192 != 0) return;
-        print("%10d to %10d \r", static_cast<std::int32_t>(done), static_cast<std::int32_t>(extra));
+        show(linekind::progress, formattext("%d %% complete\r", percent));
+      } else if (done % 8192 == 0) {
+        show(linekind::progress, formattext("%10d to %10d \r", static_cast<std::int32_t>(done),
+                                            static_cast<std::int32_t>(extra)));
       }
-      break;
+      return;
     case codingpoint::textoutput:
       if (extra % 4096 != 0 || total == 0) return;
-      print("%d %% complete\r", hostpercent(done, total));
-      break;
+      show(linekind::progress, formattext("%d %% complete\r", hostpercent(done, total)));
+      return;
     case codingpoint::decodebyte: {
       if (total == 0 || !printsdecodeprogress(static_cast<decodername>(extra), done)) return;
       int percent = hostpercent(done, total);
       if (percent <= lastdecodepercent_ + 5) return;
       lastdecodepercent_ = percent;
-      print("%d %% complete\r", percent);
-      break;
+      show(linekind::progress, formattext("%d %% complete\r", percent));
+      return;
     }
     case codingpoint::textrestore:
       if (total == 0) return;
-      print("%" PRId32 " %% complete \r", static_cast<std::int32_t>(hostpercent(done, total)));
-      break;
+      show(linekind::progress,
+           formattext("%" PRId32 " %% complete \r", static_cast<std::int32_t>(hostpercent(done, total))));
+      return;
     default:
       return;  // rawrunbyte prints nothing on the console
   }
-  flush();
 }
 
 void consolehost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t) {
   switch (point) {
     case hostpoint::storeblock:
-      if (total == 0) return;
-      print("%d %% complete\r", hostpercent(done, total));
-      break;
+      if (total > 0) show(linekind::progress, formattext("%d %% complete\r", hostpercent(done, total)));
+      return;
     case hostpoint::extractstart:
       lastdecodepercent_ = 0;
       return;
     default:
       return;  // entrydone prints nothing on the console
   }
-  flush();
 }
 
 void consolehost::showstatus(hostpoint point, hostvalues values) {
+  std::string first = textat(values, 0);
+  const char* text = first.c_str();
+  std::string line;
   switch (point) {
     case hostpoint::argumentcount:
-      print("Searching... %" PRId32 " files \r", number32at(values, 0));
+      line = formattext("Searching... %" PRId32 " files \r", number32at(values, 0));
       break;
     case hostpoint::foldercount:
-      print("Searching... %" PRId32 " files\r", number32at(values, 0));
+      line = formattext("Searching... %" PRId32 " files\r", number32at(values, 0));
       break;
     case hostpoint::indexcount:
-      print("Indexing %" PRId32 " of %" PRId32 " \r", number32at(values, 0), number32at(values, 1));
+      line = formattext("Indexing %" PRId32 " of %" PRId32 " \r", number32at(values, 0), number32at(values, 1));
       break;
     case hostpoint::totalsize:
-      print("%s  totalsize %" PRId64 " \n", textat(values, 0).c_str(), numberat(values, 1));
+      line = formattext("%s  totalsize %" PRId64 " \n", text, numberat(values, 1));
       break;
     case hostpoint::runfile:
-      print("Skipped [ %s ]: a work file of an archiver run\n", textat(values, 0).c_str());
+      line = formattext("Skipped [ %s ]: a work file of an archiver run\n", text);
       break;
     case hostpoint::notregular:
-      print("Skipped [ %s ]: not a regular file\n", textat(values, 0).c_str());
+      line = formattext("Skipped [ %s ]: not a regular file\n", text);
       break;
     case hostpoint::entrystart:
     case hostpoint::xmlentry:
-      print("%s\\%s\n", textat(values, 0).c_str(), textat(values, 1).c_str());
+      line = formattext("%s\\%s\n", text, textat(values, 1).c_str());
       break;
     case hostpoint::merge:
-      print("Merging Archive...                      \r");
+      line = "Merging Archive...                      \r";
       break;
     case hostpoint::mergeblock:
-      print("Merging   %" PRId32 "  of  %" PRId32 " bytes\r", number32at(values, 0),
-            number32at(values, 1));
+      line = formattext("Merging   %" PRId32 "  of  %" PRId32 " bytes\r", number32at(values, 0),
+                        number32at(values, 1));
       break;
     case hostpoint::entryread:
-      print("Processsing %s \n", textat(values, 0).c_str());
+      line = formattext("Processsing %s \n", text);
       break;
     // An entry is named once its file is in place, or once it is kept.
     case hostpoint::entryextracted:
-      print("Extracted\t: %s\n", textat(values, 0).c_str());
+      line = formattext("Extracted\t: %s\n", text);
       break;
     case hostpoint::xmlentryextracted:
-      print("%s   %" PRId32 " bytes\n", textat(values, 0).c_str(), number32at(values, 1));
+      line = formattext("%s   %" PRId32 " bytes\n", text, number32at(values, 1));
       break;
     case hostpoint::entrykept:
-      print("Skipped\t: %s (the file there is kept)\n", textat(values, 0).c_str());
+      line = formattext("Skipped\t: %s (the file there is kept)\n", text);
       break;
     default:
       return;
   }
-  flush();
+  // A status line that tells of something left out is a warning.
+  show(line.ends_with('\r')          ? linekind::progress
+       : line.starts_with("Skipped") ? linekind::diagnostic
+                                     : linekind::result,
+       line);
 }
 
 void consolehost::showmessage(codingpoint point, hostvalues values) {
   switch (point) {
-    case codingpoint::blockcheck:
+    case codingpoint::blockcheck: {
+      std::string lines;
       if (values.size() >= 7 + 64) {
-        print("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
-              number32at(values, 2), number32at(values, 3), number32at(values, 4),
-              number32at(values, 5), number32at(values, 6));
-        for (std::size_t k = 7; k < 7 + 64; ++k) print("%d\t", number32at(values, k));
+        lines = formattext("error at %d  %d  %d  %d  %d  %d  %d\n", number32at(values, 0), number32at(values, 1),
+                           number32at(values, 2), number32at(values, 3), number32at(values, 4),
+                           number32at(values, 5), number32at(values, 6));
+        for (std::size_t k = 7; k < 7 + 64; ++k) lines += formattext("%d\t", number32at(values, k));
       } else {
-        print("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
-              number32at(values, 2), number32at(values, 3), number32at(values, 4));
+        lines = formattext("error at %d %d %d %d %d\n", number32at(values, 0), number32at(values, 1),
+                           number32at(values, 2), number32at(values, 3), number32at(values, 4));
       }
-      break;
-    case codingpoint::decodeallocouter: print("Memory Allocation Error [x_outer]\n"); break;
-    case codingpoint::decodeallocwindow: print("Memory Allocation Error [x_main]\n"); break;
+      show(linekind::diagnostic, lines);
+      return;
+    }
+    case codingpoint::decodeallocouter: show(linekind::diagnostic, "Memory Allocation Error [x_outer]\n"); return;
+    case codingpoint::decodeallocwindow: show(linekind::diagnostic, "Memory Allocation Error [x_main]\n"); return;
     default:
       return;
   }
-  flush();
 }
 
+// Every message is an error or a notice, except the usage text, which is
+// what the program was asked for.
 void consolehost::showmessage(hostpoint point, hostvalues values) {
   std::string first = textat(values, 0);
   const char* text = first.c_str();
+  std::string line;
   switch (point) {
-    case hostpoint::indexerror: print("File [ %s ] error while indexing \n", text); break;
-    case hostpoint::tempopenerror: print("Unable to open output temp file ($atom.tmp)\n"); break;
-    case hostpoint::outputopenerror: print("Error writing output file %s \n", text); break;
-    case hostpoint::inputopenerror: print("Error reading input file %s \n", text); break;
-    case hostpoint::mergeerror: print("Output File not opened\n"); break;
+    case hostpoint::indexerror: line = formattext("File [ %s ] error while indexing \n", text); break;
+    case hostpoint::tempopenerror: line = "Unable to open output temp file ($atom.tmp)\n"; break;
+    case hostpoint::outputopenerror: line = formattext("Error writing output file %s \n", text); break;
+    case hostpoint::inputopenerror: line = formattext("Error reading input file %s \n", text); break;
+    case hostpoint::mergeerror: line = "Output File not opened\n"; break;
     case hostpoint::xmlopenerror:
-      print("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str());
+      line = formattext("Unable to create header file - [%s] %s \n", text, textat(values, 1).c_str());
       break;
-    case hostpoint::cwderror: print("_getcwd error"); break;
+    case hostpoint::cwderror: line = "_getcwd error"; break;
     case hostpoint::usage:
-      for (const char* line : usagelines) print("%s", line);
-      break;
-    case hostpoint::archiveopenerror: print("Error reading from %s \n", text); break;
-    case hostpoint::headeropenerror: print("Unable to open %s\r\n", text); break;
-    case hostpoint::badarchive: print("Invalid Archive Format"); break;
-    case hostpoint::badxmlheader: print("Invalid Archive XML Header Format \n"); break;
+      for (const char* usageline : usagelines) line += usageline;
+      show(linekind::result, line);
+      return;
+    case hostpoint::archiveopenerror: line = formattext("Error reading from %s \n", text); break;
+    case hostpoint::headeropenerror: line = formattext("Unable to open %s\r\n", text); break;
+    case hostpoint::badarchive: line = "Invalid Archive Format"; break;
+    case hostpoint::badxmlheader: line = "Invalid Archive XML Header Format \n"; break;
     case hostpoint::badname:
-    case hostpoint::nopassphrase: print("Invalid Passphrase\n"); break;
-    case hostpoint::writeerror: print("Unable to write %s\n", text); break;
+    case hostpoint::nopassphrase: line = "Invalid Passphrase\n"; break;
+    case hostpoint::writeerror: line = formattext("Unable to write %s\n", text); break;
     default:
       return;
   }
-  flush();
+  show(linekind::diagnostic, line);
 }
 
 overwriteanswer consolehost::askoverwrite(std::string_view target, extractroad road) {
-  std::string path(target);
   const char* format = road == extractroad::archive
                            ? "File %s already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no "
                              "4.no-to-all ]\n"
                            : "File %s already exists.\nDo you want to overwrite file ? [ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n";
-  auto ask = [&] {
-    print(format, path.c_str());
-    flush();
-  };
-  ask();
+  const std::string question = formattext(format, std::string(target).c_str());
+  show(linekind::diagnostic, question);
   // Only the four answers count: a blank or line end is passed over, any
   // other key asks again, and input that has ended can give no consent, so
   // nothing more is overwritten.
   for (;;) {
-    switch (int key = keys_()) {
+    switch (int key = streams_.keys()) {
       case '1': return overwriteanswer::Yes;
       case '2': return overwriteanswer::YestoAll;
       case '3': return overwriteanswer::No;
       case '4': return overwriteanswer::NotoAll;
       case nokey: return overwriteanswer::NotoAll;
       default:
-        if (key != ' ' && key != '\t' && key != '\r' && key != '\n') ask();
+        if (key != ' ' && key != '\t' && key != '\r' && key != '\n') show(linekind::diagnostic, question);
     }
   }
 }
 
 std::string consolehost::askpassphrase(passphrasekind kind, std::string_view entryname) {
   if (kind == passphrasekind::filepassphrase)
-    print("File %s is passphrase protected.\nEnter Passphrase (max 12 chars) :",
-          std::string(entryname).c_str());
+    show(linekind::diagnostic, formattext("File %s is passphrase protected.\nEnter Passphrase (max 12 chars) :",
+                                          std::string(entryname).c_str()));
   else
-    print("Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
-  flush();
-  std::string answer = words_(passphraselimit);
-  // The typed word is not echoed, so the line end after it is not either.
-  if (interactive_) print("\n");
-  flush();
+    show(linekind::diagnostic, "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
+  std::string answer = streams_.lines(passphraselimit);
+  // The answer is not echoed, so neither is the line end after it.
+  endopenlines();
   return answer;
 }
 
-void consolehost::waitkey(codingpoint) {
-  flush();
-  wait_();
+void consolehost::wait() {
+  if (streams_.keywaits) (void)streams_.keys();
 }
 
+void consolehost::waitkey(codingpoint) { wait(); }
+
 void consolehost::waitkey(hostpoint point) {
-  if (point == hostpoint::archiveinfo) print("...\r");
-  flush();
-  wait_();
+  if (!streams_.keywaits) return;
+  if (point == hostpoint::archiveinfo) show(linekind::progress, "...\r");
+  wait();
 }
 
 void consolehost::showarchiveinfo(const archiveheader& header) {
   std::string author(authortext(header.author));
-  print("Kavrel Archive Information\n\n");
-  print("Author                  :\t%s\n", author.c_str());
-  print("Target File Name        :\t%s\n", header.targetfilename.c_str());
-  print("Files                   :\t%" PRId32 "\n", static_cast<std::int32_t>(header.files));
-  print("Folders                 :\t%" PRId32 "\n", static_cast<std::int32_t>(header.folders));
-  print("Is Archive Protected    :\t%d\n", header.protection);
-  print("Mode Store|Compress     :\t%d\n", header.mode);
-  print("Original Filesize       :\t%" PRId64 "\n", static_cast<std::int64_t>(header.originalsize));
-  print("Compressed Filesize     :\t%" PRId64 "\n", static_cast<std::int64_t>(header.compressedsize));
-  print("Header Size             :\t%" PRId32 "\n", static_cast<std::int32_t>(header.headersize));
-  print("Extradds                :\t%d\n", header.extradds);
-  print("EOA pointer             :\t%" PRId64 "\n\n", static_cast<std::int64_t>(header.eoapointer));
-  flush();
+  std::string block = "Kavrel Archive Information\n\n";
+  block += formattext("Author                  :\t%s\n", author.c_str());
+  block += formattext("Target File Name        :\t%s\n", header.targetfilename.c_str());
+  block += formattext("Files                   :\t%" PRId32 "\n", static_cast<std::int32_t>(header.files));
+  block += formattext("Folders                 :\t%" PRId32 "\n", static_cast<std::int32_t>(header.folders));
+  block += formattext("Is Archive Protected    :\t%d\n", header.protection);
+  block += formattext("Mode Store|Compress     :\t%d\n", header.mode);
+  block += formattext("Original Filesize       :\t%" PRId64 "\n", static_cast<std::int64_t>(header.originalsize));
+  block += formattext("Compressed Filesize     :\t%" PRId64 "\n", static_cast<std::int64_t>(header.compressedsize));
+  block += formattext("Header Size             :\t%" PRId32 "\n", static_cast<std::int32_t>(header.headersize));
+  block += formattext("Extradds                :\t%d\n", header.extradds);
+  block += formattext("EOA pointer             :\t%" PRId64 "\n\n", static_cast<std::int64_t>(header.eoapointer));
+  show(linekind::result, block);
 }
 
 void consolehost::showfailure(status result, std::string_view subject) {
-  print("%s\n", statustext(result, subject).c_str());
-  flush();
+  show(linekind::diagnostic, statustext(result, subject) + "\n");
 }
 
 void consolehost::showentry(const fileentry& entry) {
-  print("Filename        : %s\n", entry.filename.c_str());
-  print("Path            : %s\n", entry.path.c_str());
-  print("Type            : %s\n", entry.filetype.c_str());
-  print("Size            : %" PRId32 "\n", static_cast<std::int32_t>(entry.filesize));
-  print("Protected       : %d\n", entry.protection);
-  print("Compressed size : %" PRId32 "\n", static_cast<std::int32_t>(entry.compressedsize));
-  print("Mode            : %d\n", entry.mode);
-  print("Identity        : %" PRId32 "\n", static_cast<std::int32_t>(entry.identity));
-  print("File Pointer    : %" PRId64 "\n\n", static_cast<std::int64_t>(entry.filepointer));
-  flush();
+  std::string block = formattext("Filename        : %s\n", entry.filename.c_str());
+  block += formattext("Path            : %s\n", entry.path.c_str());
+  block += formattext("Type            : %s\n", entry.filetype.c_str());
+  block += formattext("Size            : %" PRId32 "\n", static_cast<std::int32_t>(entry.filesize));
+  block += formattext("Protected       : %d\n", entry.protection);
+  block += formattext("Compressed size : %" PRId32 "\n", static_cast<std::int32_t>(entry.compressedsize));
+  block += formattext("Mode            : %d\n", entry.mode);
+  block += formattext("Identity        : %" PRId32 "\n", static_cast<std::int32_t>(entry.identity));
+  block += formattext("File Pointer    : %" PRId64 "\n\n", static_cast<std::int64_t>(entry.filepointer));
+  show(linekind::result, block);
 }

@@ -1,23 +1,38 @@
-// The console program's engine host: every call point becomes the line of
-// text kavrelc prints on standard output, and the questions are answered
-// from the keyboard (or from standard input when it is not a terminal).
+// The console program's engine host: every call point becomes the text
+// kavrelc prints, on the stream it belongs to. Results (the lines that say
+// what was archived, listed or extracted, the usage text) go to the results
+// stream; errors, warnings, lines of what was skipped and the two questions
+// to the diagnostics stream; progress lines ("\r" at their end) to the
+// diagnostics stream only when it is a terminal. Questions are answered
+// from standard input wherever it comes from; key waits read a key only
+// when someone is there to press one.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "archive/enginehost.h"
 
 class consolehost : public enginehost {
  public:
   using keysource = int (*)();
-  using wordsource = std::string (*)(std::size_t maxkeep);
+  using linesource = std::string (*)(std::size_t maxkeep);
 
-  // Prints to `out`; keys and words come from the given sources (the
-  // platform's keyboard reads unless a test gives its own). Key waits read
-  // the keyboard only when the platform's reads are used.
-  explicit consolehost(std::FILE* out = stdout, keysource keys = nullptr, wordsource words = nullptr);
+  struct setup {
+    std::FILE* results = stdout;
+    std::FILE* diagnostics = stderr;
+    bool progress = false;  // progress lines are shown (on a terminal they overwrite each other)
+    bool keywaits = false;  // key waits read a key from `keys`
+    keysource keys = nullptr;    // null: the platform's key read
+    linesource lines = nullptr;  // null: the platform's line read
+  };
+  // kavrelc's: standard output and error; progress when standard error is a
+  // terminal; key waits when standard input and output both are.
+  static setup standardsetup();
+
+  explicit consolehost(const setup& streams = standardsetup());
 
   void showprogress(codingpoint point, std::uint64_t done, std::uint64_t total,
                     std::uint32_t extra = 0) override;
@@ -38,15 +53,28 @@ class consolehost : public enginehost {
   using enginehost::showmessage;
   using enginehost::showstatus;
 
- private:
-  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void flush();
+  // A result of the program's own (the summary, the help text).
+  void showresult(std::string_view text);
+  // Before the program ends: a progress line still shown is cleared and a
+  // line left open is ended, so every stream ends with a whole line.
+  void finish();
 
-  std::FILE* out_;
-  keysource keys_;
-  wordsource words_;
-  void (*wait_)();
-  bool interactive_;
+ private:
+  enum class linekind { result, diagnostic, progress };
+  // Every text goes out here. A text starts on a line of its own: a
+  // progress line still shown is cleared first (a progress line is padded
+  // over the one before instead), and a line another call left open is
+  // ended.
+  void show(linekind kind, std::string_view text);
+  void clearprogress();
+  void endopenlines();
+  void write(std::FILE* stream, std::string_view text);
+  void wait();
+
+  setup streams_;
+  std::size_t progresswidth_ = 0;  // columns of the progress line on show; 0 when none is
+  bool resultsopen_ = false;       // the last text on results did not end its line
+  bool diagnosticsopen_ = false;   // the same for diagnostics
   int lastcompresspercent_ = 0;
   int lastdecodepercent_ = 0;
 };

@@ -3,7 +3,7 @@
 // status (0 when the run did what was asked, 1 when it ended on an error or
 // skipped an entry because of one). SIGINT, SIGTERM and SIGHUP end it with
 // status 1 after removing the files its run had not yet put in place.
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "archive/extraction.h"
 #include "archive/summary.h"
 #include "console/consolehost.h"
+#include "console/helptext.h"
 #include "platform/clock.h"
 #include "platform/workfiles.h"
 
@@ -21,25 +22,32 @@ namespace {
 
 int exitstatus(status result) { return result == status::ok ? 0 : 1; }
 
-}  // namespace
+// "--help" and "--version" are answered wherever they stand; a file of
+// either name is given as "./--help".
+bool asked(const std::vector<std::string>& arguments, const char* word) {
+  return std::ranges::find(arguments, word) != arguments.end();
+}
 
-int main(int argc, char** argv) {
-  removeworkfilesonsignals();
-  static consolehost console;
-  installhost(console);
+int runprogram(consolehost& console, const std::vector<std::string>& arguments) {
+  if (asked(arguments, "--help")) {
+    console.showresult(helptext());
+    return 0;
+  }
+  if (asked(arguments, "--version")) {
+    console.showresult(versiontext());
+    return 0;
+  }
   archivesettings archiveoptions;
-
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::int64_t start = steadymilliseconds();
   commandplan plan = plancommand(arguments, archiveoptions);
   switch (plan.kind) {
     case commandkind::usage:
-      host().showmessage(hostpoint::usage);
+      console.showmessage(hostpoint::usage);
       return 0;
     case commandkind::nothing:
       return 0;
     case commandkind::refused:
-      host().showfailure(plan.refusal, plan.refusedword);
+      console.showfailure(plan.refusal, plan.refusedword);
       return 1;
     case commandkind::extract:
       return exitstatus(extractrun(archiveoptions).extractarchive(plan.paths[0]));
@@ -50,6 +58,7 @@ int main(int argc, char** argv) {
   }
 
   createrun run(archiveoptions);
+  run.strictinputs = true;
   status result = run.run(plan.paths);
   if (result != status::ok && result != status::entriesskipped) return 1;
   summaryvalues summary{run.archivename,
@@ -58,8 +67,18 @@ int main(int argc, char** argv) {
                         run.totalsize,
                         static_cast<std::uint32_t>(run.createheader.compressedsize),
                         steadymilliseconds() - start};
-  std::fputs(summarytext(summary).c_str(), stdout);
-  std::fflush(stdout);
-  host().waitkey(hostpoint::summary);
+  console.showresult(summarytext(summary));
+  console.waitkey(hostpoint::summary);
   return exitstatus(result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  removeworkfilesonsignals();
+  static consolehost console;
+  installhost(console);
+  int result = runprogram(console, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  console.finish();
+  return result;
 }

@@ -45,7 +45,7 @@ status kavrel::init(bytesource& inputsource, bytesink& outputsink, codingflags f
   windowsize = std::min(values.packwindow, windowlimit);
   // The set-up in front of the file writes links[W - 64]: a smaller window
   // cannot hold it, and raising it silently would store a window not used.
-  if (!textmode && !streammode && !noprobability && windowsize < smallestwindow) return status::smallwindow;
+  if (windowtoosmall(windowsize, flags)) return status::smallwindow;
   if (!noprobability) {
     pairs.reset(new (std::nothrow) pairentry[pairentries]);
     if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs) {

@@ -36,6 +36,13 @@ struct codingflags {
   bool noprobability = false;  // "-c1": no window, no match finding
 };
 
+// True when the compressor refuses `window` for a file of these flags: a
+// block-coded file with a window (Normal mode, not the text coder) needs
+// at least `smallestwindow` bytes.
+constexpr bool windowtoosmall(std::uint32_t window, codingflags flags) {
+  return !flags.textmode && !flags.streammode && !flags.noprobability && window < smallestwindow;
+}
+
 // What the create road gives the compressor for one file.
 struct packvalues {
   std::uint32_t packsize = 0;  // size of the file, 0 when unknown

@@ -10,7 +10,7 @@ struct statusentry {
   std::string_view text;  // "%s" stands for the subject
 };
 
-constexpr std::array<statusentry, 28> statustexts{{
+constexpr std::array<statusentry, 33> statustexts{{
     {status::ok, ""},
     {status::entriesskipped, "Some entries were skipped"},
     {status::corruptdata, "Damaged compressed data in %s"},
@@ -34,10 +34,15 @@ constexpr std::array<statusentry, 28> statustexts{{
     {status::inputmissing, "Input [ %s ] does not exist; skipped"},
     {status::unstorablename, "Name [ %s ] holds a control character or a backslash, which an archive cannot give back; skipped"},
     {status::notutf8name, "Name [ %s ] is not UTF-8, which the XML header needs; skipped"},
+    {status::nofolder, "Folder [ %s ] of the archive does not exist"},
+    {status::nothingtoarchive, "None of the inputs exists; %s not written"},
     {status::noarchivename, "No archive named after %s"},
     {status::badheadername, "Header name %s is too short to give the data file name"},
     {status::emptypassphrase, "Empty passphrase given with -p:"},
     {status::longpassphrase, "Passphrase given with -p: is longer than 12 characters"},
+    {status::misplacedword, "Option word %s stands after a name; option words come first"},
+    {status::extraargument, "Argument %s after the archive is not used"},
+    {status::viewwithoutextract, "Option word -v lists an archive only with -d or -de after it"},
     {status::unknownword, "Unknown option word %s"},
 }};
 

@@ -38,12 +38,17 @@ enum class [[nodiscard]] status {
   inputmissing,      // an input named on the command line does not exist
   unstorablename,    // a name with a control character or '\', which extraction cannot give back
   notutf8name,       // a name that is not UTF-8, which the XML header cannot hold
+  nofolder,          // the archive's folder does not exist
+  nothingtoarchive,  // none of the inputs exists: no archive is written
 
   // The command line
   noarchivename,    // "-d" or "-de" with nothing after it
   badheadername,    // a header name too short to give its data file's name
   emptypassphrase,  // "-p:" with no text
   longpassphrase,   // "-p:" with more than 12 characters when creating
+  misplacedword,    // an option word after the archive or an input (kavrelc: option words come first)
+  extraargument,    // an argument after what "-d" or "-de" reads
+  viewwithoutextract,  // "-v" without "-d" or "-de"
   unknownword,      // a word the program does not take, such as the dialog program's "-dcm" given to kavrelc
 };
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "gui/formattext.h"
+#include "archive/formattext.h"
 #include "gui/infodialog.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"

@@ -4,7 +4,7 @@
 
 #include "archive/extraction.h"
 #include "gui/archiver.h"
-#include "gui/formattext.h"
+#include "archive/formattext.h"
 #include "gui/infodialog.h"
 #include "gui/programfiles.h"
 #include "gui/progressdialog.h"

@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <optional>
 
@@ -83,9 +82,16 @@ int readbyte() {
   }
 }
 
+bool stdinisterminal() { return isatty(STDIN_FILENO) == 1; }
+
 }  // namespace
 
-bool stdinisterminal() { return isatty(STDIN_FILENO) == 1; }
+bool isterminal(std::FILE* stream) {
+  int descriptor = stream != nullptr ? fileno(stream) : -1;
+  return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
+bool terminalsession() { return stdinisterminal() && isatty(STDOUT_FILENO) == 1; }
 
 int readkey() {
   if (!stdinisterminal()) return readbyte();
@@ -93,27 +99,11 @@ int readkey() {
   return readbyte();
 }
 
-void waitforkey() {
-  if (stdinisterminal()) (void)readkey();
-}
-
-std::string readword(std::size_t maxkeep) {
-  bool terminal = stdinisterminal();
+std::string readline(std::size_t maxkeep) {
   std::optional<rawterminal> quiet;
-  if (terminal) quiet.emplace(false);
-  std::string word;
-  int byte = readbyte();
-  while (byte != nokey && std::isspace(byte)) {
-    // An empty line on a terminal is an empty answer, not a wait for more.
-    if (terminal && byte == '\n') return word;
-    byte = readbyte();
-  }
-  while (byte != nokey && !std::isspace(byte)) {
-    if (word.size() < maxkeep) word.push_back(static_cast<char>(byte));
-    byte = readbyte();
-  }
-  // On a terminal the rest of the line goes with the word, so that it is not
-  // taken as the answer to the next key read.
-  while (terminal && byte != nokey && byte != '\n') byte = readbyte();
-  return word;
+  if (stdinisterminal()) quiet.emplace(false);
+  std::string line;
+  for (int byte = readbyte(); byte != nokey && byte != '\n'; byte = readbyte())
+    if (line.size() < maxkeep) line.push_back(static_cast<char>(byte));
+  return line;
 }

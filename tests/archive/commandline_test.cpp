@@ -21,17 +21,21 @@ TEST(CommandLine, ArchiveArgumentStandsAfterEveryOptionWord) {
   EXPECT_EQ(options.compressiontype, 1u);
   EXPECT_EQ(options.window, 4096u);
 
-  // A word after the archive argument still counts: f1 becomes the archive.
+  // For the dialog program a word after the archive argument still counts:
+  // f1 becomes the archive.
   archivesettings later;
-  commandplan shifted = plan({"arc", "f1", "-c1"}, later);
+  commandplan shifted = plan({"arc", "f1", "-c1"}, later, vocabulary::dialog);
   EXPECT_EQ(shifted.paths, (std::vector<std::string>{"f1", "-c1"}));
   EXPECT_EQ(later.compressiontype, 1u);
 
   // "-ls" is no option word; "-w:abc" is one, without effect.
   archivesettings words;
-  commandplan ls = plan({"-w:abc", "-ls", "x"}, words);
+  commandplan ls = plan({"-w:abc", "-ls", "x"}, words, vocabulary::dialog);
   EXPECT_EQ(ls.paths, (std::vector<std::string>{"-ls", "x"}));
   EXPECT_EQ(words.window, defaultwindow);
+  archivesettings input;
+  EXPECT_EQ(plan({"-w:abc", "arc", "-ls"}, input).paths, (std::vector<std::string>{"arc", "-ls"}));
+  EXPECT_EQ(input.window, defaultwindow);
 
   archivesettings only;
   EXPECT_EQ(plan({"-c1", "-m1"}, only).kind, commandkind::nothing);
@@ -40,14 +44,15 @@ TEST(CommandLine, ArchiveArgumentStandsAfterEveryOptionWord) {
 
 TEST(CommandLine, ExtractionWordsEndTheReading) {
   archivesettings options;
-  commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options);
+  commandplan list = plan({"-v", "-d", "arc.kvz", "-es"}, options, vocabulary::dialog);
   EXPECT_EQ(list.kind, commandkind::extract);
   EXPECT_EQ(list.paths, std::vector<std::string>{"arc.kvz"});
   EXPECT_EQ(options.viewonly, 1u);
   EXPECT_EQ(options.sequential, 0u);
 
+  // The dialog program reads nothing after the archive.
   archivesettings after;
-  EXPECT_EQ(plan({"-d", "arc.kvz", "-v"}, after).kind, commandkind::extract);
+  EXPECT_EQ(plan({"-d", "arc.kvz", "-v"}, after, vocabulary::dialog).kind, commandkind::extract);
   EXPECT_EQ(after.viewonly, 0u);
 
   archivesettings xml;
@@ -98,9 +103,10 @@ TEST(CommandLine, AWordThatIsNoOptionNeverNamesTheArchive) {
       {{"-nc", "--help"}, commandkind::refused, "--help"},
       {{"-", "f"}, commandkind::refused, "-"},
       {{"-c1", "arc", "-x", "-m:1"}, commandkind::create, ""},  // inputs may begin with '-'
-      {{"-ls", "f"}, commandkind::create, ""},                  // listed by the usage text
+      {{"-ls", "f"}, commandkind::refused, "-ls"},              // listed by the usage text, but no word
+      {{"./-ls", "f"}, commandkind::create, ""},
       {{"-w:abc", "arc"}, commandkind::create, ""},             // an option word whose value is not taken
-      {{"arc", "f", "-c1"}, commandkind::create, ""},
+      {{"arc", "f", "-c1"}, commandkind::refused, "-c1"},
   };
   for (const wordcase& c : cases) {
     archivesettings options;
@@ -126,4 +132,79 @@ TEST(CommandLine, PassphraseOfMoreThanTwelveCharactersIsRefusedForANewArchiveOnl
   archivesettings extract;
   EXPECT_EQ(plan({"-p:abcdefghijklm", "-d", "arc"}, extract).kind, commandkind::extract);
   EXPECT_EQ(passphrasetext(extract.passphrase), "abcdefghijkl");
+}
+
+// kavrelc's option words come first, and an extraction reads exactly its
+// archive (or header and data file): every other arrangement is refused
+// with the argument named, before anything is done.
+TEST(CommandLine, ConsoleRefusesArgumentsOutOfPlace) {
+  struct placecase {
+    std::vector<std::string> arguments;
+    status refusal;  // ok: taken
+    std::string refusedword;
+  };
+  const placecase cases[] = {
+      {{"arc.kvz", "-c1", "notes"}, status::misplacedword, "-c1"},
+      {{"arc.kvz", "notes", "-c1"}, status::misplacedword, "-c1"},
+      {{"-nc", "arc.kvz", "notes", "-SEL", "more"}, status::misplacedword, "-SEL"},
+      {{"arc.kvz", "-d", "x.kvz"}, status::misplacedword, "-d"},
+      {{"-d", "a.kvz", "-v"}, status::misplacedword, "-v"},
+      {{"-d", "-v", "a.kvz"}, status::misplacedword, "-v"},
+      {{"-d", "a.kvz", "b.kvz"}, status::extraargument, "b.kvz"},
+      {{"-de", "h.xml", "h.ba", "more"}, status::extraargument, "more"},
+      {{"-de", "h.xml", "-es"}, status::misplacedword, "-es"},
+      {{"-v", "v.kvz"}, status::viewwithoutextract, "-v"},
+      {{"-v", "-nc", "v.kvz", "notes"}, status::viewwithoutextract, "-v"},
+      {{"-v"}, status::viewwithoutextract, "-v"},
+      {{"-ls", "notes"}, status::unknownword, "-ls"},
+      {{"-nc", "-", "notes"}, status::unknownword, "-"},
+      // Taken as they stand.
+      {{"-v", "-es", "-ft:txt", "-d", "a.kvz"}, status::ok, ""},
+      {{"-de", "h.xml", "h.ba"}, status::ok, ""},
+      {{"-d", "-name.kvz"}, status::ok, ""},
+      {{"-nc", "./-ls", "notes", "-x"}, status::ok, ""},
+  };
+  for (const placecase& c : cases) {
+    archivesettings options;
+    commandplan made = plan(c.arguments, options);
+    SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    if (c.refusal == status::ok) {
+      EXPECT_NE(made.kind, commandkind::refused) << statustext(made.refusal, made.refusedword);
+      continue;
+    }
+    EXPECT_EQ(made.kind, commandkind::refused);
+    EXPECT_EQ(made.refusal, c.refusal);
+    EXPECT_EQ(made.refusedword, c.refusedword);
+  }
+}
+
+// A window that Normal coding cannot use is refused while the words are
+// read, with the run's own message; other codings, and "-SEL", which may
+// choose one for each file, take it.
+TEST(CommandLine, ConsoleRefusesAWindowNormalCodingCannotUse) {
+  struct windowcase {
+    std::vector<std::string> words;
+    bool refused;
+  };
+  const windowcase cases[] = {
+      {{"-w:63"}, true},           {{"-w:1"}, true},          {{"-w:64"}, false},
+      {{"-w:63", "-nc"}, false},   {{"-w:63", "-c1"}, false}, {{"-w:63", "-m1"}, false},
+      {{"-w:63", "-d1"}, false},   {{"-w:63", "-SEL"}, false}, {{"-w:63", "-xmlon"}, false},
+      {{"-w:63", "-d1", "-d0"}, true},
+  };
+  for (const windowcase& c : cases) {
+    std::vector<std::string> arguments = c.words;
+    arguments.insert(arguments.end(), {"arc", "f"});
+    archivesettings options;
+    commandplan made = plan(arguments, options);
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    EXPECT_EQ(made.kind, c.refused ? commandkind::refused : commandkind::create);
+    if (c.refused) {
+      EXPECT_EQ(statustext(made.refusal, made.refusedword),
+                "Window of " + std::to_string(options.window) + " bytes is too small (at least 64)");
+    }
+    // The dialog program finds out when a file is coded.
+    archivesettings dialog;
+    EXPECT_EQ(plan(arguments, dialog, vocabulary::dialog).kind, commandkind::create);
+  }
 }

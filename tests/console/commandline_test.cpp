@@ -2,7 +2,9 @@
 // arguments it cannot use (its plan of the arguments: tests/archive).
 #include <gtest/gtest.h>
 
+#include "archive/archiveoptions.h"
 #include "console/kavrelcrun.h"
+#include "console/treecompare.h"
 #include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -132,9 +134,13 @@ TEST(Kavrelc, FailedCreateRunLeavesNothingAndPrintsNoSummary) {
   EXPECT_FALSE(fs::exists(folder.path() / "arc.kvz"));
   EXPECT_FALSE(fs::exists(folder.path() / "$atom.tmp"));
 
+  // The folder the archive would lie in is named, not a work file.
   kavrelcresult nofolder = runkavrelc(folder.path(), {"-nc", "missing/arc.kvz", "a.bin"});
   EXPECT_EQ(nofolder.status, 1);
-  EXPECT_NE(nofolder.output.find("Unable to open output temp file ($atom.tmp)\n"), std::string::npos);
+  EXPECT_EQ(nofolder.output, "Folder [ missing ] of the archive does not exist\n");
+  kavrelcresult notfolder = runkavrelc(folder.path(), {"-nc", "a.bin/arc.kvz", "a.bin"});
+  EXPECT_EQ(notfolder.status, 1);
+  EXPECT_EQ(notfolder.output, "Folder [ a.bin ] of the archive does not exist\n");
 }
 
 TEST(Kavrelc, AuthorKeepsItsFirstSixteenBytes) {
@@ -144,4 +150,69 @@ TEST(Kavrelc, AuthorKeepsItsFirstSixteenBytes) {
   ASSERT_EQ(created.status, 0) << created.output;
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
   EXPECT_NE(listed.output.find("Author                  :\ttwenty character\n"), std::string::npos) << listed.output;
+}
+
+// Arguments out of place are refused before anything is done, naming the
+// argument, with status 1: nothing is created, extracted or listed.
+TEST(Kavrelc, ArgumentsOutOfPlaceAreRefusedBeforeAnythingIsDone) {
+  tempfolder folder;
+  folder.write("notes/a.txt", "a");
+  ASSERT_EQ(runkavrelc(folder.path(), {"-nc", "a.kvz", "notes"}).status, 0);
+  fs::remove_all(folder.path() / "notes");
+  folder.write("notes/b.txt", "b");
+  const std::map<std::string, std::string> before = treeof(folder.path());
+  struct trapcase {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const trapcase cases[] = {
+      {{"arc.kvz", "-c1", "notes"}, "Option word -c1 stands after a name; option words come first\n"},
+      {{"arc.kvz", "notes", "-c1"}, "Option word -c1 stands after a name; option words come first\n"},
+      {{"-d", "a.kvz", "-v"}, "Option word -v stands after a name; option words come first\n"},
+      {{"-d", "a.kvz", "b.kvz"}, "Argument b.kvz after the archive is not used\n"},
+      {{"-v", "v.kvz"}, "Option word -v lists an archive only with -d or -de after it\n"},
+      {{"-ls", "notes"}, "Unknown option word -ls\n"},
+      {{"-w:63", "arc.kvz", "notes"}, "Window of 63 bytes is too small (at least 64)\n"},
+  };
+  for (const trapcase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    kavrelcresult refused = runkavrelc(folder.path(), c.arguments);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.output, c.message);
+    EXPECT_EQ(treeof(folder.path()), before);
+  }
+  // A file whose name begins with '-' is named with its folder.
+  folder.write("-ls", "a file of that name");
+  kavrelcresult dashed = runkavrelc(folder.path(), {"-nc", "./-ls"});
+  EXPECT_EQ(dashed.status, 0) << dashed.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "-ls.kvz"));
+}
+
+TEST(Kavrelc, HelpAndVersion) {
+  tempfolder folder;
+  kavrelcresult help = runkavrelc(folder.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: kavrelc [OPTION WORD]... ARCHIVE FILE|FOLDER...\n")) << help.output;
+  EXPECT_EQ(runkavrelc(folder.path(), {"-nc", "x.kvz", "notes", "--help"}).output, help.output);
+  EXPECT_FALSE(fs::exists(folder.path() / "x.kvz"));
+  kavrelcresult version = runkavrelc(folder.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "kavrelc " KAVREL_VERSION "\n");
+
+  // Every word kavrelc takes is explained, in the help and in the manual
+  // page, and the defaults the usage text has wrong are right there.
+  const std::string manual = tempfolder::readfile(fs::path(KAVREL_SOURCE_DIR) / "man" / "kavrelc.1.in");
+  for (const optionworddef& word : optionwords) {
+    if (word.word == optionword::ownprogress || word.word == optionword::prompt) continue;
+    std::string text(word.text);
+    SCOPED_TRACE(text);
+    EXPECT_NE(help.output.find("\n  " + text), std::string::npos);
+    std::string escaped;
+    for (char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(manual.find(".B " + escaped) != std::string::npos || manual.find(".BI " + escaped) != std::string::npos);
+  }
+  for (const char* rightdefault : {"-c0        compression type Normal (default)", "-m0        mode File (default)",
+                                   "-d0        data type Normal (default)", "-cm        compress every file (default)",
+                                   "-h0        header inside the archive (default)", "(default 16384)"})
+    EXPECT_NE(help.output.find(rightdefault), std::string::npos) << rightdefault;
 }

@@ -1,8 +1,10 @@
-// The console texts of the call points, printed exactly as kavrelc shows them.
+// The console texts of the call points, printed exactly as kavrelc shows them
+// and on the stream each belongs to.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <deque>
+#include <span>
 
 #include "archive/archiveformat.h"
 #include "archive/filetable.h"
@@ -26,24 +28,22 @@ std::string nextword(std::size_t maxkeep) {
   return word;
 }
 
-// A console host printing into memory.
-class capturedhost {
+// A memory stream, read back piece by piece.
+class capturedstream {
  public:
-  capturedhost() : file_(open_memstream(&buffer_, &size_)), host_(file_, &nextkey, &nextword) {
-    queuedkeys.clear();
-    queuedwords.clear();
-  }
-  ~capturedhost() {
+  capturedstream() : file_(open_memstream(&buffer_, &size_)) {}
+  ~capturedstream() {
     std::fclose(file_);
     free(buffer_);
   }
-  consolehost& host() { return host_; }
-  // Everything printed since the last call.
+  capturedstream(const capturedstream&) = delete;
+  capturedstream& operator=(const capturedstream&) = delete;
+  std::FILE* file() const { return file_; }
+  // Everything written since the last call.
   std::string take() {
     std::fflush(file_);
-    std::string text(buffer_, size_);
-    std::string fresh = text.substr(taken_);
-    taken_ = text.size();
+    std::string fresh(buffer_ + taken_, size_ - taken_);
+    taken_ = size_;
     return fresh;
   }
 
@@ -52,68 +52,99 @@ class capturedhost {
   std::size_t size_ = 0;
   std::size_t taken_ = 0;
   std::FILE* file_;
+};
+
+// A console host writing into memory: results and diagnostics into one
+// stream, or each into its own; with progress lines shown, as on a terminal,
+// unless asked otherwise.
+class capturedhost {
+ public:
+  explicit capturedhost(bool separate = false, bool progress = true, bool keywaits = false)
+      : host_(consolehost::setup{results_.file(), separate ? diagnostics_.file() : results_.file(), progress,
+                                 keywaits, &nextkey, &nextword}) {
+    queuedkeys.clear();
+    queuedwords.clear();
+  }
+  consolehost& host() { return host_; }
+  std::string take() { return results_.take(); }
+  std::string takediagnostics() { return diagnostics_.take(); }
+
+ private:
+  capturedstream results_;
+  capturedstream diagnostics_;
   consolehost host_;
 };
 
-// One call point with its values and the text it prints.
+// One call point with its values, the text it prints and where.
+enum class stream { results, diagnostics };
 struct textcase {
   hostpoint point;
   std::vector<hostvalue> values;
   const char* text;
+  stream to;
 };
 
-}  // namespace
-
-TEST(ConsoleHost, StatusLines) {
-  capturedhost console;
-  consolehost& host = console.host();
-  const textcase cases[] = {
-      {hostpoint::argumentcount, {3}, "Searching... 3 files \r"},
-      {hostpoint::foldercount, {4}, "Searching... 4 files\r"},
-      {hostpoint::indexcount, {0, 7}, "Indexing 0 of 7 \r"},
-      {hostpoint::totalsize, {"arc.kvz", std::int64_t{5000000000}}, "arc.kvz  totalsize 5000000000 \n"},
-      {hostpoint::entrystart, {"/tmp/x", "a.txt", 10, 0, 2}, "/tmp/x\\a.txt\n"},
-      {hostpoint::xmlentry, {"/tmp/x", "b", 1, 2}, "/tmp/x\\b\n"},
-      {hostpoint::merge, {}, "Merging Archive...                      \r"},
-      {hostpoint::mergeblock, {1048576, 60000000}, "Merging   1048576  of  60000000 bytes\r"},
-      {hostpoint::entryread, {"a&amp;b"}, "Processsing a&amp;b \n"},
-      {hostpoint::entrytarget, {"a.txt", 10, 0, 1}, ""},
-      {hostpoint::xmlentrytarget, {"a.txt", 10, 0, 1}, ""},
-      {hostpoint::entryextracted, {"a.txt", 10}, "Extracted\t: a.txt\n"},
-      {hostpoint::xmlentryextracted, {"a.txt", 10}, "a.txt   10 bytes\n"},
-      {hostpoint::entrykept, {"a.txt"}, "Skipped\t: a.txt (the file there is kept)\n"},
-      // A 32-bit size prints as the original program's 32-bit long.
-      {hostpoint::xmlentryextracted, {"big", std::uint32_t{0xFFFFFFFF}}, "big   -1 bytes\n"},
-  };
+// Each case on a host of its own with results and diagnostics apart.
+template <typename show>
+void expecttexts(std::span<const textcase> cases, show call) {
   for (const textcase& c : cases) {
-    host.showstatus(c.point, hostvalues(c.values));
-    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
+    capturedhost console(true);
+    call(console.host(), c);
+    const std::string results = console.take(), diagnostics = console.takediagnostics();
+    EXPECT_EQ(c.to == stream::results ? results : diagnostics, c.text) << static_cast<int>(c.point);
+    EXPECT_EQ(c.to == stream::results ? diagnostics : results, "") << static_cast<int>(c.point);
   }
 }
 
-TEST(ConsoleHost, Messages) {
-  capturedhost console;
-  consolehost& host = console.host();
+}  // namespace
+
+// What was done goes to the results; what was left out is a warning, and
+// progress goes where the questions and warnings go.
+TEST(ConsoleHost, StatusLines) {
   const textcase cases[] = {
-      {hostpoint::indexerror, {"f"}, "File [ f ] error while indexing \n"},
-      {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)\n"},
-      {hostpoint::outputopenerror, {"x.ba"}, "Error writing output file x.ba \n"},
-      {hostpoint::inputopenerror, {"a"}, "Error reading input file a \n"},
-      {hostpoint::mergeerror, {}, "Output File not opened\n"},
-      {hostpoint::xmlopenerror, {"a.xml", "a"}, "Unable to create header file - [a.xml] a \n"},
-      {hostpoint::cwderror, {}, "_getcwd error"},
-      {hostpoint::archiveopenerror, {"a.kvz"}, "Error reading from a.kvz \n"},
-      {hostpoint::headeropenerror, {"a.xml"}, "Unable to open a.xml\r\n"},
-      {hostpoint::badarchive, {}, "Invalid Archive Format"},
-      {hostpoint::badxmlheader, {}, "Invalid Archive XML Header Format \n"},
-      {hostpoint::badname, {}, "Invalid Passphrase\n"},
-      {hostpoint::nopassphrase, {}, "Invalid Passphrase\n"},
-      {hostpoint::writeerror, {"t"}, "Unable to write t\n"},
+      {hostpoint::argumentcount, {3}, "Searching... 3 files \r", stream::diagnostics},
+      {hostpoint::foldercount, {4}, "Searching... 4 files\r", stream::diagnostics},
+      {hostpoint::indexcount, {0, 7}, "Indexing 0 of 7 \r", stream::diagnostics},
+      {hostpoint::totalsize, {"arc.kvz", std::int64_t{5000000000}}, "arc.kvz  totalsize 5000000000 \n",
+       stream::results},
+      {hostpoint::entrystart, {"/tmp/x", "a.txt", 10, 0, 2}, "/tmp/x\\a.txt\n", stream::results},
+      {hostpoint::xmlentry, {"/tmp/x", "b", 1, 2}, "/tmp/x\\b\n", stream::results},
+      {hostpoint::merge, {}, "Merging Archive...                      \r", stream::diagnostics},
+      {hostpoint::mergeblock, {1048576, 60000000}, "Merging   1048576  of  60000000 bytes\r", stream::diagnostics},
+      {hostpoint::entryread, {"a&amp;b"}, "Processsing a&amp;b \n", stream::results},
+      {hostpoint::entrytarget, {"a.txt", 10, 0, 1}, "", stream::results},
+      {hostpoint::xmlentrytarget, {"a.txt", 10, 0, 1}, "", stream::results},
+      {hostpoint::entryextracted, {"a.txt", 10}, "Extracted\t: a.txt\n", stream::results},
+      {hostpoint::xmlentryextracted, {"a.txt", 10}, "a.txt   10 bytes\n", stream::results},
+      {hostpoint::entrykept, {"a.txt"}, "Skipped\t: a.txt (the file there is kept)\n", stream::diagnostics},
+      {hostpoint::runfile, {"/t/$atom-abcdef.tmp"}, "Skipped [ /t/$atom-abcdef.tmp ]: a work file of an archiver run\n",
+       stream::diagnostics},
+      {hostpoint::notregular, {"fifo"}, "Skipped [ fifo ]: not a regular file\n", stream::diagnostics},
+      // A 32-bit size prints as the original program's 32-bit long.
+      {hostpoint::xmlentryextracted, {"big", std::uint32_t{0xFFFFFFFF}}, "big   -1 bytes\n", stream::results},
   };
-  for (const textcase& c : cases) {
-    host.showmessage(c.point, hostvalues(c.values));
-    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
-  }
+  expecttexts(cases, [](consolehost& host, const textcase& c) { host.showstatus(c.point, hostvalues(c.values)); });
+}
+
+// Every message is an error or a notice; the usage text alone is a result.
+TEST(ConsoleHost, Messages) {
+  const textcase cases[] = {
+      {hostpoint::indexerror, {"f"}, "File [ f ] error while indexing \n", stream::diagnostics},
+      {hostpoint::tempopenerror, {}, "Unable to open output temp file ($atom.tmp)\n", stream::diagnostics},
+      {hostpoint::outputopenerror, {"x.ba"}, "Error writing output file x.ba \n", stream::diagnostics},
+      {hostpoint::inputopenerror, {"a"}, "Error reading input file a \n", stream::diagnostics},
+      {hostpoint::mergeerror, {}, "Output File not opened\n", stream::diagnostics},
+      {hostpoint::xmlopenerror, {"a.xml", "a"}, "Unable to create header file - [a.xml] a \n", stream::diagnostics},
+      {hostpoint::cwderror, {}, "_getcwd error", stream::diagnostics},
+      {hostpoint::archiveopenerror, {"a.kvz"}, "Error reading from a.kvz \n", stream::diagnostics},
+      {hostpoint::headeropenerror, {"a.xml"}, "Unable to open a.xml\r\n", stream::diagnostics},
+      {hostpoint::badarchive, {}, "Invalid Archive Format", stream::diagnostics},
+      {hostpoint::badxmlheader, {}, "Invalid Archive XML Header Format \n", stream::diagnostics},
+      {hostpoint::badname, {}, "Invalid Passphrase\n", stream::diagnostics},
+      {hostpoint::nopassphrase, {}, "Invalid Passphrase\n", stream::diagnostics},
+      {hostpoint::writeerror, {"t"}, "Unable to write t\n", stream::diagnostics},
+  };
+  expecttexts(cases, [](consolehost& host, const textcase& c) { host.showmessage(c.point, hostvalues(c.values)); });
   struct codingcase {
     codingpoint point;
     std::vector<hostvalue> values;
@@ -125,9 +156,15 @@ TEST(ConsoleHost, Messages) {
       {codingpoint::decodeallocwindow, {}, "Memory Allocation Error [x_main]\n"},
   };
   for (const codingcase& c : codingcases) {
-    host.showmessage(c.point, hostvalues(c.values));
-    EXPECT_EQ(console.take(), c.text) << static_cast<int>(c.point);
+    capturedhost console(true);
+    console.host().showmessage(c.point, hostvalues(c.values));
+    EXPECT_EQ(console.takediagnostics(), c.text) << static_cast<int>(c.point);
+    EXPECT_EQ(console.take(), "");
   }
+  capturedhost failure(true);
+  failure.host().showfailure(status::inputmissing, "x");
+  EXPECT_EQ(failure.takediagnostics(), "Input [ x ] does not exist; skipped\n");
+  EXPECT_EQ(failure.take(), "");
 }
 
 TEST(ConsoleHost, BlockCheckInNormalModePrintsTheBlockBytes) {
@@ -186,9 +223,10 @@ TEST(ConsoleHost, CompressProgressPrintsOncePerTwoPercentAndRestartsPerFile) {
   // and 100 is not more than 1 above 99.
   EXPECT_NE(printed.find("54 % complete\r56 % complete\r59 % complete\r"), std::string::npos);
   EXPECT_TRUE(printed.ends_with("97 % complete\r99 % complete\r"));
+  // A shorter line is padded over the one it overwrites.
   host.showprogress(codingpoint::compressstart, 0, 0);
   host.showprogress(codingpoint::compressbyte, 3, 100, 0);
-  EXPECT_EQ(console.take(), "3 % complete\r");
+  EXPECT_EQ(console.take(), "3 % complete \r");
 
   // Unknown size: a count line every 8192 input bytes.
   host.showprogress(codingpoint::compressbyte, 8191, 0, 10);
@@ -215,7 +253,7 @@ TEST(ConsoleHost, DecodeProgressOnlyForSomeDecodersAndOncePerSixPercent) {
   EXPECT_EQ(decode(20480, 1024 * 100, decodername::rawrun), "20 % complete\r");
   EXPECT_EQ(decode(3, 0, decodername::tail), "");  // Stream entries have no total
   host.showprogress(hostpoint::extractstart, 0, 0);
-  EXPECT_EQ(decode(6, 100, decodername::tail), "6 % complete\r");
+  EXPECT_EQ(decode(6, 100, decodername::tail), "6 % complete \r");
 }
 
 TEST(ConsoleHost, OverwriteQuestionTakesOnlyTheFourAnswersAndEndOfInputRefuses) {
@@ -243,25 +281,94 @@ TEST(ConsoleHost, OverwriteQuestionTakesOnlyTheFourAnswersAndEndOfInputRefuses) 
   EXPECT_EQ(console.take(), question + question);
 }
 
+// The answer is not echoed: the host ends the prompt's line itself.
 TEST(ConsoleHost, PassphrasePromptsKeepTwelveCharacters) {
-  capturedhost console;
+  capturedhost console(true);
   consolehost& host = console.host();
-  queuedwords = {"abcdefghijklmnop", "names"};
+  queuedwords = {"abcdefghijklmnop", "my names"};
   EXPECT_EQ(host.askpassphrase(passphrasekind::filepassphrase, "a.txt"), "abcdefghijkl");
-  EXPECT_EQ(console.take(), "File a.txt is passphrase protected.\nEnter Passphrase (max 12 chars) :");
-  EXPECT_EQ(host.askpassphrase(passphrasekind::namespassphrase, ""), "names");
-  EXPECT_EQ(console.take(), "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:");
+  EXPECT_EQ(console.takediagnostics(), "File a.txt is passphrase protected.\nEnter Passphrase (max 12 chars) :\n");
+  EXPECT_EQ(host.askpassphrase(passphrasekind::namespassphrase, ""), "my names");
+  EXPECT_EQ(console.takediagnostics(), "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:\n");
+  EXPECT_EQ(console.take(), "");
 }
 
-TEST(ConsoleHost, WaitKeyAfterInformationBlockPrintsDots) {
-  capturedhost console;
-  queuedkeys = {'1'};
-  console.host().waitkey(hostpoint::archiveinfo);
-  EXPECT_EQ(console.take(), "...\r");
-  console.host().waitkey(hostpoint::summary);
-  EXPECT_EQ(console.take(), "");
-  // A key wait is not a question: it takes none of the answers.
-  EXPECT_EQ(queuedkeys.size(), 1u);
+TEST(ConsoleHost, KeyWaitsReadOneKeyOnlyWhenTheyMayAndShowDotsAsProgress) {
+  {
+    capturedhost console(false, true, true);
+    queuedkeys = {'a', 'b', 'c', 'd'};
+    console.host().waitkey(hostpoint::archiveinfo);
+    EXPECT_EQ(console.take(), "...\r");
+    console.host().waitkey(hostpoint::summary);
+    console.host().waitkey(codingpoint::blockcheck);
+    EXPECT_EQ(queuedkeys, std::deque<int>{'d'});
+  }
+  {
+    // Off a terminal session: no wait, no dots, no key taken.
+    capturedhost console(false, true, false);
+    queuedkeys = {'a'};
+    console.host().waitkey(hostpoint::archiveinfo);
+    console.host().waitkey(hostpoint::summary);
+    EXPECT_EQ(console.take(), "");
+    EXPECT_EQ(queuedkeys.size(), 1u);
+  }
+  {
+    // A wait with no terminal for progress shows no dots.
+    capturedhost console(false, false, true);
+    queuedkeys = {'a'};
+    console.host().waitkey(hostpoint::archiveinfo);
+    EXPECT_EQ(console.take(), "");
+    EXPECT_TRUE(queuedkeys.empty());
+  }
+}
+
+// In a pipe or a file there are whole lines only: no progress, and a line
+// a call left open is ended before the next call writes or the program
+// ends. On a terminal a progress line is cleared before another line takes
+// its place.
+TEST(ConsoleHost, StreamsHoldWholeLines) {
+  {
+    capturedhost console(true, false);
+    consolehost& host = console.host();
+    host.showstatus(hostpoint::argumentcount, {1});
+    host.showprogress(hostpoint::storeblock, 0, 10);
+    host.showmessage(hostpoint::badarchive);
+    host.showstatus(hostpoint::entryextracted, {"a", 1});
+    host.showmessage(hostpoint::cwderror);
+    host.showfailure(status::readfailed, "b");
+    host.showmessage(hostpoint::badarchive);
+    host.finish();
+    host.finish();
+    EXPECT_EQ(console.take(), "Extracted\t: a\n");
+    EXPECT_EQ(console.takediagnostics(), "Invalid Archive Format\n_getcwd error\nError reading b\nInvalid Archive Format\n");
+  }
+  {
+    // One terminal for both: the progress line is blanked before the
+    // result and the question that follow it.
+    capturedhost console(false, true);
+    consolehost& host = console.host();
+    host.showprogress(hostpoint::storeblock, 50, 100);
+    host.showstatus(hostpoint::entryextracted, {"a", 1});
+    host.showprogress(hostpoint::storeblock, 5, 100);
+    queuedkeys = {'1'};
+    EXPECT_EQ(host.askoverwrite("t", extractroad::archive), overwriteanswer::Yes);
+    host.showprogress(hostpoint::storeblock, 0, 100);
+    host.finish();
+    EXPECT_EQ(console.take(),
+              "50 % complete\r             \rExtracted\t: a\n5 % complete\r            \r"
+              "File t already exists.\nDo you want to overwrite file ? [ 1.yes  2.yes-to-all 3.no 4.no-to-all ]\n"
+              "0 % complete\r            \r");
+  }
+  {
+    // Results in a file, progress on the terminal: it is blanked all the
+    // same before the next line, wherever that goes.
+    capturedhost console(true, true);
+    consolehost& host = console.host();
+    host.showstatus(hostpoint::indexcount, {1, 2});
+    host.showresult("\n\nArchive: a.kvz\n");
+    EXPECT_EQ(console.takediagnostics(), "Indexing 1 of 2 \r                \r");
+    EXPECT_EQ(console.take(), "\n\nArchive: a.kvz\n");
+  }
 }
 
 TEST(ConsoleHost, InformationAndEntryBlocks) {

@@ -200,9 +200,39 @@ TEST(Creation, InputsThatAreNotArchivedAreNamed) {
     kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
     EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
   }
-  kavrelcresult alone = runkavrelc(folder.path(), {"n.kvz", "no-such-input"});
-  EXPECT_EQ(alone.status, 1);
-  EXPECT_NE(alone.output.find("Input [ no-such-input ] does not exist; skipped\n"), std::string::npos);
+}
+
+// An archive of nothing is not what was asked for: when none of the inputs
+// exists (wherever they were looked for) no archive is written. An empty
+// folder is an input, and gives an archive of no files.
+TEST(Creation, NoArchiveWhenNoneOfTheInputsExists) {
+  tempfolder folder;
+  folder.write("notes/a.txt", "a");
+  fs::create_directories(folder.path() / "out" / "empty");
+  struct nothingcase {
+    std::vector<std::string> arguments;
+    std::string archive;  // below the folder
+    std::string output;
+  };
+  const nothingcase cases[] = {
+      {{"n.kvz", "no-such-input"}, "n.kvz",
+       "Input [ no-such-input ] does not exist; skipped\nNone of the inputs exists; n.kvz not written\n"},
+      {{"n.kvz"}, "n.kvz", "None of the inputs exists; n.kvz not written\n"},
+      // Inputs are named from the archive's folder: out/notes does not exist.
+      {{"out/n.kvz", "notes"}, "out/n.kvz",
+       "Input [ notes ] does not exist; skipped\nNone of the inputs exists; out/n.kvz not written\n"},
+  };
+  for (const nothingcase& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    kavrelcresult created = runkavrelc(folder.path(), c.arguments);
+    EXPECT_EQ(created.status, 1);
+    EXPECT_EQ(created.output, c.output);
+    EXPECT_FALSE(fs::exists(folder.path() / c.archive));
+  }
+  kavrelcresult empty = runkavrelc(folder.path(), {"out/e.kvz", "empty"});
+  EXPECT_EQ(empty.status, 0) << empty.output;
+  EXPECT_NE(empty.output.find("Files :     0  Folders :     1\n"), std::string::npos) << empty.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "out" / "e.kvz"));
 }
 
 TEST(Creation, FileWhoseStatusCannotBeReadIsNamed) {

@@ -40,7 +40,6 @@ TEST(Listing, ShowsTheInformationBlockAndEveryEntry) {
             "Header Size             :\t338\n"
             "Extradds                :\t0\n"
             "EOA pointer             :\t6\n\n"
-            "...\r"
             "Filename        : one.txt\nPath            : \\data\\\nType            : txt\n"
             "Size            : 1\nProtected       : 0\nCompressed size : 0\nMode            : 0\n"
             "Identity        : 5\nFile Pointer    : 338\n\n"
@@ -64,8 +63,7 @@ TEST(Extraction, FilterAndSequentialExtraction) {
   fs::copy(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
   kavrelcresult extracted = runkavrelc(folder.path(), {"-es", "-ft:o", "-d", "out/arc.kvz"});
   ASSERT_EQ(extracted.status, 0) << extracted.output;
-  EXPECT_EQ(extracted.output, "0 % complete\rExtracted\t: one.txt\n0 % complete\rExtracted\t: three.log\n"
-                              "0 % complete\rExtracted\t: two.txt\n");
+  EXPECT_EQ(extracted.output, "Extracted\t: one.txt\nExtracted\t: three.log\nExtracted\t: two.txt\n");
   EXPECT_EQ(treeof(folder.path() / "out" / "kavrel"),
             (std::map<std::string, std::string>{{"one.txt", "1"}, {"two.txt", "22"}, {"three.log", "333"}}));
   EXPECT_FALSE(fs::exists(folder.path() / "out" / "data"));

@@ -195,7 +195,7 @@ TEST(HostileArchive, ScrambledNamesNeedTheirPassphrase) {
   setup.putarchive(handmadearchive({{"\\", "a.txt", "names hidden"}}, true, "pass"));
   kavrelcresult none = setup.extract("");
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.output, "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:Invalid Passphrase\n");
+  EXPECT_EQ(none.output, "Filenames Encrypted:\nEnter Passphrase(max 12 chars)\t:\nInvalid Passphrase\n");
   EXPECT_FALSE(fs::exists(setup.folder.path() / "target" / "a.txt"));
 
   kavrelcresult given = setup.extract("pass\n");

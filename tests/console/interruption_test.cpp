@@ -1,9 +1,11 @@
 // What a run leaves when it fails, is interrupted, or runs beside another in
 // the same folder: an archive that was there before stays byte for byte as
 // it was, no work or staging file is left, and two runs never share a file.
-// A run is held in the middle by giving it an output pipe of one page that
-// the test does not read: it waits in its first write past the page, inside
-// the data it is copying.
+// A create run is held in the middle by giving it an output pipe of one page
+// that the test does not read: it waits in its first write past the page,
+// among the lines it writes for the files whose data it is storing. An
+// extraction is held on a terminal whose output is stopped: it waits in its
+// first progress line of the file it restores.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "console/kavrelcrun.h"
+#include "console/terminalrun.h"
 #include "console/treecompare.h"
 #include "support/tempfolder.h"
 
@@ -27,15 +30,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The longest line a held create run writes for a file (its folder and name).
+constexpr int linelimit = 256;
+
 class heldkavrelc {
  public:
-  heldkavrelc(const fs::path& folder, const std::vector<std::string>& arguments, const std::string& input = "") {
+  heldkavrelc(const fs::path& folder, const std::vector<std::string>& arguments) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     capacity_ = fcntl(ends[0], F_SETPIPE_SZ, 4096);
-    // Beside the run's folder, which must hold only what the run makes.
-    const fs::path inputfile = inputfolder_.path() / "input";
-    std::ofstream(inputfile, std::ios::binary) << input;
     std::vector<std::string> words{"kavrelc"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     child_ = fork();
@@ -43,7 +46,7 @@ class heldkavrelc {
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
-      int in = open(inputfile.c_str(), O_RDONLY);
+      int in = open("/dev/null", O_RDONLY);
       if (chdir(folder.c_str()) != 0 || in < 0) _exit(127);
       dup2(in, STDIN_FILENO);
       dup2(ends[1], STDOUT_FILENO);
@@ -71,7 +74,7 @@ class heldkavrelc {
     for (int tries = 0; tries < 20000 && child_ > 0; ++tries) {
       int pending = 0;
       if (ioctl(output_, FIONREAD, &pending) != 0 || capacity_ <= 0) return false;
-      if (pending == last && pending > capacity_ - 64) return true;
+      if (pending == last && pending > capacity_ - linelimit) return true;
       last = pending;
       if (waitpid(child_, nullptr, WNOHANG) == child_) {
         child_ = -1;
@@ -102,7 +105,6 @@ class heldkavrelc {
     return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  tempfolder inputfolder_;
   pid_t child_ = -1;
   int output_ = -1;
   int capacity_ = 0;
@@ -111,8 +113,16 @@ class heldkavrelc {
 // Every file and folder below `root`, with the files' bytes.
 std::map<std::string, std::string> everything(const fs::path& root) { return treeof(root); }
 
-// A big file that a stored copy takes many blocks for: its progress lines
-// fill the pipe while it is copied.
+// Files enough that the lines a create run writes for them fill a page.
+void writemany(const tempfolder& folder, const std::string& subfolder) {
+  char name[16];
+  for (int k = 0; k < 200; ++k) {
+    std::snprintf(name, sizeof name, "f%03d.txt", k);
+    folder.write(subfolder + "/" + name, std::string(name) + " of " + subfolder);
+  }
+}
+
+// A big file that a stored copy takes many blocks for.
 void writebig(const tempfolder& folder, const std::string& name) {
   std::string content(20 << 20, '\0');
   for (std::size_t k = 0; k < content.size(); k += 4096) content[k] = static_cast<char>(k >> 12);
@@ -133,8 +143,7 @@ TEST(Interruption, SignalMidCreateLeavesTheFolderAsItWas) {
     for (const char* header : {"-h0", "-h1"}) {
       SCOPED_TRACE(std::string(strsignal(signalnumber)) + " " + header);
       tempfolder folder;
-      folder.write("data/a.txt", "a small file first");
-      writebig(folder, "data/z.bin");
+      writemany(folder, "data");
       // The archives of an earlier run of the same command.
       folder.write("data.kvz", "the archive of an earlier run");
       folder.write("data.ba", "the data file of an earlier run");
@@ -162,13 +171,24 @@ TEST(Interruption, SignalMidExtractionKeepsWhatIsDoneAndLeavesNoStagingFile) {
   fs::rename(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
   folder.write("out/data/z.bin", "a file the user had");
 
-  heldkavrelc run(folder.path(), {"-d", "out/arc.kvz"}, "1");
-  ASSERT_TRUE(run.waitheld());
-  std::size_t staging = 0;
-  for (const auto& item : fs::directory_iterator(folder.path() / "out" / "data"))
-    staging += item.path().filename().string().starts_with(".kavrel-");
-  EXPECT_EQ(staging, 1u) << "held while z.bin is restored";
-  EXPECT_EQ(run.signalandwait(SIGTERM), 1);
+  // The question for z.bin is answered once the terminal's output is
+  // stopped: the run stages z.bin and waits in its first progress line.
+  terminalkavrelc run(folder.path(), {"-d", "out/arc.kvz"}, {.input = false, .output = false, .error = true});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.waitfor("Do you want to overwrite file ?")) << run.terminal;
+  ASSERT_TRUE(run.stopterminal());
+  run.type("1");
+  auto staging = [&] {
+    std::size_t count = 0;
+    for (const auto& item : fs::directory_iterator(folder.path() / "out" / "data"))
+      count += item.path().filename().string().starts_with(".kavrel-");
+    return count;
+  };
+  for (int tries = 0; tries < 60000 && staging() == 0; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(staging(), 1u) << "held while z.bin is restored";
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.finish(), 1);
   EXPECT_EQ(everything(folder.path() / "out"),
             (std::map<std::string, std::string>{{"arc.kvz", folder.read("out/arc.kvz")},
                                                 {"data", "<folder>"},
@@ -178,7 +198,7 @@ TEST(Interruption, SignalMidExtractionKeepsWhatIsDoneAndLeavesNoStagingFile) {
 
 TEST(Interruption, TwoRunsInOneFolderAtOnceBothMakeTheirArchives) {
   tempfolder folder;
-  folder.write("one/a.txt", "the first run's small file");
+  writemany(folder, "one");
   writebig(folder, "one/z.bin");
   folder.write("two/b.bin", randombytes(300000, 3));
   folder.write("two/c.txt", "the second run's text");

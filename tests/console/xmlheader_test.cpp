@@ -34,7 +34,7 @@ TEST(ExternalHeader, ExternalHeaderRoundTripKeepsUtf8Names) {
     fs::copy(folder.path() / "x.ba.xml", folder.path() / "out" / "x.ba.xml");
     kavrelcresult extracted = runkavrelc(folder.path(), {"-de", "out/x.ba.xml"});
     ASSERT_EQ(extracted.status, 0) << extracted.output;
-    EXPECT_NE(extracted.output.find("Processsing b&amp;c &lt;d&gt;.bin \n0 % complete\rb&c <d>.bin   5000 bytes\n"),
+    EXPECT_NE(extracted.output.find("Processsing b&amp;c &lt;d&gt;.bin \nb&c <d>.bin   5000 bytes\n"),
               std::string::npos)
         << extracted.output;
     EXPECT_EQ(treeof(folder.path() / "out" / "data"), treeof(folder.path() / "data"));
@@ -74,6 +74,30 @@ TEST(ExternalHeader, XmlOnlyWritesTheHeaderAloneAndItCanBeListed) {
   kavrelcresult extracted = runkavrelc(folder.path(), {"-de", "only.xml", "only"});
   EXPECT_EQ(extracted.status, 1);
   EXPECT_EQ(extracted.output, "Unable to open only\r\n");
+}
+
+// "-h1" names the data file; "-xmlon" writes none, so the header stands
+// alone beside where the data file would be.
+TEST(ExternalHeader, XmlOnlyWithAnExternalHeaderWritesTheHeaderAlone) {
+  tempfolder folder;
+  folder.write("notes/a.txt", "aaaa");
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"-h1", "-xmlon"}, {"-xmlon", "-h1"}}) {
+    SCOPED_TRACE(words[0]);
+    fs::remove(folder.path() / "hx.ba.xml");
+    std::vector<std::string> arguments = words;
+    arguments.insert(arguments.end(), {"hx.ba", "notes"});
+    kavrelcresult created = runkavrelc(folder.path(), arguments);
+    ASSERT_EQ(created.status, 0) << created.output;
+    EXPECT_NE(created.output.find("\n\nArchive: hx.ba\nFiles :     1"), std::string::npos) << created.output;
+    EXPECT_NE(created.output.find("Archive Size 0.00 mb (0 bytes)"), std::string::npos) << created.output;
+    EXPECT_FALSE(fs::exists(folder.path() / "hx.ba"));
+    EXPECT_NE(folder.read("hx.ba.xml").find("<Fn>a.txt</Fn>\r\n"), std::string::npos);
+  }
+  // An existing folder named as the archive: its header is named .ba.xml.
+  kavrelcresult existing = runkavrelc(folder.path(), {"-h1", "-xmlon", "notes"});
+  ASSERT_EQ(existing.status, 0) << existing.output;
+  EXPECT_TRUE(fs::exists(folder.path() / "notes.ba.xml"));
+  EXPECT_FALSE(fs::exists(folder.path() / "notes.ba"));
 }
 
 TEST(ExternalHeader, DamagedHeaderIsRefused) {

@@ -172,7 +172,7 @@ TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
       std::size_t length = 0;
       std::FILE* out = open_memstream(&printed, &length);
       ASSERT_NE(out, nullptr);
-      consolehost console(out);
+      consolehost console(consolehost::setup{out, out, true});
       show(console, point, kind);
       std::fclose(out);
       std::free(printed);
@@ -248,7 +248,7 @@ TEST_F(GuiHostTest, EveryFailureShowsItsConsoleTextWithoutLineEnd) {
     std::size_t length = 0;
     std::FILE* out = open_memstream(&printed, &length);
     ASSERT_NE(out, nullptr);
-    consolehost console(out);
+    consolehost console(consolehost::setup{out, out, true});
     console.showfailure(result, "name");
     std::fclose(out);
     std::string consoletext(printed, length);

@@ -1,4 +1,4 @@
-// Key and word reads from a standard input that is not a terminal (the
+// Key and line reads from a standard input that is not a terminal (the
 // terminal itself is tested through kavrelc in tests/console).
 #include <unistd.h>
 
@@ -36,24 +36,32 @@ class stdinfeed {
 
 TEST(Keyboard, ReadsOneByteAtATimeAndEndOfInputIsNoKey) {
   stdinfeed feed("1x");
-  EXPECT_FALSE(stdinisterminal());
   EXPECT_EQ(readkey(), '1');
   EXPECT_EQ(readkey(), 'x');
   EXPECT_EQ(readkey(), nokey);
   EXPECT_EQ(readkey(), nokey);
 }
 
-TEST(Keyboard, ReadsWordsKeepingAtMostTheLimit) {
-  stdinfeed feed("  abcdefghijklmnop\nsecret rest");
-  EXPECT_EQ(readword(12), "abcdefghijkl");
-  EXPECT_EQ(readword(12), "secret");
-  EXPECT_EQ(readword(12), "rest");
-  EXPECT_EQ(readword(12), "");
+// A passphrase may hold blanks: the whole line is the answer, its first 12
+// bytes kept, and the next read begins on the next line.
+TEST(Keyboard, ReadsWholeLinesKeepingAtMostTheLimit) {
+  stdinfeed feed("abcdefghijklmnop\nmy pass\n  lead\n\nlast");
+  EXPECT_EQ(readline(12), "abcdefghijkl");
+  EXPECT_EQ(readline(12), "my pass");
+  EXPECT_EQ(readline(12), "  lead");
+  EXPECT_EQ(readline(12), "");
+  EXPECT_EQ(readline(12), "last");
+  EXPECT_EQ(readline(12), "");
+  EXPECT_EQ(readkey(), nokey);
 }
 
-TEST(Keyboard, KeyWaitReadsNothingFromInputThatIsNotATerminal) {
+TEST(Keyboard, PipesAndFilesAreNoTerminal) {
   stdinfeed feed("beta\n");
-  waitforkey();
-  waitforkey();
-  EXPECT_EQ(readword(12), "beta");
+  EXPECT_FALSE(terminalsession());
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(isterminal(file));
+  std::fclose(file);
+  EXPECT_FALSE(isterminal(nullptr));
+  EXPECT_EQ(readline(12), "beta");
 }

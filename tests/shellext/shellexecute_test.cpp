@@ -52,8 +52,12 @@ TEST(FindProgram, SearchesThePathForAnExecutableFile) {
   EXPECT_EQ(findprogram(found), found);
   EXPECT_EQ(findprogram("kavrel-not-there"), "");
   EXPECT_EQ(findprogram(""), "");
+  // Empty and missing folders on the path are passed over.
+  std::string standin = found.substr(0, found.size() - std::string("/kavrel").size());
+  setenv("PATH", ("/no-such-folder::" + standin + ":").c_str(), 1);
+  EXPECT_EQ(findprogram("kavrel"), found);
   kavrel.remove();
-  EXPECT_NE(findprogram("kavrel"), found);
+  EXPECT_EQ(findprogram("kavrel"), "");
 }
 
 TEST(ShellExecute, StartsTheProgramDetachedWithTheSplitArguments) {

@@ -91,18 +91,20 @@ class shkvrextlibrary {
   HRESULT (*unregisterserver_)() = nullptr;
 };
 
-// A stand-in "kavrel" first on the program search path. Each start leaves
-// one record: its arguments after argument 0.
+// A stand-in "kavrel", alone on the program search path, so that a kavrel
+// installed on the machine is never found instead. Each start leaves one
+// record: its arguments after argument 0.
 class standinprogram {
  public:
   standinprogram() : oldpath_(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {
     std::string records = folder_ / "records";
     std::filesystem::create_directories(records);
     folder_.write("bin/kavrel", "#!/bin/sh\n"
+                                "PATH=/usr/bin:/bin\n"
                                 "printf '%s\\0' \"$#\" \"$@\" > '" + records + "/.part.'$$ && "
                                 "mv '" + records + "/.part.'$$ '" + records + "/start.'$$\n");
     std::filesystem::permissions(folder_ / "bin/kavrel", std::filesystem::perms::owner_all);
-    setenv("PATH", (folder_ / "bin" + ":" + oldpath_).c_str(), 1);
+    setenv("PATH", (folder_ / "bin").c_str(), 1);
   }
   ~standinprogram() { setenv("PATH", oldpath_.c_str(), 1); }
 
@@ -111,7 +113,7 @@ class standinprogram {
     for (const std::filesystem::path& file : recordfiles()) std::filesystem::remove(file);
   }
 
-  // Takes the program off the search path, leaving the rest of it.
+  // Takes the program off the search path.
   void remove() { std::filesystem::remove(folder_ / "bin/kavrel"); }
 
   // The argument lists of the starts so far, once there are `count` of them

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   makefiles(folder, files);
 
   std::FILE* sink = std::fopen("/dev/null", "w");
-  consolehost console(sink);
+  consolehost console(consolehost::setup{sink, sink, true});
   guihost gui;
   std::vector<double> consoletimes, guitimes;
   for (int round = 0; round < rounds; ++round) {

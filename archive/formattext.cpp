@@ -1,4 +1,4 @@
-#include "gui/formattext.h"
+#include "archive/formattext.h"
 
 #include <cstdarg>
 #include <cstdio>

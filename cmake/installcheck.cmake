@@ -1,0 +1,62 @@
+# Installs the build folder BUILD_DIR into a new DESTDIR, checks that each
+# path of EXPECTED (absolute, as without DESTDIR) is there and that the
+# installed kavrelc runs, then runs the `uninstall` target and checks that
+# not one file is left. The build folder's own install manifest, of an
+# install made before, is put back afterwards.
+set(destdir "${BUILD_DIR}/installcheck")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+set(saved "${BUILD_DIR}/installcheck-manifest.txt")
+file(REMOVE_RECURSE "${destdir}")
+file(REMOVE "${saved}")
+if(EXISTS "${manifest}")
+  file(RENAME "${manifest}" "${saved}")
+endif()
+
+set(problems)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install "${BUILD_DIR}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  list(APPEND problems "cmake --install failed: ${output}")
+endif()
+foreach(path IN LISTS EXPECTED)
+  if(NOT EXISTS "${destdir}${path}")
+    list(APPEND problems "not installed: ${path}")
+  endif()
+endforeach()
+foreach(path IN LISTS EXPECTED)
+  if(path MATCHES "/kavrelc$")
+    execute_process(COMMAND "${destdir}${path}" --version RESULT_VARIABLE result OUTPUT_VARIABLE version)
+    if(NOT result EQUAL 0 OR NOT version MATCHES "^kavrelc [0-9]")
+      list(APPEND problems "installed kavrelc --version gave ${result}: ${version}")
+    endif()
+  endif()
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --build "${BUILD_DIR}"
+                        --target uninstall
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  list(APPEND problems "uninstall failed: ${output}")
+endif()
+file(GLOB_RECURSE left "${destdir}/*")
+if(left)
+  list(APPEND problems "left after uninstall: ${left}")
+endif()
+foreach(path IN LISTS EXPECTED)
+  if(path MATCHES "/kavrel/shkvrext\\.so$")
+    get_filename_component(folder "${destdir}${path}" DIRECTORY)
+    if(EXISTS "${folder}")
+      list(APPEND problems "left after uninstall: the folder ${folder}")
+    endif()
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${destdir}")
+file(REMOVE "${manifest}")
+if(EXISTS "${saved}")
+  file(RENAME "${saved}" "${manifest}")
+endif()
+if(problems)
+  list(JOIN problems "\n" shown)
+  message(FATAL_ERROR "${shown}")
+endif()
