@@ -91,7 +91,7 @@ status createrun::run(std::span<const std::string> arguments) {
 
   if (strictinputs && !inputfound) {
     host().showfailure(status::nothingtoarchive, archivename);
-    return status::inputmissing;
+    return status::nothingtoarchive;
   }
 
   if (!options_.xmlonly) findduplicates(filetable, sourcepaths_);

@@ -42,14 +42,14 @@ enum class [[nodiscard]] status {
   nothingtoarchive,  // none of the inputs exists: no archive is written
 
   // The command line
-  noarchivename,    // "-d" or "-de" with nothing after it
-  badheadername,    // a header name too short to give its data file's name
-  emptypassphrase,  // "-p:" with no text
-  longpassphrase,   // "-p:" with more than 12 characters when creating
-  misplacedword,    // an option word after the archive or an input (kavrelc: option words come first)
-  extraargument,    // an argument after what "-d" or "-de" reads
-  viewwithoutextract,  // "-v" without "-d" or "-de"
-  unknownword,      // a word the program does not take, such as the dialog program's "-dcm" given to kavrelc
+  noarchivename,       // "-d" or "-de" with nothing after it
+  badheadername,       // a header name too short to give its data file's name
+  emptypassphrase,     // "-p:" with no text
+  longpassphrase,      // "-p:" with more than 12 characters when creating
+  misplacedword,       // kavrelc: an option word after a name (option words come first)
+  extraargument,       // kavrelc: an argument after what "-d" or "-de" reads
+  viewwithoutextract,  // kavrelc: "-v" without "-d" or "-de"
+  unknownword,         // a word the program does not take, such as the dialog program's "-dcm" given to kavrelc
 };
 
 // The text for a result about `subject` (a file, a name or a number), as a
