@@ -1,12 +1,10 @@
-// The alphabet model: a block whose bytes all belong to one of three fixed
-// alphabets, each byte coded with only the bits its alphabet leaves open
-// (the pruned byte, worked out once into tables for each alphabet).
+// The alphabet model's cost, code and decoder, on the pruned byte worked out
+// once into tables for each alphabet.
+#include "engine/alphabetmodel.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
 
 namespace {
 
@@ -62,54 +60,58 @@ static_assert(prunedtables[digits].bytes[0b1000'0000] == (8 | 2 << 8) &&
               prunedtables[digits].bytes[0b1100'0000] == (9 | 2 << 8));
 
 // The two sub-model bits "11" and the two alphabet bits.
-constexpr std::uint32_t alphabetheaderbits = 4;
+constexpr std::uint32_t selectorbits = 2;
+constexpr std::uint32_t alphabetbits = 2;
+constexpr std::uint32_t alphabetheaderbits = selectorbits + alphabetbits;
+// The next bits of a stream that always hold a whole pruned byte.
+constexpr std::uint32_t prunedlookahead = 8;
 
 }  // namespace
 
-std::uint32_t kavrel::alphabetmodel(methodmode mode) {
-  if (mode == methodmode::cost) {
-    std::uint8_t refused = 0;
-    for (std::uint8_t byte : block) refused |= refusals[byte];
-    if (refused == fitsnone) return notapplicable;
-    std::uint32_t chosen = !(refused & tenormore) ? digits : !(refused & outsidenumeric) ? numeric : text;
-    alphabets.alphabet = chosen;
-    std::uint32_t cost = alphabetheaderbits;
-    for (std::uint8_t byte : block) cost += prunedtables[chosen].codes[byte].length;
-    return cost;
-  }
-  scratchbits.put(0b11, 2);
-  scratchbits.put(alphabets.alphabet, 2);
+std::uint32_t alphabetencoder::cost(const currentblock& block) {
+  std::uint8_t refused = 0;
+  for (std::uint8_t byte : block.block) refused |= refusals[byte];
+  if (refused == fitsnone) return notapplicable;
+  std::uint32_t chosen = !(refused & tenormore) ? digits : !(refused & outsidenumeric) ? numeric : text;
+  alphabet = chosen;
+  std::uint32_t cost = alphabetheaderbits;
+  for (std::uint8_t byte : block.block) cost += prunedtables[chosen].codes[byte].length;
+  return cost;
+}
+
+std::uint32_t alphabetencoder::code(const currentblock& block, codebits& out) {
+  out.put(0b11, selectorbits);
+  out.put(alphabet, alphabetbits);
   std::uint32_t length = alphabetheaderbits;
-  for (std::uint8_t byte : block) {
+  for (std::uint8_t byte : block.block) {
     std::uint32_t n = prunedbyte(byte);
-    scratchbits.put(alphabets.prunedbits, n);
+    out.put(prunedbits, n);
     length += n;
   }
   return length;
 }
 
-status dekavrel::alphabetmodel() {
-  startblock();
-  std::uint32_t chosen = getbits(2);
+std::uint32_t alphabetencoder::prunedbyte(std::uint8_t byte) {
+  prunedcode code = prunedtables[alphabet].codes[byte];
+  prunedbits = code.bits;
+  return code.length;
+}
+
+// The next 8 bits tell each byte and how many of them its code takes.
+status decodealphabetmodel(bitinput& in, blockrestorer& out) {
+  out.startblock();
+  std::uint32_t chosen = in.get(alphabetbits);
   if (chosen > text) return status::corruptdata;  // no alphabet 3 is ever written
-  std::uint8_t bytes[blockbytes];
-  for (std::uint8_t& byte : bytes) byte = prunedbyte(chosen);
-  for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, bytes[k], decodername::alphabetmodel);
-  finishblock();
+  const std::array<std::uint16_t, 256>& bytes = prunedtables[chosen].bytes;
+  std::uint8_t restored[blockbytes];
+  for (std::uint8_t& byte : restored) {
+    std::uint32_t found = bytes[in.peek(prunedlookahead)];
+    in.get(found >> 8);
+    byte = static_cast<std::uint8_t>(found);
+  }
+  for (std::uint32_t k = 0; k < blockbytes; ++k) out.restorebyte(k, restored[k], decodername::alphabetmodel);
+  out.finishblock();
   return status::ok;
 }
 
 const pyramidflags& alphabetpyramid(std::uint32_t alphabet) { return alphabetpyramids[alphabet]; }
-
-std::uint32_t kavrel::prunedbyte(std::uint8_t byte) {
-  prunedcode code = prunedtables[alphabets.alphabet].codes[byte];
-  alphabets.prunedbits = code.bits;
-  return code.length;
-}
-
-// The next 8 bits tell the byte and how many of them its code takes.
-std::uint8_t dekavrel::prunedbyte(std::uint32_t alphabet) {
-  std::uint32_t found = prunedtables[alphabet].bytes[peekbits(8)];
-  getbits(found >> 8);
-  return static_cast<std::uint8_t>(found);
-}

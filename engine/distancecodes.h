@@ -12,8 +12,12 @@ struct distancecode {
   std::uint32_t length;
 };
 
-// The widest distance the 15-bit raw form holds.
-inline constexpr std::uint32_t rawdistancelimit = 32767;
+// The raw form's width, and the widest distance it holds.
+inline constexpr std::uint32_t rawdistancebits = 15;
+inline constexpr std::uint32_t rawdistancelimit = (1u << rawdistancebits) - 1;
+// The fixed classes after their 2 class bits: 1..64 in 6 bits, 65..1088 in 10.
+inline constexpr std::uint32_t neardistancebits = 6;
+inline constexpr std::uint32_t middistancebits = 10;
 
 // w = max(8, ceil(log2 W)).
 constexpr std::uint32_t distancewidth(std::uint32_t window) {
@@ -40,10 +44,10 @@ template <class bitsource>
 std::uint32_t decodedistance(bitsource&& getbits, std::uint32_t window, std::uint32_t blocknumber) {
   std::uint32_t width = distancewidth(window);
   std::uint32_t quarter = window / 4;
-  if (rawdistances(window, blocknumber)) return getbits(15);
+  if (rawdistances(window, blocknumber)) return getbits(rawdistancebits);
   switch (getbits(2)) {
-    case 0: return 1 + getbits(6);
-    case 1: return 65 + getbits(10);
+    case 0: return 1 + getbits(neardistancebits);
+    case 1: return 65 + getbits(middistancebits);
     case 2: return 1089 + getbits(width - 2);
     default:
       if (getbits(1) == 0) return quarter + 1089 + getbits(width - 2);

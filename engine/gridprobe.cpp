@@ -1,22 +1,19 @@
-// The grid probe: a block as 64 points in a grid of 64 rows (position) by
-// 256 columns (value); one of four fixed probe sequences rules out 1216
-// cells that hold no point, and each byte is coded as its place among the
-// values its row leaves open.
+// The grid probe's sequences, worked out once, its cost, code and decoder.
+#include "engine/gridprobe.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
 
 namespace {
 
 constexpr std::uint32_t sequences = 4;
 constexpr std::uint32_t excludedcells = 1216;
-constexpr std::uint32_t gridprobebits = 507;
+constexpr std::uint32_t sequencebits = 2;
 // The 64 places form a number below the product of the row radices, at most
 // 237^64 < 2^505 with 1216 cells ruled out.
 constexpr std::uint32_t placebits = 505;
+constexpr std::uint32_t gridprobebits = sequencebits + placebits;
 
 // The cells a sequence rules out do not depend on the block, so each
 // sequence's first 1216 distinct cells are worked out once: one bit per
@@ -104,43 +101,44 @@ std::uint32_t opencolumn(const probecells& cells, std::uint32_t row, std::uint32
 
 }  // namespace
 
-std::uint32_t kavrel::gridprobe(methodmode mode) {
-  if (mode == methodmode::cost) {
-    probe.probesequence = gridprobestate::nosequence;
-    for (std::uint32_t k = 0; k < sequences; ++k) {
-      bool avoided = true;
-      for (std::uint32_t i = 0; i < blockbytes && avoided; ++i) avoided = !isexcluded(probetables[k], i, block[i]);
-      if (avoided) {
-        probe.probesequence = k;
-        std::copy(probetables[k].rowradix.begin(), probetables[k].rowradix.end(), probe.rowradix);
-        return gridprobebits;
-      }
+std::uint32_t gridprobeencoder::cost(const currentblock& block) {
+  probesequence = nosequence;
+  for (std::uint32_t k = 0; k < sequences; ++k) {
+    bool avoided = true;
+    for (std::uint32_t i = 0; i < blockbytes && avoided; ++i) avoided = !isexcluded(probetables[k], i, block.block[i]);
+    if (avoided) {
+      probesequence = k;
+      std::copy(probetables[k].rowradix.begin(), probetables[k].rowradix.end(), rowradix);
+      return gridprobebits;
     }
-    return notapplicable;
   }
-  if (probe.probesequence >= sequences) return notapplicable;
-  const probecells& cells = probetables[probe.probesequence];
-  for (std::uint32_t i = 0; i < blockbytes; ++i) probe.rowrank[i] = openbefore(cells, i, block[i]);
-  number.setoperanda(probe.rowrank[0]);
-  for (std::uint32_t i = 1; i < blockbytes; ++i) number.hornerstep(probe.rowradix[i], probe.rowrank[i]);
-  blockbits.put(probe.probesequence, 2);
-  number.putnumberbits(blockbits, placebits);
+  return notapplicable;
+}
+
+std::uint32_t gridprobeencoder::code(const currentblock& block, codebits& out) {
+  if (probesequence >= sequences) return notapplicable;
+  const probecells& cells = probetables[probesequence];
+  for (std::uint32_t i = 0; i < blockbytes; ++i) rowrank[i] = openbefore(cells, i, block.block[i]);
+  number.setoperanda(rowrank[0]);
+  for (std::uint32_t i = 1; i < blockbytes; ++i) number.hornerstep(rowradix[i], rowrank[i]);
+  out.put(probesequence, sequencebits);
+  number.putnumberbits(out, placebits);
   return gridprobebits;
 }
 
-status dekavrel::gridprobe() {
-  startblock();
-  const probecells& cells = probetables[getbits(2)];
+status gridprobedecoder::decode(bitinput& in, blockrestorer& out) {
+  out.startblock();
+  const probecells& cells = probetables[in.get(sequencebits)];
   const std::array<std::uint32_t, blockbytes>& rowradix = cells.rowradix;
   std::uint32_t rowrank[blockbytes];
-  number.getnumberbits([this](std::uint32_t n) { return getbits(n); }, placebits);
+  number.getnumberbits([&in](std::uint32_t n) { return in.get(n); }, placebits);
   for (std::uint32_t i = blockbytes - 1; i >= 1; --i) rowrank[i] = number.takedigit(rowradix[i]);
   rowrank[0] = number.operandavalue();
   // The encoder's number is below the product of the radices; a larger one
   // leaves a first place past its row.
   if (rowrank[0] >= rowradix[0]) return status::corruptdata;
   for (std::uint32_t i = 0; i < blockbytes; ++i)
-    restorebyte(i, static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i])), decodername::gridprobe);
-  finishblock();
+    out.restorebyte(i, static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i])), decodername::gridprobe);
+  out.finishblock();
   return status::ok;
 }

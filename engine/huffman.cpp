@@ -1,11 +1,8 @@
 // The Huffman code of the window's byte counts: the build shared by both
-// sides and the decompressor's tree walk.
+// sides and the decompressor's rebuild of it.
 #include "engine/huffman.h"
 
 #include <algorithm>
-
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
 
 namespace {
 
@@ -105,18 +102,10 @@ void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree*
   for (std::uint32_t j = leaves; j < made; ++j) tree->nodes[j] = {left[j], right[j], -1};
 }
 
-void kavrel::buildhuffman() { ::buildhuffman(windowcounts, huffman.huffmantable); }
-
-void dekavrel::rebuildhuffman() {
+void huffmandecoderstate::rebuild(const std::uint32_t* counts) {
   // The counts change only at a snapshot, every fourth block at most, so the
   // tree in hand usually is the one asked for.
-  if (huffman.treenodes.root >= 0 &&
-      std::equal(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom))
-    return;
-  ::buildhuffman(huffmancounts, huffman.huffmantable, &huffman.treenodes);
-  std::copy(std::begin(huffmancounts), std::end(huffmancounts), huffman.huffmanbuiltfrom);
-}
-
-std::uint8_t dekavrel::huffmansymbol() {
-  return huffmandecode(huffman.treenodes, [this] { return getbits(1); });
+  if (treenodes.root >= 0 && std::equal(counts, counts + 256, huffmanbuiltfrom)) return;
+  buildhuffman(counts, huffmantable, &treenodes);
+  std::copy(counts, counts + 256, huffmanbuiltfrom);
 }

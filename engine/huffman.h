@@ -1,7 +1,7 @@
 // The static Huffman code of the window's byte counts. Compressor and
 // decompressor build the same code from the same 256 counts; the code itself
 // never goes into the packed stream. The matches model codes its literals
-// with it; when it is rebuilt is the drivers' business.
+// with it and says when it is rebuilt.
 #pragma once
 
 #include <cstdint>
@@ -48,18 +48,24 @@ std::uint8_t huffmandecode(const huffmantree& tree, bitsource&& nextbit) {
   return static_cast<std::uint8_t>(node->byte);
 }
 
-// The compressor's code: rebuilt from windowcounts when blocknumber is 1 or
-// a multiple of 4 (kavrel::buildhuffman). Costing a literal b takes
+// The compressor's code, rebuilt from the window's counts when the matches
+// model's timing says (block 1 and every fourth). Costing a literal b takes
 // huffmantable[b].codelength bits; coding it writes the low codelength bits
 // of huffmantable[b].code, most significant first.
 struct huffmanencoderstate {
   huffmanentry huffmantable[256] = {};
+
+  void build(const std::uint32_t* counts) { buildhuffman(counts, huffmantable); }
 };
 
-// The decompressor's code of huffmancounts and its tree
-// (dekavrel::rebuildhuffman; dekavrel::huffmansymbol reads one literal).
+// The decompressor's code and its tree, rebuilt from the counts of the last
+// snapshot for every block that needs them; huffmandecode(treenodes, ...)
+// reads one literal.
 struct huffmandecoderstate {
   huffmanentry huffmantable[256] = {};
   huffmantree treenodes;
   std::uint32_t huffmanbuiltfrom[256] = {};  // the counts treenodes was built from
+
+  // Skipped when counts are those of the tree in hand.
+  void rebuild(const std::uint32_t* counts);
 };

@@ -1,6 +1,7 @@
 // The compressor's driver: the pre-scan and the hand-over to the text coder,
-// the block loop with the choice of method, and the window and pair-table
-// upkeep. The framing's bits are written in framing.cpp.
+// the block loop with the choice of method, and the run continuation. The
+// framing's bits are written in framing.cpp, the window kept in
+// compressorwindow.cpp.
 #include "engine/kavrel.h"
 
 #include <algorithm>
@@ -9,108 +10,94 @@
 
 #include "engine/textcoder.h"
 
-constexpr kavrelmethods kavrelproductmethods = {
-    [](kavrel& coder, methodmode mode) { return coder.runsmodel(mode); },
-    [](kavrel& coder, methodmode mode) { return coder.matchesmodel(mode); },
-    [](kavrel& coder, methodmode mode) { return coder.alphabetmodel(mode); },
-    [](kavrel& coder, methodmode mode) { return coder.fivebitradix(mode); },
-    [](kavrel& coder, methodmode mode) { return coder.tenbitradix(mode); },
-    [](kavrel& coder, methodmode mode) { return coder.gridprobe(mode); },
-    true,
-};
-
 namespace {
 constexpr std::uint32_t prescanlimit = 1048576;
-constexpr std::uint32_t pairentries = 65536;
 constexpr std::uint32_t unknownsizestep = 8192;  // progress step when the size is unknown
+// While this many blocks or more wait in a raw run, only `modelled` is tried.
+constexpr std::uint32_t pendinglimit = 6;
 }  // namespace
 
-status kavrel::init(bytesource& inputsource, bytesink& outputsink, codingflags flags, const packvalues& settings,
-                    codinghost& progress) {
-  input.start(inputsource);
-  output_ = &outputsink;
-  host_ = &progress;
+kavrel::kavrel() : methods_(productmethods) {}
+kavrel::kavrel(kavrelmethods& methods) : methods_(methods) {}
+kavrel::~kavrel() = default;
+
+status kavrel::init(bytesource& input, bytesink& output, codingflags flags, const packvalues& values,
+                    codinghost& host) {
+  input_.start(input);
+  output_ = &output;
+  host_ = &host;
+  values_ = values;
   textmode = flags.textmode;
-  streammode = flags.streammode;
-  noprobability = flags.noprobability;
-  values = settings;
-  lastcoded = blocknumber = bytesin = bytesout = 0;
-  literals.variant2blocks = 0;
-  readahead = 0;
+  current.streammode = flags.streammode;
+  current.noprobability = flags.noprobability;
+  current.blocknumber = lastcoded = bytesin = bytesout = 0;
+  continuation = {};
   inputended = false;
   rawrunstart = 0;
   textflagfailed = false;
+  methods_.startfile();
   releasebuffers();
 
-  windowsize = std::min(values.packwindow, windowlimit);
+  windowsize = std::min(values_.packwindow, windowlimit);
   // The set-up in front of the file writes links[W - 64]: a smaller window
   // cannot hold it, and raising it silently would store a window not used.
   if (windowtoosmall(windowsize, flags)) return status::smallwindow;
-  if (!noprobability) {
-    pairs.reset(new (std::nothrow) pairentry[pairentries]);
-    if (!windowbuffer.allocate(windowsize) || !linkbuffer.allocate(windowsize) || !pairs) {
-      releasebuffers();
-      return status::nomemory;
-    }
-  }
+  if (!current.noprobability && !window.allocate(windowsize)) return status::nomemory;
   grid.reset(new (std::nothrow) std::uint8_t[gridbytes]());
   if (!grid) {
     releasebuffers();
     return status::nomemory;
   }
-  host().showprogress(codingpoint::compressstart, 0, 0);
+  host_->showprogress(codingpoint::compressstart, 0, 0);
   return status::ok;
 }
 
 void kavrel::releasebuffers() {
-  windowbuffer.release();
-  linkbuffer.release();
-  pairs.reset();
+  window.release();
   grid.reset();
 }
 
 status kavrel::compress() {
   textlike = false;
-  bool noflags = !textmode && !streammode && !noprobability;
+  bool noflags = !textmode && haswindow();
   textflagbytes = noflags ? 1 : 0;
   if (noflags) {
     textlike = prescan();
     puttextflag(textlike);
-    if (!textlike) std::fill(std::begin(windowcounts), std::end(windowcounts), 1u);
-    setupwindow();
+    window.setup();
   }
   bool written = !textflagfailed;
-  if ((textmode && !streammode) || textlike) {
+  if ((textmode && !current.streammode) || textlike) {
     sinkwriter text(*output_);
-    bytesout = textflagbytes + textencode(input, text, values.packsize, host());
+    bytesout = textflagbytes + textencode(input_, text, values_.packsize, *host_);
     written = text.finish() && written;
   } else {
-    out.start(*output_, values.packprotected, values.packkey);
-    percentgate.start(values.packsize);
-    inputstart = input.position();
+    out.start(*output_, values_.packprotected, values_.packkey);
+    percentgate.start(values_.packsize);
+    inputstart = input_.position();
     std::uint32_t got = 0;
     for (;;) {
       got = readblock();
-      ++blocknumber;
-      if (got == 0 && blocknumber == 1) break;
+      ++current.blocknumber;
+      if (got == 0 && current.blocknumber == 1) break;
       if (got < blockbytes || inputended) break;
-      if (haswindow()) std::copy(block, block + blockbytes, window() + windowsize);
+      if (haswindow()) window.place(current.block);
       codeblock();
       if (inputended) {
         got = 0;  // a run continuation reached the end: no short last block
         break;
       }
-      if (haswindow()) keepwindow();
+      if (haswindow()) window.keep(current.blocknumber);
     }
-    if (blocknumber > 1 || got > 0) {
-      if (!streammode && blocknumber > 1 && blocknumber - lastcoded > 1) putrawrun();
-      for (std::uint32_t i = 0; i < got; ++i) out.put(block[i], 8);
+    if (current.blocknumber > 1 || got > 0) {
+      if (!current.streammode && current.blocknumber > 1 && current.blocknumber - lastcoded > 1) putrawrun();
+      for (std::uint32_t i = 0; i < got; ++i) out.put(current.block[i], 8);
     }
     written = out.finish() && written;
     bytesout = streambytes();
   }
   releasebuffers();
-  if (input.failed()) return status::readfailed;
+  if (input_.failed()) return status::readfailed;
   return written ? status::ok : status::writefailed;
 }
 
@@ -118,15 +105,15 @@ status kavrel::compress() {
 // less than 3 % of the first megabyte. The sums and the ratio are single
 // precision, so the verdict does not depend on the compiler's float width.
 bool kavrel::prescan() {
-  std::uint64_t start = input.position();
-  std::uint32_t limit = values.packsize == 0 ? prescanlimit : std::min(values.packsize, prescanlimit);
+  std::uint64_t start = input_.position();
+  std::uint32_t limit = values_.packsize == 0 ? prescanlimit : std::min(values_.packsize, prescanlimit);
   std::uint32_t counts[256] = {};
   for (std::uint32_t done = 0; done < limit; ++done) {
-    int byte = input.get();
+    int byte = input_.get();
     if (byte == sourcereader::endofinput) break;
     ++counts[byte];
   }
-  input.seek(start);
+  input_.seek(start);
   std::sort(std::begin(counts), std::end(counts), std::greater<>());
   float rare = 0, total = 0;
   for (int i = 0; i < 256; ++i) {
@@ -138,34 +125,22 @@ bool kavrel::prescan() {
   return !(share >= 3.0f);  // also for 0 / 0, an empty input
 }
 
-// The history in front of the file: zero bytes in which the pair (0, 0) was
-// last seen at position 62 of block 0.
-void kavrel::setupwindow() {
-  std::uint32_t w = windowsize;
-  std::fill(window(), window() + w + blockbytes, std::uint8_t{0});
-  std::fill(pairs.get(), pairs.get() + pairentries, pairentry{~0u, ~0u});
-  std::uint32_t* link = links();
-  std::fill(link, link + w + blockbytes, ~0u);
-  link[w - blockbytes] = nopairposition(w);
-  std::fill(link + w - 63, link + w - 1, 1u);
-  pairs[0] = {62, 0};
-}
-
-// Reads up to 64 bytes into block. A read fails at the end of the input and
-// once bytesin has reached a nonzero packsize; a failed read ends the input.
+// Reads up to 64 bytes into the block. A read fails at the end of the input
+// and once bytesin has reached a nonzero packsize; a failed read ends the
+// input_.
 std::uint32_t kavrel::readblock() {
   std::uint32_t got = 0;
   while (got < blockbytes) {
-    if (values.packsize != 0 && bytesin >= values.packsize) {
+    if (values_.packsize != 0 && bytesin >= values_.packsize) {
       inputended = true;
       break;
     }
-    int c = input.get();
+    int c = input_.get();
     if (c == sourcereader::endofinput) {
       inputended = true;
       break;
     }
-    block[got++] = static_cast<std::uint8_t>(c);
+    current.block[got++] = static_cast<std::uint8_t>(c);
     ++bytesin;
     countbyte();
   }
@@ -173,65 +148,40 @@ std::uint32_t kavrel::readblock() {
 }
 
 void kavrel::countbyte() {
-  if (values.packsize != 0) {
+  if (values_.packsize != 0) {
     if (!percentgate.due(bytesin)) return;
     percentgate.pass(bytesin);
   } else if (bytesin % unknownsizestep != 0) {
     return;
   }
-  host().pausepoint();
-  host().showprogress(codingpoint::compressbyte, bytesin, values.packsize, streambytes());
-}
-
-// Pair tables, links and window counts for the block at window[W .. W + 63],
-// then the window moves on by one block.
-void kavrel::keepwindow() {
-  const std::uint32_t w = windowsize, b = blocknumber;
-  std::uint8_t* bytes = window();
-  std::uint32_t* link = links();
-  pairentry* last = pairs.get();
-  for (std::uint32_t i = 0; i < blockbytes; ++i) {
-    std::uint32_t p = w + i;
-    std::uint32_t pair = std::uint32_t{bytes[p - 1]} << 8 | bytes[p];
-    std::uint32_t pb = last[pair].pairblock, pp = last[pair].pairpos;
-    link[p - 1] = (b - pb > w / blockbytes || pp >= blockbytes) ? nopairposition(w) : (b - pb) * blockbytes - pp + i - 1;
-    last[pair] = i > 0 ? pairentry{i - 1, b} : pairentry{blockbytes - 1, b - 1};
-  }
-  countwindowblock(windowcounts, bytes, w, b);
-  windowbuffer.advance();
-  linkbuffer.advance();
+  host_->pausepoint();
+  host_->showprogress(codingpoint::compressbyte, bytesin, values_.packsize, streambytes());
 }
 
 void kavrel::codeblock() {
-  std::fill(std::begin(present), std::end(present), std::uint8_t{0});
+  current.markpresent();
   blockbits.clear();
-  readahead = 0;
-  for (std::uint8_t byte : block) present[byte >> 3] |= static_cast<std::uint8_t>(0x80 >> (byte & 7));
 
   constexpr methodmode cost = methodmode::cost, code = methodmode::code;
   std::uint32_t costs[5] = {notapplicable, notapplicable, notapplicable, notapplicable, notapplicable};
   costs[0] = modelled(cost);
-  if (!streammode) {
-    if (costs[0] > takenlimit) {
-      if (blocknumber - lastcoded < 7 && readahead == 0) {
-        costs[2] = methods->fivebitradix(*this, cost);
-        costs[3] = methods->tenbitradix(*this, cost);
-        costs[4] = methods->gridprobe(*this, cost);
-      }
-      if (std::min({costs[2], costs[3], costs[4]}) > takenlimit && readahead == 0) {
-        if (blocknumber - lastcoded == 1) rawrunstart = inputposition() - blockbytes;
-        return;
-      }
-    }
-  } else if (costs[0] > takenlimit && readahead == 0) {
+  const std::uint32_t readahead = continuation.readahead;
+  const std::uint32_t pending = current.blocknumber - lastcoded - 1;
+  if (costs[0] > takenlimit && readahead == 0) {
     // A run continuation already consumed its bytes: the block must go with
-    // them through modelled, never as a raw block or by another method that
+    // them through modelled, never as raw bytes or by another method that
     // would drop them.
-    costs[2] = methods->fivebitradixcodes && fivebitradixfits() ? takenlimit : notapplicable;
-    costs[3] = methods->tenbitradix(*this, cost);
-    costs[4] = methods->gridprobe(*this, cost);
+    if (current.streammode || pending < pendinglimit) {
+      costs[2] = methods_.fivebitradix(cost, current, blockbits);
+      costs[3] = methods_.tenbitradix(cost, current, blockbits);
+      costs[4] = methods_.gridprobe(cost, current, blockbits);
+    }
     if (std::min({costs[2], costs[3], costs[4]}) > takenlimit) {
-      putbits(rawblock());
+      if (current.streammode) {
+        putbits(rawblock());
+      } else if (pending == 0) {
+        rawrunstart = inputposition() - blockbytes;  // the first block of a new run
+      }
       return;
     }
   }
@@ -243,55 +193,54 @@ void kavrel::codeblock() {
 
   if (method == 0) {
     bytesin += readahead;
+    if (continuation.inputended) inputended = true;
     codelength = modelled(code);
   } else if (method == 2) {
-    codelength = methods->fivebitradix(*this, code);
+    codelength = methods_.fivebitradix(code, current, blockbits);
   } else if (method == 3) {
-    codelength = methods->tenbitradix(*this, code);
+    codelength = methods_.tenbitradix(code, current, blockbits);
   } else {
-    codelength = methods->gridprobe(*this, code);
+    codelength = methods_.gridprobe(code, current, blockbits);
   }
   if (codelength != costs[method]) checkconsistency(method, costs[method]);
   codelength = putheader(method);
-  if (!streammode && blocknumber - lastcoded > 1) putrawrun();
+  if (!current.streammode && pending > 0) putrawrun();
   putbits(codelength);
-  lastcoded = blocknumber;
+  lastcoded = current.blocknumber;
 }
 
 // A method whose code differs from its cost is a fault in the method: shown,
 // then coding goes on with the coded length, which the decoder follows.
 void kavrel::checkconsistency(std::uint32_t method, std::uint32_t costed) {
-  std::vector<hostvalue> shown = {blocknumber, method, costed, codelength, static_cast<std::uint32_t>(submodel)};
-  if (!streammode) {
-    shown.emplace_back(literals.literalvariant);
-    shown.emplace_back(readahead);
-    for (std::uint8_t byte : block) shown.emplace_back(byte);
+  std::vector<hostvalue> shown = {current.blocknumber, method, costed, codelength,
+                                  static_cast<std::uint32_t>(submodel)};
+  if (!current.streammode) {
+    shown.emplace_back(methods_.literalvariant());
+    shown.emplace_back(continuation.readahead);
+    for (std::uint8_t byte : current.block) shown.emplace_back(byte);
   }
-  host().showmessage(codingpoint::blockcheck, shown);
-  host().waitkey(codingpoint::blockcheck);
+  host_->showmessage(codingpoint::blockcheck, shown);
+  host_->waitkey(codingpoint::blockcheck);
 }
 
 std::uint32_t kavrel::modelled(methodmode mode) {
   if (mode == methodmode::code) {
-    scratchbits.clear();
-    std::uint32_t length = submodel == submodelkind::runsmodel      ? methods->runsmodel(*this, mode)
-                           : submodel == submodelkind::matchesmodel ? methods->matchesmodel(*this, mode)
-                                                                    : methods->alphabetmodel(*this, mode);
-    blockbits = scratchbits;
-    return length;
+    return submodel == submodelkind::runsmodel      ? methods_.runsmodel(mode, current, continuation, blockbits)
+           : submodel == submodelkind::matchesmodel ? methods_.matchesmodel(mode, current, window.view(), blockbits)
+                                                    : methods_.alphabetmodel(mode, current, blockbits);
   }
 
-  std::uint64_t start = inputposition();
-  if (haswindow()) {
-    if (blocknumber == 1 || blocknumber % 4 == 0) buildhuffman();
-    findmatches();  // sets every position's result
-  } else {
-    matches.clearmatches();
-  }
-  readahead = 0;
-  std::uint32_t r = methods->runsmodel(*this, mode);
-  std::uint32_t m = haswindow() ? methods->matchesmodel(*this, mode) : notapplicable;
-  std::uint32_t a = methods->alphabetmodel(*this, mode);
+  const std::uint64_t start = inputposition();
+  // A continuation may take the bytes up to a nonzero packsize, where the
+  // reads of the next block would end the input too, and no more than bytesin
+  // can count.
+  std::uint32_t limit = ~std::uint32_t{0} - bytesin;
+  if (values_.packsize != 0) limit = std::min(limit, values_.packsize - bytesin);
+  continuation = {&input_, limit, 0, false};
+  std::uint32_t r = methods_.runsmodel(mode, current, continuation, blockbits);
+  std::uint32_t m = haswindow() ? methods_.matchesmodel(mode, current, window.view(), blockbits) : notapplicable;
+  std::uint32_t a = methods_.alphabetmodel(mode, current, blockbits);
+  const std::uint32_t readahead = continuation.readahead;
   if (r >= blockbitcount && m >= blockbitcount && a >= blockbitcount && readahead == 0) return notapplicable;
 
   // Ties favour runsmodel, then matchesmodel; a continuation of 64 bytes or
@@ -305,19 +254,13 @@ std::uint32_t kavrel::modelled(methodmode mode) {
     submodel = submodelkind::alphabetmodel;
     cost = a;
   }
-  if (readahead > 0 && submodel != submodelkind::runsmodel) {
-    input.seek(start);
-    readahead = 0;
-    inputended = false;
-  }
+  if (readahead > 0 && submodel != submodelkind::runsmodel) dropcontinuation(start);
   return cost;
 }
 
-bool kavrel::fivebitradixfits() const {
-  for (std::uint32_t group = 0, start = 2; start < blockbitcount; ++group, start += 5) {
-    std::uint32_t bits = 0;
-    for (std::uint32_t i = 0; i < 5; ++i) bits = bits << 1 | cellbit(start + i);
-    if (group < 8 ? (bits >> 1) == 0b1111 : bits == 0b11111) return false;
-  }
-  return true;
+// Another coding won the block: the continued bytes go back to the input_.
+void kavrel::dropcontinuation(std::uint64_t start) {
+  input_.seek(start);
+  continuation.readahead = 0;
+  continuation.inputended = false;
 }

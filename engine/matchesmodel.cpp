@@ -1,14 +1,11 @@
-// The matches model and its match finder: a sub-model of `modelled` that
-// codes a block as matches into the sliding window (position, distance,
-// length) and literals, in the Huffman code of the window's byte counts or in
-// 8 bits. Only Normal framing keeps the window it needs. The distance code is
-// in distancecodes.cpp, the Huffman code in huffman.cpp.
+// The matches model: the match finder, the cost and code of the
+// compressor's side, and the decoder.
+#include "engine/matchesmodel.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "engine/dekavrel.h"
 #include "engine/distancecodes.h"
-#include "engine/kavrel.h"
 
 namespace {
 
@@ -21,6 +18,13 @@ constexpr std::uint32_t usehuffmancode = 0, usehuffmanover = 1, useplainliterals
 // A cost that no block can be coded at: the 512 bits of the block and one more.
 constexpr std::uint32_t huffmancostcap = 513;
 constexpr std::uint32_t unknownbyte = 256;
+
+// Field widths of the code.
+constexpr std::uint32_t selectorbits = 2;
+constexpr std::uint32_t formbits = 2;
+constexpr std::uint32_t positionbits = 6;  // where a match starts in the block
+constexpr std::uint32_t literalbits = 8;   // a literal of the 8-bit form
+constexpr std::uint32_t longlengthbits = 6;  // length - 7 of a match of 7..64, after "11"
 
 // The number of equal bytes at a and b, at most limit. a may lie before b
 // with the two ranges overlapping: both are only read.
@@ -52,14 +56,13 @@ inline std::uint32_t commonlength(const std::uint8_t* a, const std::uint8_t* b, 
 // only where it visits the same sources: with W a multiple of 64 a link is
 // "none" exactly when the pair's previous occurrence has left the window.
 // Returns false where it cannot be used.
-bool updatequads(kavrel& coder) {
-  const std::uint32_t w = coder.windowsize;
-  quadindex& quads = coder.matches.quads;
+bool updatequads(quadindex& quads, const windowview& window, std::uint32_t blocknumber) {
+  const std::uint32_t w = window.windowsize;
   if (w % blockbytes != 0) return false;
-  if (coder.blocknumber == 1 && !quads.start(w)) return false;
+  if (blocknumber == 1 && !quads.start(w)) return false;
   if (!quads.ready()) return false;
-  const std::uint8_t* bytes = coder.window();
-  const std::uint32_t shift = (coder.blocknumber - 1) * blockbytes;  // g + shift = p + (W - 64)
+  const std::uint8_t* bytes = window.window;
+  const std::uint32_t shift = (blocknumber - 1) * blockbytes;  // g + shift = p + (W - 64)
   const std::uint32_t newest = shift + blockbytes - 4;               // g of window position W - 4
   const std::uint32_t oldest = shift >= w - blockbytes ? shift - (w - blockbytes) : 0;  // window position 0
   for (std::uint32_t g = quads.dropped; g < std::min(oldest, quads.added); ++g) quads.drop(g);
@@ -72,15 +75,14 @@ bool updatequads(kavrel& coder) {
 }
 
 constexpr std::uint32_t matchlengthlength(std::uint32_t length) {
-  return length == 4 ? 1 : length <= 6 ? 3 : 8;
+  return length == 4 ? 1 : length <= 6 ? 3 : 2 + longlengthbits;
 }
 
 }  // namespace
 
-void matchesmodelstate::clearmatches() {
-  std::fill(std::begin(matchflag), std::end(matchflag), 0u);
-  std::fill(std::begin(matchdistance), std::end(matchdistance), 0u);
-  std::fill(std::begin(matchlength), std::end(matchlength), 0u);
+void matchesencoder::prepare(const currentblock& block, const windowview& window) {
+  if (block.blocknumber == 1 || block.blocknumber % 4 == 0) huffman.build(window.windowcounts);
+  findmatches(block, window);
 }
 
 // For every block position the longest match of 4 bytes or more that stays
@@ -90,12 +92,12 @@ void matchesmodelstate::clearmatches() {
 // later source replaces a match only when it is strictly longer, so equal
 // lengths keep the nearer source. Positions that only continue the previous
 // position's match are skipped in the chain search.
-void kavrel::findmatches() {
-  const std::uint32_t w = windowsize;
-  const std::uint8_t* bytes = window();
+void matchesencoder::findmatches(const currentblock& block, const windowview& window) {
+  const std::uint32_t w = window.windowsize, blocknumber = block.blocknumber;
+  const std::uint8_t* bytes = window.window;
   const std::uint8_t* current = bytes + w;
-  const std::uint32_t* link = links();
-  const pairentry* last = pairs.get();
+  const std::uint32_t* link = window.links;
+  const pairentry* last = window.pairs;
   std::uint32_t flag[blockbytes] = {}, distance[blockbytes] = {}, length[blockbytes] = {};
 
   // Near search. pairat[k] is the pair that starts at window position
@@ -139,8 +141,7 @@ void kavrel::findmatches() {
   // 32768 bytes, blocks up to 512 code 15-bit distances, and block 512 could
   // otherwise match 32768 bytes back into the zero fill in front of the file.
   const std::uint32_t farthest = rawdistances(w, blocknumber) ? rawdistancelimit : w - 1;
-  const bool indexed = updatequads(*this);
-  const quadindex& quads = matches.quads;
+  const bool indexed = updatequads(quads, window, blocknumber);
   const std::uint32_t shift = (blocknumber - 1) * blockbytes;
   // The oldest index entry still in the window (window position 0).
   const std::uint32_t oldest = shift >= w - blockbytes ? shift - (w - blockbytes) : 0;
@@ -206,67 +207,65 @@ void kavrel::findmatches() {
     i += step;
   }
 
-  std::copy(std::begin(flag), std::end(flag), matches.matchflag);
-  std::copy(std::begin(distance), std::end(distance), matches.matchdistance);
-  std::copy(std::begin(length), std::end(length), matches.matchlength);
+  std::copy(std::begin(flag), std::end(flag), matchflag);
+  std::copy(std::begin(distance), std::end(distance), matchdistance);
+  std::copy(std::begin(length), std::end(length), matchlength);
 }
 
 // The greedy parse of the match results: a match wherever one starts, else a
-// literal. Mode 0 costs both literal forms and keeps the cheaper in
-// usehuffman (the Huffman form on a tie); mode 1 writes that form.
-std::uint32_t kavrel::matchesmodel(methodmode mode) {
-  const std::uint32_t* matchflag = matches.matchflag;
-  const std::uint32_t* matchdistance = matches.matchdistance;
-  const std::uint32_t* matchlength = matches.matchlength;
+// literal.
+std::uint32_t matchesencoder::cost(const currentblock& block, const windowview& window) {
   const huffmanentry* huffmantable = huffman.huffmantable;
-  if (mode == methodmode::cost) {
-    std::uint32_t matchcount = 0, matchbits = 0, literalcount = 0, huffmanbits = 0;
-    for (std::uint32_t i = 0; i < blockbytes;) {
-      if (matchflag[i]) {
-        ++matchcount;
-        matchbits += distancecost(matchdistance[i]) + 6 + matchlengthlength(matchlength[i]);
-        i += matchlength[i];
-      } else {
-        ++literalcount;
-        huffmanbits += huffmantable[block[i]].codelength;
-        ++i;
-      }
+  std::uint32_t matchcount = 0, matchbits = 0, literalcount = 0, huffmanbits = 0;
+  for (std::uint32_t i = 0; i < blockbytes;) {
+    if (matchflag[i]) {
+      ++matchcount;
+      matchbits += distancecost(matchdistance[i], window.windowsize, block.blocknumber) + positionbits +
+                   matchlengthlength(matchlength[i]);
+      i += matchlength[i];
+    } else {
+      ++literalcount;
+      huffmanbits += huffmantable[block.block[i]].codelength;
+      ++i;
     }
-    const std::uint32_t header = 2 + encodecount(matchcount).length;
-    std::uint32_t huffmancost = header + matchbits + huffmanbits;
-    const std::uint32_t plaincost = header + matchbits + 8 * literalcount;
-    matches.usehuffman = usehuffmancode;
-    if (huffmancost > huffmancostcap) {
-      huffmancost = huffmancostcap;
-      matches.usehuffman = usehuffmanover;
-    }
-    if (huffmancost <= plaincost) return huffmancost + 2;
-    matches.usehuffman = useplainliterals;
-    return plaincost + 2;
   }
+  const std::uint32_t header = formbits + encodecount(matchcount).length;
+  std::uint32_t huffmancost = header + matchbits + huffmanbits;
+  const std::uint32_t plaincost = header + matchbits + literalbits * literalcount;
+  usehuffman = usehuffmancode;
+  if (huffmancost > huffmancostcap) {
+    huffmancost = huffmancostcap;
+    usehuffman = usehuffmanover;
+  }
+  if (huffmancost <= plaincost) return huffmancost + selectorbits;
+  usehuffman = useplainliterals;
+  return plaincost + selectorbits;
+}
 
-  const std::uint32_t start = scratchbits.length();
-  const bool plain = matches.usehuffman == useplainliterals;
+std::uint32_t matchesencoder::code(const currentblock& block, const windowview& window, codebits& out) {
+  const huffmanentry* huffmantable = huffman.huffmantable;
+  const std::uint32_t start = out.length();
+  const bool plain = usehuffman == useplainliterals;
   std::uint32_t matchcount = 0;
   for (std::uint32_t i = 0; i < blockbytes; i += matchflag[i] ? matchlength[i] : 1) matchcount += matchflag[i];
-  scratchbits.put(matchesselector, 2);
-  scratchbits.put(plain ? plainform : huffmanform, 2);
+  out.put(matchesselector, selectorbits);
+  out.put(plain ? plainform : huffmanform, formbits);
   const countcode count = encodecount(matchcount);
-  scratchbits.put(count.bits, count.length);
+  out.put(count.bits, count.length);
   for (std::uint32_t i = 0; i < blockbytes;) {
     if (!matchflag[i]) {
       ++i;
       continue;
     }
-    scratchbits.put(i, 6);
-    putdistance(matchdistance[i]);
+    out.put(i, positionbits);
+    putdistance(matchdistance[i], window.windowsize, block.blocknumber, out);
     const std::uint32_t length = matchlength[i];
     if (length == 4)
-      scratchbits.put(0b0, 1);
+      out.put(0b0, 1);
     else if (length <= 6)
-      scratchbits.put(0b100 | (length - 5), 3);
+      out.put(0b100 | (length - 5), 3);
     else
-      scratchbits.put(0b11000000 | (length - 7), 8);
+      out.put(0b11u << longlengthbits | (length - 7), 2 + longlengthbits);
     i += length;
   }
   for (std::uint32_t i = 0; i < blockbytes;) {
@@ -274,13 +273,28 @@ std::uint32_t kavrel::matchesmodel(methodmode mode) {
       i += matchlength[i];
       continue;
     }
+    const std::uint8_t byte = block.block[i];
     if (plain)
-      scratchbits.put(block[i], 8);
+      out.put(byte, literalbits);
     else
-      scratchbits.put(huffmantable[block[i]].code, huffmantable[block[i]].codelength);
+      out.put(huffmantable[byte].code, huffmantable[byte].codelength);
     ++i;
   }
-  return scratchbits.length() - start;
+  return out.length() - start;
+}
+
+std::uint32_t matchesencoder::distancecost(std::uint32_t distance, std::uint32_t windowsize,
+                                           std::uint32_t blocknumber) {
+  distancecodelength = encodedistance(distance, windowsize, blocknumber).length;
+  return distancecodelength;
+}
+
+std::uint32_t matchesencoder::putdistance(std::uint32_t distance, std::uint32_t windowsize, std::uint32_t blocknumber,
+                                          codebits& out) {
+  distancecode code = encodedistance(distance, windowsize, blocknumber);
+  out.put(code.bits, code.length);
+  distancecodelength = code.length;
+  return code.length;
 }
 
 // Restores one block: matches first, whose sources inside the block may not
@@ -288,23 +302,25 @@ std::uint32_t kavrel::matchesmodel(methodmode mode) {
 // that is neither copied nor noted; then the notes, in increasing order, as a
 // note always points to an earlier position. A match that would reach before
 // the window or past the block is a damaged stream.
-status dekavrel::matchesmodel() {
-  startblock();
-  rebuildhuffman();
+status matchesdecoder::decode(bitinput& in, blockrestorer& out) {
+  out.startblock();
+  huffman.rebuild(out.huffmancounts());
   std::uint32_t value[blockbytes], note[blockbytes];
   std::fill(std::begin(value), std::end(value), unknownbyte);
   std::fill(std::begin(note), std::end(note), unknownbyte);
 
-  const std::uint32_t form = getbits(2);
+  const std::uint32_t form = in.get(formbits);
   if (form != huffmanform && form != plainform) return status::corruptdata;
-  const std::uint32_t matches = decodecount([this](std::uint32_t n) { return getbits(n); });
+  const std::uint32_t matches = decodecount([&in](std::uint32_t n) { return in.get(n); });
 
-  const std::uint8_t* history = window();
+  const std::uint32_t windowsize = out.windowsize();
+  const std::uint8_t* history = out.window();
   for (std::uint32_t match = 0; match < matches; ++match) {
-    const std::uint32_t position = getbits(6);
-    const std::uint32_t distance = getdistance();
+    const std::uint32_t position = in.get(positionbits);
+    const std::uint32_t distance =
+        decodedistance([&in](std::uint32_t n) { return in.get(n); }, windowsize, out.blocknumber());
     std::uint32_t length = 4;
-    if (getbits(1)) length = getbits(1) ? 7 + getbits(6) : 5 + getbits(1);
+    if (in.getbit()) length = in.getbit() ? 7 + in.get(longlengthbits) : 5 + in.getbit();
     if (distance == 0 || distance > windowsize + position || position + length > blockbytes)
       return status::corruptdata;
     // Source window position s + m, with s = windowsize + position - distance.
@@ -322,13 +338,13 @@ status dekavrel::matchesmodel() {
 
   for (std::uint32_t k = 0; k < blockbytes; ++k) {
     if (value[k] != unknownbyte || note[k] != unknownbyte) continue;
-    value[k] = form == plainform ? getbits(8) : huffmansymbol();
+    value[k] = form == plainform ? in.get(literalbits) : huffmandecode(huffman.treenodes, [&in] { return in.getbit(); });
   }
   for (std::uint32_t k = 0; k < blockbytes; ++k)
     if (value[k] == unknownbyte) value[k] = value[note[k]];
 
   for (std::uint32_t k = 0; k < blockbytes; ++k)
-    restorebyte(k, static_cast<std::uint8_t>(value[k]), decodername::matchesmodel);
-  finishblock();
+    out.restorebyte(k, static_cast<std::uint8_t>(value[k]), decodername::matchesmodel);
+  out.finishblock();
   return status::ok;
 }

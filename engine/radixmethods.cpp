@@ -1,19 +1,18 @@
-// The radix methods: a block re-coded as one large mixed-radix number of
-// five-bit or ten-bit groups, kept in 505 bits through the shared big number.
-// Both cost 507 bits or nothing; the driver decides whether to take them.
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
+// The radix methods' tests of a block, their codes and their decoders.
+#include "engine/radixmethods.h"
 
 namespace {
 
 constexpr std::uint32_t radixnumberbits = 505;  // 30^8 x 31^94 and 956^51 are both below 2^505
-constexpr std::uint32_t radixcodelength = 2 + radixnumberbits;
+constexpr std::uint32_t carriedbits = 2;          // block bits that go as they are, ahead of the number
+constexpr std::uint32_t radixcodelength = carriedbits + radixnumberbits;
 static_assert(radixcodelength == takenlimit);
 
 // fivebitradix: 102 groups of 5 bits from bit 2 on. Groups 0..7 avoid 30 and
 // 31, the later ones 31.
 constexpr std::uint32_t fivegroups = 102;
-constexpr std::uint32_t fivefirstbit = 2;
+constexpr std::uint32_t fivegroupbits = 5;
+constexpr std::uint32_t fivefirstbit = carriedbits;
 constexpr std::uint32_t fivenarrowgroups = 8;
 constexpr std::uint32_t fivenarrowradix = 30;
 constexpr std::uint32_t fivewideradix = 31;
@@ -23,102 +22,107 @@ constexpr std::uint32_t fiveradix(std::uint32_t group) {
 
 // tenbitradix: 51 groups of 10 bits from bit 0 on, each in 34..989.
 constexpr std::uint32_t tengroups = 51;
+constexpr std::uint32_t tengroupbits = 10;
 constexpr std::uint32_t tenlowest = 34;
 constexpr std::uint32_t tenradix = 956;
 constexpr std::uint32_t tenhighest = tenlowest + tenradix - 1;
-constexpr std::uint32_t tenlastbits = tengroups * 10;  // bits 510 and 511 go first
+constexpr std::uint32_t tenlastbits = tengroups * tengroupbits;  // bits 510 and 511 go first
 
-std::uint32_t groupvalue(const kavrel& coder, std::uint32_t start, std::uint32_t width) {
+std::uint32_t groupvalue(const currentblock& block, std::uint32_t start, std::uint32_t width) {
   std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < width; ++i) value = value << 1 | coder.cellbit(start + i);
+  for (std::uint32_t i = 0; i < width; ++i) value = value << 1 | block.cellbit(start + i);
   return value;
 }
 
-bool tenbitradixfits(const kavrel& coder) {
-  for (std::uint32_t g = 0; g < tengroups; ++g) {
-    std::uint32_t value = groupvalue(coder, 10 * g, 10);
-    if (value < tenlowest || value > tenhighest) return false;
-  }
-  return true;
-}
-
-// Reads the 505-bit number and leaves it in operanda.
-void getradixnumber(dekavrel& decoder) {
-  decoder.number.getnumberbits([&decoder](std::uint32_t n) { return decoder.getbits(n); }, radixnumberbits);
+// Reads the two carried bits into cells[first], cells[first + 1] and the
+// 505-bit number into operanda.
+void getradixcode(bitinput& in, decimalnumber& number, std::uint8_t* cells, std::uint32_t first) {
+  cells[first] = static_cast<std::uint8_t>(in.getbit());
+  cells[first + 1] = static_cast<std::uint8_t>(in.getbit());
+  number.getnumberbits([&in](std::uint32_t n) { return in.get(n); }, radixnumberbits);
 }
 
 // Block bits one per cell, bit 7 of byte 0 first, back into the block.
-void restorecells(dekavrel& decoder, const std::uint8_t (&cells)[512], decodername name) {
+void restorecells(blockrestorer& out, const std::uint8_t (&cells)[512], decodername name) {
   for (std::uint32_t k = 0; k < 64; ++k) {
     std::uint32_t byte = 0;
     for (std::uint32_t i = 0; i < 8; ++i) byte = byte << 1 | cells[8 * k + i];
-    decoder.restorebyte(k, static_cast<std::uint8_t>(byte), name);
+    out.restorebyte(k, static_cast<std::uint8_t>(byte), name);
   }
-  decoder.finishblock();
+  out.finishblock();
 }
 
 }  // namespace
 
-std::uint32_t kavrel::fivebitradix(methodmode mode) {
-  if (!fivebitradixfits()) return notapplicable;
-  if (mode == methodmode::cost) return radixcodelength;
-  blockbits.clear();
-  blockbits.putbit(cellbit(0));
-  blockbits.putbit(cellbit(1));
-  number.setoperanda(groupvalue(*this, fivefirstbit, 5));
+// No 5-bit group of the block is a value the method cannot carry: groups
+// 0..7 fail when their first four bits are all 1, the later ones at 11111.
+std::uint32_t radixencoder::fivebitcost(const currentblock& block) const {
+  for (std::uint32_t g = 0; g < fivegroups; ++g) {
+    std::uint32_t value = groupvalue(block, fivefirstbit + fivegroupbits * g, fivegroupbits);
+    if (value >= fiveradix(g)) return notapplicable;
+  }
+  return radixcodelength;
+}
+
+std::uint32_t radixencoder::tenbitcost(const currentblock& block) const {
+  for (std::uint32_t g = 0; g < tengroups; ++g) {
+    std::uint32_t value = groupvalue(block, tengroupbits * g, tengroupbits);
+    if (value < tenlowest || value > tenhighest) return notapplicable;
+  }
+  return radixcodelength;
+}
+
+std::uint32_t radixencoder::fivebitcode(const currentblock& block, codebits& out) {
+  if (fivebitcost(block) != radixcodelength) return notapplicable;
+  out.putbit(block.cellbit(0));
+  out.putbit(block.cellbit(1));
+  number.setoperanda(groupvalue(block, fivefirstbit, fivegroupbits));
   for (std::uint32_t g = 1; g < fivegroups; ++g)
-    number.hornerstep(fiveradix(g), groupvalue(*this, fivefirstbit + 5 * g, 5));
-  number.putnumberbits(blockbits, radixnumberbits);
+    number.hornerstep(fiveradix(g), groupvalue(block, fivefirstbit + fivegroupbits * g, fivegroupbits));
+  number.putnumberbits(out, radixnumberbits);
   return radixcodelength;
 }
 
-std::uint32_t kavrel::tenbitradix(methodmode mode) {
-  if (!tenbitradixfits(*this)) return notapplicable;
-  if (mode == methodmode::cost) return radixcodelength;
-  blockbits.clear();
-  blockbits.putbit(cellbit(tenlastbits));
-  blockbits.putbit(cellbit(tenlastbits + 1));
-  number.setoperanda(groupvalue(*this, 0, 10) - tenlowest);
+std::uint32_t radixencoder::tenbitcode(const currentblock& block, codebits& out) {
+  if (tenbitcost(block) != radixcodelength) return notapplicable;
+  out.putbit(block.cellbit(tenlastbits));
+  out.putbit(block.cellbit(tenlastbits + 1));
+  number.setoperanda(groupvalue(block, 0, tengroupbits) - tenlowest);
   for (std::uint32_t g = 1; g < tengroups; ++g)
-    number.hornerstep(tenradix, groupvalue(*this, 10 * g, 10) - tenlowest);
-  number.putnumberbits(blockbits, radixnumberbits);
+    number.hornerstep(tenradix, groupvalue(block, tengroupbits * g, tengroupbits) - tenlowest);
+  number.putnumberbits(out, radixnumberbits);
   return radixcodelength;
 }
 
-// A number the encoder cannot have written (its first group past its range,
-// which 505 bits leave room for) is refused before any byte is restored.
-status dekavrel::fivebitradix() {
-  startblock();
+status radixdecoder::fivebitdecode(bitinput& in, blockrestorer& out) {
+  out.startblock();
   std::uint8_t cells[512];
-  cells[0] = static_cast<std::uint8_t>(getbits(1));
-  cells[1] = static_cast<std::uint8_t>(getbits(1));
-  getradixnumber(*this);
+  getradixcode(in, number, cells, 0);
   std::uint32_t groups[fivegroups];
   for (std::uint32_t g = fivegroups; g-- > 1;) groups[g] = number.takedigit(fiveradix(g));
   groups[0] = number.operandavalue();
   if (groups[0] >= fivenarrowradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < fivegroups; ++g)
-    for (std::uint32_t i = 0; i < 5; ++i)
-      cells[fivefirstbit + 5 * g + i] = static_cast<std::uint8_t>((groups[g] >> (4 - i)) & 1);
-  restorecells(*this, cells, decodername::fivebitradix);
+    for (std::uint32_t i = 0; i < fivegroupbits; ++i)
+      cells[fivefirstbit + fivegroupbits * g + i] =
+          static_cast<std::uint8_t>((groups[g] >> (fivegroupbits - 1 - i)) & 1);
+  restorecells(out, cells, decodername::fivebitradix);
   return status::ok;
 }
 
-status dekavrel::tenbitradix() {
-  startblock();
+status radixdecoder::tenbitdecode(bitinput& in, blockrestorer& out) {
+  out.startblock();
   std::uint8_t cells[512];
-  cells[tenlastbits] = static_cast<std::uint8_t>(getbits(1));
-  cells[tenlastbits + 1] = static_cast<std::uint8_t>(getbits(1));
-  getradixnumber(*this);
+  getradixcode(in, number, cells, tenlastbits);
   std::uint32_t groups[tengroups];
   for (std::uint32_t g = tengroups; g-- > 1;) groups[g] = number.takedigit(tenradix);
   groups[0] = number.operandavalue();
   if (groups[0] >= tenradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < tengroups; ++g) {
     const std::uint32_t value = groups[g] + tenlowest;
-    for (std::uint32_t i = 0; i < 10; ++i)
-      cells[10 * g + i] = static_cast<std::uint8_t>((value >> (9 - i)) & 1);
+    for (std::uint32_t i = 0; i < tengroupbits; ++i)
+      cells[tengroupbits * g + i] = static_cast<std::uint8_t>((value >> (tengroupbits - 1 - i)) & 1);
   }
-  restorecells(*this, cells, decodername::tenbitradix);
+  restorecells(out, cells, decodername::tenbitradix);
   return status::ok;
 }

@@ -6,14 +6,16 @@
 #include <bit>
 
 #include "engine/bitcost.h"
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
 
 namespace {
 
 constexpr std::uint32_t groups = 64;  // a group is value / 4
 constexpr std::uint32_t mapbits = 64;
 constexpr std::uint32_t listlimit = 16;  // distinct values a list may hold
+constexpr std::uint32_t listcountbits = 4;  // the list's length - 1
+constexpr std::uint32_t valuebits = 8;
+constexpr std::uint32_t sevenbitvaluebits = 7;
+constexpr std::uint32_t lowbits = 2;  // of a grouped literal, below its group
 constexpr std::uint32_t latevariant2blocks = 2048;
 
 // Bits of one index into a list of k values.
@@ -23,13 +25,13 @@ constexpr std::uint32_t indexbits(std::uint32_t k) {
 
 // Without Probability and Stream coding drop the grouped variant once it has
 // coded 2048 blocks of the file; both sides count the same blocks.
-bool lateform(bool noprobability, bool streammode, std::uint32_t variant2blocks) {
-  return (noprobability || streammode) && variant2blocks > latevariant2blocks;
+bool lateform(bool windowless, std::uint32_t variant2blocks) {
+  return windowless && variant2blocks > latevariant2blocks;
 }
 
 // True when no byte of the whole block is 128 or above.
-bool sevenbitblock(const kavrel& coder) {
-  return std::all_of(coder.present + 16, coder.present + 32, [](std::uint8_t flags) { return flags == 0; });
+bool sevenbitblock(const currentblock& block) {
+  return std::all_of(block.present + 16, block.present + 32, [](std::uint8_t flags) { return flags == 0; });
 }
 
 // The group map code, from group g = 0 on: below 63, "0" when g and g + 1
@@ -81,7 +83,12 @@ void groupindexes(std::uint64_t used, std::uint8_t* index) {
 
 }  // namespace
 
-std::uint32_t costliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
+void literalsencoder::startfile() {
+  literalvariant = plainliterals;
+  variant2blocks = 0;
+}
+
+std::uint32_t literalsencoder::cost(const currentblock& block, const std::uint8_t* literals, std::uint32_t n) {
   bool seen[256] = {};
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < n; ++j)
@@ -98,122 +105,120 @@ std::uint32_t costliterals(kavrel& coder, const std::uint8_t* literals, std::uin
     groupmap map = buildgroupmap(used);
     std::uint32_t number = bitcost(n, groupcount) + 2 * n;
     if (map.length < mapbits) {
-      coder.literals.groupmapform = 0;
-      coder.literals.groupmapcode = map.code;
-      coder.literals.groupmapcodelength = map.length;
+      groupmapform = 0;
+      groupmapcode = map.code;
+      groupmapcodelength = map.length;
       grouped = 2 + map.length + number;
     } else {
-      coder.literals.groupmapform = 1;
+      groupmapform = 1;
       grouped = 2 + mapbits + number;
     }
   }
 
-  std::uint32_t plain = 1 + 8 * n;
-  if (lateform(coder.noprobability, coder.streammode, coder.literals.variant2blocks)) {
-    plain = sevenbitblock(coder) ? 2 + 7 * n : 2 + 8 * n;
+  std::uint32_t plain = 1 + valuebits * n;
+  if (lateform(!block.haswindow(), variant2blocks)) {
+    plain = 2 + (sevenbitblock(block) ? sevenbitvaluebits : valuebits) * n;
     grouped = notapplicable;
   }
 
   // A refused variant is never picked, even where plain costs more (64
   // 8-bit literals in the late form): such a block is never coded anyway.
   std::uint32_t best = plain;
-  coder.literals.literalvariant = plainliterals;
+  literalvariant = plainliterals;
   if (plain > grouped && grouped != notapplicable) {
-    coder.literals.literalvariant = groupedliterals;
+    literalvariant = groupedliterals;
     best = grouped;
   }
   if (best > listed && listed != notapplicable) {
-    coder.literals.literalvariant = listedliterals;
+    literalvariant = listedliterals;
     best = listed;
   }
   return best;
 }
 
-void putliterals(kavrel& coder, const std::uint8_t* literals, std::uint32_t n) {
-  codebits& out = coder.scratchbits;
-  if (coder.literals.literalvariant == listedliterals) {
+void literalsencoder::code(const currentblock& block, const std::uint8_t* literals, std::uint32_t n, codebits& out) {
+  if (literalvariant == listedliterals) {
     std::uint8_t index[256] = {};
     bool seen[256] = {};
     for (std::uint32_t j = 0; j < n; ++j) seen[literals[j]] = true;
     std::uint32_t k = 0;
     for (std::uint32_t v = 0; v < 256; ++v)
       if (seen[v]) index[v] = static_cast<std::uint8_t>(k++);
-    out.put(k - 1, 4);
+    out.put(k - 1, listcountbits);
     for (std::uint32_t v = 0; v < 256; ++v)
-      if (seen[v]) out.put(v, 8);
+      if (seen[v]) out.put(v, valuebits);
     for (std::uint32_t j = 0; j < n; ++j) out.put(index[literals[j]], indexbits(k));
     return;
   }
 
-  if (coder.literals.literalvariant != groupedliterals) {
+  if (literalvariant != groupedliterals) {
     out.putbit(0);
-    std::uint32_t width = 8;
-    if (lateform(coder.noprobability, coder.streammode, coder.literals.variant2blocks)) {
-      bool sevenbit = sevenbitblock(coder);
+    std::uint32_t width = valuebits;
+    if (lateform(!block.haswindow(), variant2blocks)) {
+      bool sevenbit = sevenbitblock(block);
       out.putbit(sevenbit ? 1 : 0);
-      if (sevenbit) width = 7;
+      if (sevenbit) width = sevenbitvaluebits;
     }
     for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j], width);
     return;
   }
 
   out.putbit(1);
-  ++coder.literals.variant2blocks;
+  ++variant2blocks;
   std::uint64_t used = usedgroups(literals, n);
-  if (coder.literals.groupmapform == 1) {
+  if (groupmapform == 1) {
     out.putbit(1);
     for (std::uint32_t g = 0; g < groups; ++g) out.putbit((used >> g) & 1);
   } else {
     out.putbit(0);
-    std::uint32_t length = coder.literals.groupmapcodelength;
-    if (length > 32) out.put(static_cast<std::uint32_t>(coder.literals.groupmapcode >> 32), length - 32);
-    out.put(static_cast<std::uint32_t>(coder.literals.groupmapcode), std::min(length, 32u));
+    std::uint32_t length = groupmapcodelength;
+    if (length > 32) out.put(static_cast<std::uint32_t>(groupmapcode >> 32), length - 32);
+    out.put(static_cast<std::uint32_t>(groupmapcode), std::min(length, 32u));
   }
   std::uint8_t index[groups] = {};
   groupindexes(used, index);
   // N: the group indexes as one mixed-radix number, first literal most
   // significant, written in its lowest C(n, K) binary digits.
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
-  decimalnumber& number = coder.number;
   number.setoperanda(index[literals[0] >> 2]);
   for (std::uint32_t j = 1; j < n; ++j) number.hornerstep(radix, index[literals[j] >> 2]);
   number.putnumberbits(out, bitcost(n, radix));
-  for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j] & 3, 2);
+  for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j] & 3, lowbits);
 }
 
-status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
-  if (decoder.submodel == 1) {
-    std::uint32_t k = decoder.getbits(4) + 1;
+status literalsdecoder::decode(bitinput& in, std::uint32_t submodel, bool windowless, std::uint8_t* literals,
+                               std::uint32_t n) {
+  if (submodel == 1) {
+    std::uint32_t k = in.get(listcountbits) + 1;
     std::uint8_t values[listlimit];
-    for (std::uint32_t i = 0; i < k; ++i) values[i] = static_cast<std::uint8_t>(decoder.getbits(8));
+    for (std::uint32_t i = 0; i < k; ++i) values[i] = static_cast<std::uint8_t>(in.get(valuebits));
     for (std::uint32_t j = 0; j < n; ++j) {
-      std::uint32_t index = decoder.getbits(indexbits(k));
+      std::uint32_t index = in.get(indexbits(k));
       if (index >= k) return status::corruptdata;
       literals[j] = values[index];
     }
     return status::ok;
   }
 
-  if (decoder.getbits(1) == 0) {
-    std::uint32_t width = 8;
-    if (lateform(decoder.noprobability, decoder.streammode, decoder.variant2blocks) && decoder.getbits(1))
-      width = 7;
-    for (std::uint32_t j = 0; j < n; ++j) literals[j] = static_cast<std::uint8_t>(decoder.getbits(width));
+  if (in.getbit() == 0) {
+    std::uint32_t width = valuebits;
+    if (lateform(windowless, variant2blocks) && in.getbit()) width = sevenbitvaluebits;
+    for (std::uint32_t j = 0; j < n; ++j) literals[j] = static_cast<std::uint8_t>(in.get(width));
     return status::ok;
   }
 
-  ++decoder.variant2blocks;
+  ++variant2blocks;
   std::uint64_t used = 0;
-  if (decoder.getbits(1)) {
-    for (std::uint32_t g = 0; g < groups; ++g) used |= std::uint64_t{decoder.getbits(1)} << g;
+  if (in.getbit()) {
+    for (std::uint32_t g = 0; g < groups; ++g) used |= std::uint64_t{in.getbit()} << g;
   } else {
     for (std::uint32_t g = 0; g < groups;) {
       if (g == groups - 1) {
-        used |= std::uint64_t{decoder.getbits(1)} << g;
+        used |= std::uint64_t{in.getbit()} << g;
         g += 1;
-      } else if (decoder.getbits(1) == 0) {
+      } else if (in.getbit() == 0) {
         g += 2;
-      } else if (decoder.getbits(1) == 0) {
+      } else if (in.getbit() == 0) {
         used |= std::uint64_t{1} << (g + 1);
         g += 2;
       } else {
@@ -225,8 +230,7 @@ status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
   if (radix < costradixfirst || radix > costradixlast || n < costdigitsfirst) return status::corruptdata;
 
-  decimalnumber& number = decoder.number;
-  number.getnumberbits([&decoder](std::uint32_t k) { return decoder.getbits(k); }, bitcost(n, radix));
+  number.getnumberbits([&in](std::uint32_t k) { return in.get(k); }, bitcost(n, radix));
   std::uint8_t digits[64];
   for (std::uint32_t j = n - 1; j >= 1; --j) digits[j] = static_cast<std::uint8_t>(number.takedigit(radix));
   // Only a damaged stream leaves a first digit at or past the radix.
@@ -238,6 +242,6 @@ status getliterals(dekavrel& decoder, std::uint8_t* literals, std::uint32_t n) {
   for (std::uint32_t g = 0, next = 0; g < groups; ++g)
     if ((used >> g) & 1) group[next++] = static_cast<std::uint8_t>(g);
   for (std::uint32_t j = 0; j < n; ++j)
-    literals[j] = static_cast<std::uint8_t>(4 * group[digits[j]] + decoder.getbits(2));
+    literals[j] = static_cast<std::uint8_t>(4 * group[digits[j]] + in.get(lowbits));
   return status::ok;
 }

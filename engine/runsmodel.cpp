@@ -1,12 +1,8 @@
-// The runs model, sub-model 0 of `modelled`: a block as runs of equal,
-// ascending and descending bytes, a frequent-byte set, a small-value set, a
-// run continuation past the block, and the literals no structure covers
-// (coded in runsliterals.cpp). Compressor cost and code, then the decoder.
-#include <algorithm>
+// The runs model: the marks, cost and code of the compressor's side, then
+// the decoder. The literal part is coded in runsliterals.cpp.
+#include "engine/runsmodel.h"
 
-#include "engine/dekavrel.h"
-#include "engine/kavrel.h"
-#include "engine/runsliterals.h"
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +30,20 @@ constexpr std::uint32_t smallminimum = 20;
 constexpr std::uint32_t refusalblocks = 8192;  // text blocks past this many may be refused
 constexpr std::uint32_t refusaldistinct = 16;
 constexpr std::uint32_t notdecoded = 256;
+
+// Field widths of the code.
+constexpr std::uint32_t positionbits = 6;  // a block position
+constexpr std::uint32_t valuebits = 8;
+constexpr std::uint32_t runlengthbits = 6;        // a run of 6..64 bytes, after "11"
+constexpr std::uint32_t frequentcountbits = 2;    // a set of 8..11 positions, after "0"
+constexpr std::uint32_t frequentlargebits = 3;    // a set of 12..19 positions, after "1"
+constexpr std::uint32_t paircodebits = 11;
+constexpr std::uint32_t smalltriplebits = 10;  // three digits 100a + 10b + c
+constexpr std::uint32_t smallpairbits = 7;     // two digits 10a + b
+constexpr std::uint32_t smalldigitbits = 4;
+constexpr std::uint32_t continuationshortbits = 6;   // r - 1 for r up to 63
+constexpr std::uint32_t continuationmediumbits = 8;  // r - 64 for r up to 318
+constexpr std::uint32_t continuationlongbits = 32;   // r - 319
 
 bool inrun(std::uint8_t mark) { return mark >= samefirst && mark <= descendingfurther; }
 bool startsrun(std::uint8_t mark) { return mark == samefirst || mark == ascendingfirst || mark == descendingfirst; }
@@ -71,12 +81,12 @@ bool endsinequalbytes(const std::uint8_t* block) {
 
 // ---- Compressor ----
 
-bool refused(const kavrel& coder) {
-  if (!coder.noprobability || coder.blocknumber <= refusalblocks) return false;
-  if (!std::all_of(coder.block, coder.block + 64, istextbyte)) return false;
+bool refused(const currentblock& coded) {
+  if (!coded.noprobability || coded.blocknumber <= refusalblocks) return false;
+  if (!std::all_of(coded.block, coded.block + 64, istextbyte)) return false;
   bool seen[256] = {};
   std::uint32_t distinct = 0;
-  for (std::uint8_t value : coder.block)
+  for (std::uint8_t value : coded.block)
     if (!seen[value]) {
       seen[value] = true;
       ++distinct;
@@ -84,15 +94,14 @@ bool refused(const kavrel& coder) {
   return distinct > refusaldistinct;
 }
 
-void marksamebyteruns(kavrel& coder) {
-  const std::uint8_t* block = coder.block;
+void marksamebyteruns(const std::uint8_t* block, std::uint8_t* marks) {
   for (std::uint32_t i = 0; i <= lastrunstart;) {
     std::uint32_t length = 1;
     if (block[i] == block[i + 1] && block[i + 1] == block[i + 2]) {
       while (i + length < 64 && block[i + length] == block[i]) ++length;
       if (length >= shortestrun) {
-        coder.runs.runmarks[i] = samefirst;
-        std::fill(coder.runs.runmarks + i + 1, coder.runs.runmarks + i + length, samefurther);
+        marks[i] = samefirst;
+        std::fill(marks + i + 1, marks + i + length, samefurther);
       }
     }
     i += length;
@@ -101,9 +110,7 @@ void marksamebyteruns(kavrel& coder) {
 
 // Ascending (step +1) or descending (step -1) runs over unmarked positions;
 // 255 is not followed by 0, nor 0 by 255.
-void markslopes(kavrel& coder, int step, std::uint8_t first, std::uint8_t further) {
-  const std::uint8_t* block = coder.block;
-  std::uint8_t* marks = coder.runs.runmarks;
+void markslopes(const std::uint8_t* block, std::uint8_t* marks, int step, std::uint8_t first, std::uint8_t further) {
   auto follows = [&](std::uint32_t j) { return int{block[j]} == int{block[j - 1]} + step; };
   for (std::uint32_t i = 0; i <= lastrunstart;) {
     std::uint32_t length = 1;
@@ -122,11 +129,12 @@ void markslopes(kavrel& coder, int step, std::uint8_t first, std::uint8_t furthe
 // Marks every unmarked position that passes the test: the first with first,
 // the others with further.
 template <class test>
-void markset(kavrel& coder, std::uint8_t first, std::uint8_t further, test belongs) {
+void markset(const std::uint8_t* block, std::uint8_t* marks, std::uint8_t first, std::uint8_t further,
+             test belongs) {
   std::uint8_t mark = first;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runs.runmarks[i] == literalmark && belongs(coder.block[i])) {
-      coder.runs.runmarks[i] = mark;
+    if (marks[i] == literalmark && belongs(block[i])) {
+      marks[i] = mark;
       mark = further;
     }
 }
@@ -134,13 +142,13 @@ void markset(kavrel& coder, std::uint8_t first, std::uint8_t further, test belon
 // The most frequent value of the unmarked positions, the lowest on ties,
 // found while counting: a value takes the lead when its count passes the
 // leader's, or reaches it from below the leader's value.
-void markfrequentset(kavrel& coder) {
+void markfrequentset(const std::uint8_t* block, std::uint8_t* marks) {
   std::uint8_t counts[256] = {};
   std::uint32_t best = 0;
   std::uint8_t value = 0;
   for (std::uint32_t i = 0; i < 64; ++i) {
-    if (coder.runs.runmarks[i] != literalmark) continue;
-    std::uint8_t byte = coder.block[i];
+    if (marks[i] != literalmark) continue;
+    std::uint8_t byte = block[i];
     std::uint32_t count = ++counts[byte];
     if (count > best || (count == best && byte < value)) {
       best = count;
@@ -148,39 +156,38 @@ void markfrequentset(kavrel& coder) {
     }
   }
   if (best >= frequentminimum)
-    markset(coder, frequentfirst, frequentfurther, [value](std::uint8_t byte) { return byte == value; });
+    markset(block, marks, frequentfirst, frequentfurther, [value](std::uint8_t byte) { return byte == value; });
 }
 
-void marksmallset(kavrel& coder) {
+void marksmallset(const std::uint8_t* block, std::uint8_t* marks) {
   std::uint32_t count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runs.runmarks[i] == literalmark && coder.block[i] < smallvaluelimit) ++count;
+    if (marks[i] == literalmark && block[i] < smallvaluelimit) ++count;
   if (count >= smallminimum)
-    markset(coder, smallfirst, smallfurther, [](std::uint8_t byte) { return byte < smallvaluelimit; });
+    markset(block, marks, smallfirst, smallfurther, [](std::uint8_t byte) { return byte < smallvaluelimit; });
 }
 
 // Length of the run that starts at i (its first mark there).
-std::uint32_t runlength(const kavrel& coder, std::uint32_t i) {
-  std::uint8_t further = coder.runs.runmarks[i] + 1;
+std::uint32_t runlength(const std::uint8_t* marks, std::uint32_t i) {
+  std::uint8_t further = marks[i] + 1;
   std::uint32_t length = 1;
-  while (i + length < 64 && coder.runs.runmarks[i + length] == further) ++length;
+  while (i + length < 64 && marks[i + length] == further) ++length;
   return length;
 }
 
-std::uint32_t countpositions(const kavrel& coder, bool (*test)(std::uint8_t)) {
-  return static_cast<std::uint32_t>(std::count_if(coder.runs.runmarks, coder.runs.runmarks + 64, test));
+std::uint32_t countpositions(const std::uint8_t* marks, bool (*test)(std::uint8_t)) {
+  return static_cast<std::uint32_t>(std::count_if(marks, marks + 64, test));
 }
 
 // Counts the input bytes after the block that repeat its last value and
 // consumes them when there are at least 4 (readahead := their count, the
-// input left at the first other byte); otherwise puts the input back. Never
-// reads past a nonzero packsize, where the driver's reads end the input too.
-void readcontinuation(kavrel& coder) {
-  sourcereader& input = coder.input;
+// input left at the first other byte); otherwise puts the input back. Takes
+// no more than the limit, where the driver's reads end the input too.
+void readcontinuation(const std::uint8_t* block, runcontinuation& continuation) {
+  sourcereader& input = *continuation.input;
   const std::uint64_t start = input.position();
-  std::uint32_t limit = ~std::uint32_t{0} - coder.bytesin;
-  if (coder.values.packsize != 0) limit = std::min(limit, coder.values.packsize - coder.bytesin);
-  const int value = coder.block[63];
+  const std::uint32_t limit = continuation.limit;
+  const int value = block[63];
   std::uint32_t count = 0;
   bool ended = false;
   for (;;) {
@@ -200,167 +207,160 @@ void readcontinuation(kavrel& coder) {
     input.seek(start);
     return;
   }
-  coder.readahead = count;
+  continuation.readahead = count;
   if (ended)
-    coder.inputended = true;
+    continuation.inputended = true;
   else
     input.seek(start + count);
 }
 
 // The literals, in position order; returns their count.
-std::uint32_t gatherliterals(const kavrel& coder, std::uint8_t* literals) {
+std::uint32_t gatherliterals(const std::uint8_t* block, const std::uint8_t* marks, std::uint8_t* literals) {
   std::uint32_t n = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (coder.runs.runmarks[i] == literalmark) literals[n++] = coder.block[i];
+    if (marks[i] == literalmark) literals[n++] = block[i];
   return n;
 }
 
-std::uint32_t costrunsmodel(kavrel& coder) {
-  // A file's first block starts from the plain variant, so that the bit of
-  // a block without literals never depends on an earlier file.
-  if (coder.blocknumber <= 1) coder.literals.literalvariant = plainliterals;
-  std::fill(coder.runs.runmarks, coder.runs.runmarks + 64, literalmark);
-  if (refused(coder)) return notapplicable;
-  marksamebyteruns(coder);
-  markslopes(coder, +1, ascendingfirst, ascendingfurther);
-  markslopes(coder, -1, descendingfirst, descendingfurther);
-  markfrequentset(coder);
-  marksmallset(coder);
-  const std::uint8_t* marks = coder.runs.runmarks;
-  coder.runs.runcount = countpositions(coder, startsrun);
-  coder.runs.frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
-  coder.runs.smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
-
-  std::uint32_t cost = 2 + encodecount(coder.runs.runcount).length;
+void putset(const std::uint8_t* marks, codebits& out, bool (*member)(std::uint8_t), bool (*candidate)(std::uint8_t)) {
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (startsrun(marks[i]))
-      cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(coder, i));
-
-  std::uint32_t outsideruns = 64 - countpositions(coder, inrun);
-  std::uint32_t frequent = countpositions(coder, infrequentset);
-  if (!coder.runs.frequentset)
-    cost += 1;
-  else
-    cost += 10 + (frequent >= frequentbitmapminimum ? outsideruns : frequentlistbits(frequent));
-  if (!coder.runs.smallset)
-    cost += 1;
-  else
-    cost += 1 + outsideruns - frequent + smallvaluebits(countpositions(coder, insmallset));
-
-  if (!coder.streammode && endsinequalbytes(coder.block)) {
-    readcontinuation(coder);
-    cost += continuationbits(coder.readahead);
-  }
-
-  std::uint8_t literals[64];
-  std::uint32_t n = gatherliterals(coder, literals);
-  if (n > 0) cost += costliterals(coder, literals, n);
-  return cost;
+    if (candidate(marks[i])) out.putbit(member(marks[i]) ? 1 : 0);
 }
 
-void putset(kavrel& coder, bool (*member)(std::uint8_t), bool (*candidate)(std::uint8_t)) {
-  for (std::uint32_t i = 0; i < 64; ++i)
-    if (candidate(coder.runs.runmarks[i])) coder.scratchbits.putbit(member(coder.runs.runmarks[i]) ? 1 : 0);
-}
-
-void putfrequentset(kavrel& coder) {
-  codebits& out = coder.scratchbits;
-  const std::uint8_t* marks = coder.runs.runmarks;
+void putfrequentset(const std::uint8_t* block, const std::uint8_t* marks, codebits& out) {
   const std::uint8_t* first = std::find(marks, marks + 64, frequentfirst);
   out.putbit(1);
-  out.put(coder.block[first - marks], 8);
-  std::uint32_t n = countpositions(coder, infrequentset);
+  out.put(block[first - marks], valuebits);
+  std::uint32_t n = countpositions(marks, infrequentset);
   if (n >= frequentbitmapminimum) {
     out.putbit(1);
-    putset(coder, infrequentset, [](std::uint8_t mark) { return !inrun(mark); });
+    putset(marks, out, infrequentset, [](std::uint8_t mark) { return !inrun(mark); });
     return;
   }
   out.putbit(0);
   if (n < 12)
-    out.put(0b000 | (n - 8), 3);
+    out.put(0b0u << frequentcountbits | (n - 8), 1 + frequentcountbits);
   else
-    out.put(0b1000 | (n - 12), 4);
+    out.put(0b1u << frequentlargebits | (n - 12), 1 + frequentlargebits);
   std::uint32_t positions[64], count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
     if (infrequentset(marks[i])) positions[count++] = i;
-  for (std::uint32_t j = 0; j + 1 < count; j += 2) out.put(paircode(positions[j], positions[j + 1]), 11);
-  if (count % 2) out.put(positions[count - 1], 6);
+  for (std::uint32_t j = 0; j + 1 < count; j += 2) out.put(paircode(positions[j], positions[j + 1]), paircodebits);
+  if (count % 2) out.put(positions[count - 1], positionbits);
 }
 
-void putsmallset(kavrel& coder) {
-  codebits& out = coder.scratchbits;
+void putsmallset(const std::uint8_t* block, const std::uint8_t* marks, codebits& out) {
   out.putbit(1);
-  putset(coder, insmallset, [](std::uint8_t mark) { return !inrun(mark) && !infrequentset(mark); });
+  putset(marks, out, insmallset, [](std::uint8_t mark) { return !inrun(mark) && !infrequentset(mark); });
   std::uint32_t digits[64], count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (insmallset(coder.runs.runmarks[i])) digits[count++] = coder.block[i];
+    if (insmallset(marks[i])) digits[count++] = block[i];
   std::uint32_t j = 0;
-  for (; j + 3 <= count; j += 3) out.put(100 * digits[j] + 10 * digits[j + 1] + digits[j + 2], 10);
-  if (count - j == 2) out.put(10 * digits[j] + digits[j + 1], 7);
-  if (count - j == 1) out.put(digits[j], 4);
+  for (; j + 3 <= count; j += 3) out.put(100 * digits[j] + 10 * digits[j + 1] + digits[j + 2], smalltriplebits);
+  if (count - j == 2) out.put(10 * digits[j] + digits[j + 1], smallpairbits);
+  if (count - j == 1) out.put(digits[j], smalldigitbits);
 }
 
+// "1" and r - 1 in 6 bits up to 63; past that six 1 bits escape to 8 bits,
+// and 8 more 1 bits to 32.
 void putcontinuation(codebits& out, std::uint32_t r) {
+  constexpr std::uint32_t escape = 0b1111111;  // the "1" and six 1 bits
   if (r == 0) {
     out.putbit(0);
   } else if (r <= continuationshort) {
-    out.put(0b1000000 | (r - 1), 7);
+    out.put(0b1u << continuationshortbits | (r - 1), 1 + continuationshortbits);
   } else if (r <= continuationmedium) {
-    out.put(0b1111111, 7);
-    out.put(r - 64, 8);
+    out.put(escape, 1 + continuationshortbits);
+    out.put(r - 64, continuationmediumbits);
   } else {
-    out.put(0b1111111, 7);
-    out.put(0xFF, 8);
-    out.put(r - 319, 32);
+    out.put(escape, 1 + continuationshortbits);
+    out.put(0xFF, continuationmediumbits);
+    out.put(r - 319, continuationlongbits);
   }
 }
 
-std::uint32_t putrunsmodel(kavrel& coder) {
-  codebits& out = coder.scratchbits;
+}  // namespace
+
+std::uint32_t runsencoder::cost(const currentblock& coded, runcontinuation& continuation) {
+  const std::uint8_t* block = coded.block;
+  std::uint8_t* marks = runmarks;
+  std::fill(marks, marks + 64, literalmark);
+  if (refused(coded)) return notapplicable;
+  marksamebyteruns(block, marks);
+  markslopes(block, marks, +1, ascendingfirst, ascendingfurther);
+  markslopes(block, marks, -1, descendingfirst, descendingfurther);
+  markfrequentset(block, marks);
+  marksmallset(block, marks);
+  runcount = countpositions(marks, startsrun);
+  frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
+  smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
+
+  std::uint32_t cost = 2 + encodecount(runcount).length;
+  for (std::uint32_t i = 0; i < 64; ++i)
+    if (startsrun(marks[i])) cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(marks, i));
+
+  std::uint32_t outsideruns = 64 - countpositions(marks, inrun);
+  std::uint32_t frequent = countpositions(marks, infrequentset);
+  if (!frequentset)
+    cost += 1;
+  else
+    cost += 10 + (frequent >= frequentbitmapminimum ? outsideruns : frequentlistbits(frequent));
+  if (!smallset)
+    cost += 1;
+  else
+    cost += 1 + outsideruns - frequent + smallvaluebits(countpositions(marks, insmallset));
+
+  if (!coded.streammode && endsinequalbytes(block)) {
+    readcontinuation(block, continuation);
+    cost += continuationbits(continuation.readahead);
+  }
+
+  std::uint8_t found[64];
+  std::uint32_t n = gatherliterals(block, marks, found);
+  if (n > 0) cost += literals.cost(coded, found, n);
+  return cost;
+}
+
+std::uint32_t runsencoder::code(const currentblock& coded, std::uint32_t readahead, codebits& out) {
+  const std::uint8_t* block = coded.block;
+  const std::uint8_t* marks = runmarks;
   const std::uint32_t start = out.length();
   out.putbit(0);
-  out.putbit(coder.literals.literalvariant == listedliterals ? 1 : 0);
+  out.putbit(literals.literalvariant == listedliterals ? 1 : 0);
 
-  const countcode runs = encodecount(coder.runs.runcount);
+  const countcode runs = encodecount(runcount);
   out.put(runs.bits, runs.length);
-  const std::uint8_t* marks = coder.runs.runmarks;
   for (std::uint32_t i = 0; i < 64; ++i) {
     if (!startsrun(marks[i])) continue;
     if (marks[i] == samefirst)
       out.put(0b0, 1);
     else
       out.put(marks[i] == ascendingfirst ? 0b10 : 0b11, 2);
-    out.put(i, 6);
-    out.put(coder.block[i], 8);
-    std::uint32_t length = runlength(coder, i);
+    out.put(i, positionbits);
+    out.put(block[i], valuebits);
+    std::uint32_t length = runlength(marks, i);
     if (length == 4)
       out.put(0b0, 1);
     else if (length == 5)
       out.put(0b10, 2);
     else
-      out.put(0b11000000 | (length - 6), 8);
+      out.put(0b11u << runlengthbits | (length - 6), 2 + runlengthbits);
   }
 
-  if (coder.runs.frequentset)
-    putfrequentset(coder);
+  if (frequentset)
+    putfrequentset(block, marks, out);
   else
     out.putbit(0);
-  if (coder.runs.smallset)
-    putsmallset(coder);
+  if (smallset)
+    putsmallset(block, marks, out);
   else
     out.putbit(0);
-  if (!coder.streammode && endsinequalbytes(coder.block)) putcontinuation(out, coder.readahead);
+  if (!coded.streammode && endsinequalbytes(block)) putcontinuation(out, readahead);
 
-  std::uint8_t literals[64];
-  std::uint32_t n = gatherliterals(coder, literals);
-  if (n > 0) putliterals(coder, literals, n);
+  std::uint8_t found[64];
+  std::uint32_t n = gatherliterals(block, marks, found);
+  if (n > 0) literals.code(coded, found, n, out);
   return out.length() - start;
-}
-
-}  // namespace
-
-std::uint32_t kavrel::runsmodel(methodmode mode) {
-  return mode == methodmode::cost ? costrunsmodel(*this) : putrunsmodel(*this);
 }
 
 // ---- Decompressor ----
@@ -368,49 +368,49 @@ std::uint32_t kavrel::runsmodel(methodmode mode) {
 namespace {
 
 // Reads the positions of the frequent-byte set and gives them its value.
-status getfrequentset(dekavrel& decoder, std::uint32_t* values) {
-  std::uint32_t value = decoder.getbits(8);
-  if (decoder.getbits(1)) {
+status getfrequentset(bitinput& in, std::uint32_t* values) {
+  std::uint32_t value = in.get(valuebits);
+  if (in.getbit()) {
     for (std::uint32_t i = 0; i < 64; ++i)
-      if (values[i] == notdecoded && decoder.getbits(1)) values[i] = value;
+      if (values[i] == notdecoded && in.getbit()) values[i] = value;
     return status::ok;
   }
-  std::uint32_t n = decoder.getbits(1) ? 12 + decoder.getbits(3) : 8 + decoder.getbits(2);
+  std::uint32_t n = in.getbit() ? 12 + in.get(frequentlargebits) : 8 + in.get(frequentcountbits);
   auto set = [&](std::uint32_t position) {
     if (values[position] != notdecoded) return false;
     values[position] = value;
     return true;
   };
   for (std::uint32_t pair = 0; pair < n / 2; ++pair) {
-    std::uint32_t code = decoder.getbits(11);
+    std::uint32_t code = in.get(paircodebits);
     if (code < pairstart(0) || code >= pairstart(63)) return status::corruptdata;
     std::uint32_t p = 0;
     while (pairstart(p + 1) <= code) ++p;
     std::uint32_t q = p + code - pairstart(p) + 1;
     if (!set(p) || !set(q)) return status::corruptdata;
   }
-  if (n % 2 && !set(decoder.getbits(6))) return status::corruptdata;
+  if (n % 2 && !set(in.get(positionbits))) return status::corruptdata;
   return status::ok;
 }
 
-status getsmallset(dekavrel& decoder, std::uint32_t* values) {
+status getsmallset(bitinput& in, std::uint32_t* values) {
   std::uint32_t positions[64], count = 0;
   for (std::uint32_t i = 0; i < 64; ++i)
-    if (values[i] == notdecoded && decoder.getbits(1)) positions[count++] = i;
+    if (values[i] == notdecoded && in.getbit()) positions[count++] = i;
   std::uint32_t digits[64 + 2];
   std::uint32_t j = 0;
   for (; j + 3 <= count; j += 3) {
-    std::uint32_t group = decoder.getbits(10);
+    std::uint32_t group = in.get(smalltriplebits);
     digits[j] = group / 100;
     digits[j + 1] = group / 10 % 10;
     digits[j + 2] = group % 10;
   }
   if (count - j == 2) {
-    std::uint32_t group = decoder.getbits(7);
+    std::uint32_t group = in.get(smallpairbits);
     digits[j] = group / 10;
     digits[j + 1] = group % 10;
   }
-  if (count - j == 1) digits[j] = decoder.getbits(4);
+  if (count - j == 1) digits[j] = in.get(smalldigitbits);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (digits[i] >= smallvaluelimit) return status::corruptdata;
     values[positions[i]] = digits[i];
@@ -418,27 +418,27 @@ status getsmallset(dekavrel& decoder, std::uint32_t* values) {
   return status::ok;
 }
 
-std::uint32_t getcontinuation(dekavrel& decoder) {
-  std::uint32_t x = decoder.getbits(6);
+std::uint32_t getcontinuation(bitinput& in) {
+  std::uint32_t x = in.get(continuationshortbits);
   if (x < 63) return x + 1;
-  std::uint32_t y = decoder.getbits(8);
+  std::uint32_t y = in.get(continuationmediumbits);
   if (y < 255) return y + 64;
-  return decoder.getbits(32) + 319;  // 32-bit sum, as the count was written
+  return in.get(continuationlongbits) + 319;  // 32-bit sum, as the count was written
 }
 
 }  // namespace
 
-status dekavrel::runsmodel() {
-  startblock();
+status runsdecoder::decode(std::uint32_t submodel, bitinput& in, blockrestorer& out) {
+  out.startblock();
   std::uint32_t values[64];
   std::fill(values, values + 64, notdecoded);
 
-  const std::uint32_t runs = decodecount([this](std::uint32_t n) { return getbits(n); });
+  const std::uint32_t runs = decodecount([&in](std::uint32_t n) { return in.get(n); });
   for (std::uint32_t run = 0; run < runs; ++run) {
-    int step = getbits(1) == 0 ? 0 : getbits(1) == 0 ? +1 : -1;
-    std::uint32_t position = getbits(6);
-    int value = static_cast<int>(getbits(8));
-    std::uint32_t length = !getbits(1) ? 4 : !getbits(1) ? 5 : 6 + getbits(6);
+    int step = in.getbit() == 0 ? 0 : in.getbit() == 0 ? +1 : -1;
+    std::uint32_t position = in.get(positionbits);
+    int value = static_cast<int>(in.get(valuebits));
+    std::uint32_t length = !in.getbit() ? 4 : !in.getbit() ? 5 : 6 + in.get(runlengthbits);
     if (position + length > 64) return status::corruptdata;
     for (std::uint32_t m = 0; m < length; ++m) {
       int byte = value + step * static_cast<int>(m);
@@ -446,28 +446,29 @@ status dekavrel::runsmodel() {
       values[position + m] = static_cast<std::uint32_t>(byte);
     }
   }
-  if (getbits(1) && getfrequentset(*this, values) != status::ok) return status::corruptdata;
-  if (getbits(1) && getsmallset(*this, values) != status::ok) return status::corruptdata;
+  if (in.getbit() && getfrequentset(in, values) != status::ok) return status::corruptdata;
+  if (in.getbit() && getsmallset(in, values) != status::ok) return status::corruptdata;
 
   std::uint32_t continued = 0;
   bool equalend = values[60] != notdecoded && values[60] == values[61] && values[61] == values[62] &&
                   values[62] == values[63];
-  if (!streammode && equalend && getbits(1)) continued = getcontinuation(*this);
+  if (!out.streammode() && equalend && in.getbit()) continued = getcontinuation(in);
 
-  std::uint8_t literals[64];
+  std::uint8_t found[64];
   std::uint32_t n = static_cast<std::uint32_t>(std::count(values, values + 64, notdecoded));
   if (n > 0) {
-    if (getliterals(*this, literals, n) != status::ok) return status::corruptdata;
+    if (literals.decode(in, submodel, !out.haswindow(), found, n) != status::ok) return status::corruptdata;
     for (std::uint32_t i = 0, j = 0; i < 64; ++i)
-      if (values[i] == notdecoded) values[i] = literals[j++];
+      if (values[i] == notdecoded) values[i] = found[j++];
   }
 
-  for (std::uint32_t k = 0; k < 64; ++k) restorebyte(k, static_cast<std::uint8_t>(values[k]), decodername::runsmodel);
-  finishblock();
-  if (continued > remaining()) return status::corruptdata;
+  for (std::uint32_t k = 0; k < 64; ++k) out.restorebyte(k, static_cast<std::uint8_t>(values[k]), decodername::runsmodel);
+  out.finishblock();
+  if (continued > out.remaining()) return status::corruptdata;
   // A few bits may continue a run for 4 GiB: once the output failed (a full
   // disk), going on would only spend the time. The size is checked above.
+  const auto last = static_cast<std::uint8_t>(values[63]);
   for (std::uint32_t i = 0; i < continued; ++i)
-    if (!restorecontinuationbyte(block[63])) return status::writefailed;
+    if (!out.restorecontinuationbyte(last)) return status::writefailed;
   return status::ok;
 }

@@ -20,7 +20,14 @@ bytes blockof(const bytes& start, std::uint8_t fill) {
   return block;
 }
 
-// Costs one block in a bare compressor and codes it when it applies.
+currentblock blockwith(const bytes& bytes) {
+  currentblock block;
+  std::copy(bytes.begin(), bytes.end(), block.block);
+  block.markpresent();
+  return block;
+}
+
+// Costs one block and codes it when it applies.
 struct costedblock {
   std::uint32_t cost;
   std::uint32_t alphabet;
@@ -28,16 +35,14 @@ struct costedblock {
   std::uint32_t length;
 };
 
-costedblock costblock(const bytes& block) {
-  kavrel coder;
-  std::copy(block.begin(), block.end(), coder.block);
-  costedblock result{coder.alphabetmodel(methodmode::cost), 0, {}, 0};
+costedblock costblock(const bytes& bytes) {
+  const currentblock block = blockwith(bytes);
+  alphabetencoder alphabets;
+  costedblock result{alphabets.cost(block), 0, {}, 0};
   if (result.cost == notapplicable) return result;
-  result.alphabet = coder.alphabets.alphabet;
-  coder.scratchbits.clear();
-  result.length = coder.alphabetmodel(methodmode::code);
-  result.code = coder.scratchbits;
-  EXPECT_EQ(result.length, coder.scratchbits.length());
+  result.alphabet = alphabets.alphabet;
+  result.length = alphabets.code(block, result.code);
+  EXPECT_EQ(result.length, result.code.length());
   EXPECT_EQ(result.length, result.cost);
   return result;
 }
@@ -112,17 +117,16 @@ TEST_F(AlphabetModel, PrunedByteComesBackForEveryMember) {
       blockof({'a'}, 'a'),
   };
   for (std::uint32_t a = 0; a < 3; ++a) {
-    kavrel coder;
-    std::copy(alphabets[a].begin(), alphabets[a].end(), coder.block);
-    ASSERT_NE(coder.alphabetmodel(methodmode::cost), notapplicable);
-    ASSERT_EQ(coder.alphabets.alphabet, a);
+    alphabetencoder coder;
+    ASSERT_NE(coder.cost(blockwith(alphabets[a])), notapplicable);
+    ASSERT_EQ(coder.alphabet, a);
     const pyramidflags& pyramid = alphabetpyramid(a);
     std::uint32_t members = 0;
     for (std::uint32_t v = 0; v < 256; ++v) {
       if (pyramid[v] == 0) continue;
       ++members;
       std::uint32_t length = coder.prunedbyte(static_cast<std::uint8_t>(v));
-      std::uint32_t bits = coder.alphabets.prunedbits, taken = 0;
+      std::uint32_t bits = coder.prunedbits, taken = 0;
       std::uint8_t back = unprunebyte(pyramid.data(), [&] {
         EXPECT_LT(taken, length);
         ++taken;
@@ -188,7 +192,7 @@ TEST_F(AlphabetModel, RoundTripsThroughTheDrivers) {
 }
 
 TEST_F(AlphabetModel, CodeLengthIsTheCostOnEverySampleBlock) {
-  EXPECT_GT(codeeverysampleblock(&kavrel::alphabetmodel, &kavrel::scratchbits, [](const std::uint8_t*, std::uint32_t) {}),
+  EXPECT_GT(codeeverysampleblock(&kavrelproductmethods::alphabetmodel, [](const std::uint8_t*, std::uint32_t) {}),
             2000u);
 }
 

@@ -3,7 +3,7 @@
 // tell its method was really used.
 #pragma once
 
-
+#include <memory>
 #include <vector>
 
 #include "codertesting.h"
@@ -15,18 +15,17 @@ struct codedblockcounts {
 };
 inline codedblockcounts codedblocks;
 
-inline const kavrelmethods countingmethods = [] {
-  kavrelmethods methods = kavrelproductmethods;
-  methods.alphabetmodel = [](kavrel& coder, methodmode mode) {
+class countingmethods : public kavrelproductmethods {
+ public:
+  std::uint32_t alphabetmodel(methodmode mode, const currentblock& block, codebits& out) override {
     if (mode == methodmode::code) ++codedblocks.alphabetmodel;
-    return coder.alphabetmodel(mode);
-  };
-  methods.gridprobe = [](kavrel& coder, methodmode mode) {
+    return kavrelproductmethods::alphabetmodel(mode, block, out);
+  }
+  std::uint32_t gridprobe(methodmode mode, const currentblock& block, codebits& out) override {
     if (mode == methodmode::code) ++codedblocks.gridprobe;
-    return coder.gridprobe(mode);
-  };
-  return methods;
-}();
+    return kavrelproductmethods::gridprobe(mode, block, out);
+  }
+};
 
 // Every framing with and without a key; `counted` reads the count of the
 // method under test, which must pass `atleast` in each.
@@ -36,7 +35,8 @@ inline void expectcodedroundtrips(const bytes& data, std::uint32_t codedblockcou
   for (codingflags flags : {noflags, c1, m1, c1m1})
     for (const packsettings& settings : keysettings) {
       codedblocks = {};
-      bytes stream = compressed(data, flags, settings, nullptr, &countingmethods);
+      countingmethods counting;
+      bytes stream = compressed(data, flags, settings, nullptr, &counting);
       EXPECT_GT(codedblocks.*counted, atleast) << flagsname(flags);
       decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings);
       EXPECT_EQ(back.result, status::ok) << flagsname(flags) << " key " << settings.protect;
@@ -52,23 +52,26 @@ void foreachsampleblock(visitor&& visit) {
     for (std::size_t at = 0; at + 64 <= file.content.size(); at += 64) visit(file.content.data() + at);
 }
 
-// Costs every sample block with one method on a bare compressor and codes
-// those it applies to into `bits`; the code must be exactly as long as its
-// cost. seecost(block, cost) sees every cost. Returns the blocks coded.
+// Costs every sample block with one of the product methods and codes those
+// it applies to; the code must be exactly as long as its cost.
+// seecost(block, cost) sees every cost. Returns the blocks coded.
 template <class costcheck>
-std::uint32_t codeeverysampleblock(std::uint32_t (kavrel::*method)(methodmode), codebits kavrel::*bits,
+std::uint32_t codeeverysampleblock(std::uint32_t (kavrelproductmethods::*method)(methodmode, const currentblock&,
+                                                                                 codebits&),
                                    costcheck&& seecost) {
-  kavrel coder;
+  auto methods = std::make_unique<kavrelproductmethods>();
+  currentblock current;
   std::uint32_t coded = 0;
   foreachsampleblock([&](const std::uint8_t* block) {
-    std::copy(block, block + 64, coder.block);
-    std::uint32_t cost = (coder.*method)(methodmode::cost);
+    std::copy(block, block + 64, current.block);
+    current.markpresent();
+    codebits code;
+    std::uint32_t cost = (*methods.*method)(methodmode::cost, current, code);
     seecost(block, cost);
     if (cost == notapplicable) return;
     ++coded;
-    (coder.*bits).clear();
-    ASSERT_EQ((coder.*method)(methodmode::code), cost);
-    ASSERT_EQ((coder.*bits).length(), cost);
+    ASSERT_EQ((*methods.*method)(methodmode::code, current, code), cost);
+    ASSERT_EQ(code.length(), cost);
   });
   return coded;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,14 +79,16 @@ struct packsettings {
   std::int64_t size = -1;
 };
 
-// Codes `data` with `coder` (a fresh compressor unless given) and its
-// methods, reporting to `host` (a silent one unless given).
+// Codes `data` with `coder`, or else with a fresh compressor of `methods`
+// (the product methods unless given), reporting to `host` (a silent one
+// unless given).
 inline bytes compressed(const bytes& data, codingflags flags, packsettings settings = {},
-                        kavrel* coder = nullptr, const kavrelmethods* methods = nullptr,
+                        kavrel* coder = nullptr, kavrelmethods* methods = nullptr,
                         codinghost* host = nullptr) {
-  kavrel local;
-  kavrel& compressor = coder ? *coder : local;
-  if (methods) compressor.methods = methods;
+  EXPECT_TRUE(coder == nullptr || methods == nullptr) << "a compressor brings its methods";
+  std::unique_ptr<kavrel> local;
+  if (!coder) local = methods ? std::make_unique<kavrel>(*methods) : std::make_unique<kavrel>();
+  kavrel& compressor = coder ? *coder : *local;
   packvalues values;
   values.packsize = settings.size < 0 ? static_cast<std::uint32_t>(data.size())
                                       : static_cast<std::uint32_t>(settings.size);
@@ -109,10 +112,11 @@ struct decoded {
 
 inline decoded decompressed(const bytes& stream, codingflags flags, std::uint32_t originalsize,
                             packsettings settings = {}, dekavrel* coder = nullptr,
-                            const dekavrelmethods* methods = nullptr, codinghost* host = nullptr) {
-  dekavrel local;
-  dekavrel& decompressor = coder ? *coder : local;
-  if (methods) decompressor.methods = methods;
+                            dekavrelmethods* methods = nullptr, codinghost* host = nullptr) {
+  EXPECT_TRUE(coder == nullptr || methods == nullptr) << "a decompressor brings its methods";
+  std::unique_ptr<dekavrel> local;
+  if (!coder) local = methods ? std::make_unique<dekavrel>(*methods) : std::make_unique<dekavrel>();
+  dekavrel& decompressor = coder ? *coder : *local;
   unpackvalues values{originalsize, settings.protect, settings.key};
   recordingcodinghost quiet;
   memorysource input(stream);
@@ -154,11 +158,11 @@ inline bytes randombytes(std::size_t count, std::uint32_t seed, int avoid = 256)
 class codertest : public ::testing::Test {
  protected:
   bytes compressed(const bytes& data, codingflags flags, packsettings settings = {}, kavrel* coder = nullptr,
-                   const kavrelmethods* methods = nullptr) {
+                   kavrelmethods* methods = nullptr) {
     return ::compressed(data, flags, settings, coder, methods, &recorder);
   }
   decoded decompressed(const bytes& stream, codingflags flags, std::uint32_t originalsize, packsettings settings = {},
-                       dekavrel* coder = nullptr, const dekavrelmethods* methods = nullptr) {
+                       dekavrel* coder = nullptr, dekavrelmethods* methods = nullptr) {
     return ::decompressed(stream, flags, originalsize, settings, coder, methods, &recorder);
   }
   recordingcodinghost recorder;

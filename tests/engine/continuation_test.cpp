@@ -20,8 +20,7 @@ bytes concat(std::initializer_list<bytes> parts) {
   return all;
 }
 
-void expectroundtrip(const bytes& data, codingflags flags, const kavrelmethods& methods,
-                     packsettings settings = {}) {
+void expectroundtrip(const bytes& data, codingflags flags, kavrelmethods& methods, packsettings settings = {}) {
   bytes stream = compressed(data, flags, settings, nullptr, &methods);
   decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings, nullptr,
                               &testmethods::decompressors);
@@ -31,11 +30,13 @@ void expectroundtrip(const bytes& data, codingflags flags, const kavrelmethods& 
 
 TEST_F(RunContinuation, ContinuationToTheEndLeavesNoTail) {
   bytes data(64 + 50, 0x61);
-  kavrel compressor;
-  bytes stream = compressed(data, c1, {}, &compressor, &testmethods::runcompressors);
+  bytes stream = compressed(data, c1, {}, nullptr, &testmethods::runcompressors);
   EXPECT_EQ(stream, testbits().put("01 00 01").put(0x61, 8).put(50, 32).pack());
-  EXPECT_EQ(compressor.bytesin, 114u);
   expectroundtrip(data, c1, testmethods::runcompressors);
+  // The continued bytes count toward the packed size: when it ends the file
+  // before the input does, nothing after them is read.
+  bytes longer = concat({data, bytes{0x62, 0x63}});
+  EXPECT_EQ(compressed(longer, c1, {.size = 114}, nullptr, &testmethods::runcompressors), stream);
 }
 
 TEST_F(RunContinuation, NextBlockStartsAfterTheContinuation) {
@@ -103,17 +104,29 @@ TEST_F(RunContinuation, DearerThanNotApplicableGivesTheBytesBack) {
   expectroundtrip(data, c1, testmethods::runcompressors);
 }
 
+// The counts the decompressor holds as the constant-run slot restores a block.
+class runcountreader : public testmethods::decoderset {
+ public:
+  status runsmodel(std::uint32_t submodel, bitinput& in, blockrestorer& out) override {
+    seen.emplace_back(out.blocknumber() + 1, std::vector<std::uint32_t>(out.windowcounts(), out.windowcounts() + 256));
+    return testmethods::decoderset::runsmodel(submodel, in, out);
+  }
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> seen;
+};
+
 TEST_F(RunContinuation, ContinuedBytesStayOutOfTheWindowOnBothSides) {
   bytes binary = randombytes(64 * 20, 5);
   for (std::size_t i = 0; i < binary.size(); i += 2) binary[i] = static_cast<std::uint8_t>(i / 2);
-  bytes data = concat({binary, bytes(64 + 30, 0x55), binary, bytes{9, 8, 7}});
+  // After the history, a constant block that the constant-run slot codes
+  // (without a continuation), where both sides are seen holding the counts.
+  bytes data = concat({binary, bytes(64 + 30, 0x55), binary, bytes(64, 0x66), bytes{9, 8, 7}});
   for (std::uint32_t window : {64u, 100u, 16384u}) {
-    kavrel compressor;
-    bytes stream = compressed(data, noflags, {.window = window}, &compressor, &testmethods::runcompressors);
+    testmethods::withcountwatch<testmethods::withconstantrun<testmethods::nomethodset>> compressors;
+    bytes stream = compressed(data, noflags, {.window = window}, nullptr, &compressors);
     ASSERT_EQ(stream[0], 0);
-    dekavrel decompressor;
+    runcountreader decompressors;
     decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = window},
-                                &decompressor, &testmethods::decompressors);
+                                nullptr, &decompressors);
     EXPECT_EQ(back.result, status::ok);
     EXPECT_TRUE(back.data == data);
     // 1 + the last W bytes of full blocks, the 30 continued bytes left out.
@@ -121,8 +134,11 @@ TEST_F(RunContinuation, ContinuedBytesStayOutOfTheWindowOnBothSides) {
     std::vector<std::uint32_t> expected(256, 1);
     for (std::size_t i = blocks.size() - std::min<std::size_t>(window, blocks.size()); i < blocks.size(); ++i)
       ++expected[blocks[i]];
-    EXPECT_EQ(std::vector<std::uint32_t>(compressor.windowcounts, compressor.windowcounts + 256), expected);
-    EXPECT_EQ(std::vector<std::uint32_t>(decompressor.windowcounts, decompressor.windowcounts + 256), expected);
+    ASSERT_EQ(compressors.countsseen.size(), 42u);
+    EXPECT_EQ(compressors.countsseen.back(), expected) << window;
+    ASSERT_EQ(decompressors.seen.size(), 2u);
+    EXPECT_EQ(decompressors.seen.back().first, 42u);
+    EXPECT_EQ(decompressors.seen.back().second, expected) << window;
   }
 }
 

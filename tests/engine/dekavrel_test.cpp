@@ -223,18 +223,33 @@ TEST_F(DecompressorFraming, FailedOutputEndsARunContinuation) {
   EXPECT_LE(decoder.bytesout, codingbuffersize + 64);
 }
 
+// The window the test methods' decoders are given.
+class windowwatcher : public testmethods::decoderset {
+ public:
+  status alphabetmodel(bitinput& in, blockrestorer& out) override {
+    windowsizes.push_back(out.windowsize());
+    return testmethods::decoderset::alphabetmodel(in, out);
+  }
+  status gridprobe(bitinput& in, blockrestorer& out) override {
+    windowsizes.push_back(out.windowsize());
+    return testmethods::decoderset::gridprobe(in, out);
+  }
+  std::vector<std::uint32_t> windowsizes;
+};
+
 TEST_F(DecompressorFraming, WindowSizesAreTakenAsTheCompressorTookThem) {
-  bytes data = randombytes(64 * 40 + 3, 12);
-  data.resize(data.size() + 64, 0x44);
+  // A constant block, which the alphabet slot codes, after 40 raw ones.
+  bytes data = concat({randombytes(64 * 40, 12), bytes(64, 0x44), randombytes(3, 13)});
   for (std::uint32_t window : {0u, 65536u, 1000000u}) {
     packsettings settings{.window = window == 0 ? 16384u : window};
     bytes stream = compressed(data, noflags, settings, nullptr, &testmethods::compressors);
-    dekavrel decoder;
+    windowwatcher watcher;
     decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = window},
-                                &decoder, &testmethods::decompressors);
+                                nullptr, &watcher);
     EXPECT_EQ(back.result, status::ok) << window;
     EXPECT_TRUE(back.data == data) << window;
-    EXPECT_EQ(decoder.windowsize, window == 0 ? 16384u : std::min(window, 65536u));
+    ASSERT_FALSE(watcher.windowsizes.empty());
+    for (std::uint32_t taken : watcher.windowsizes) EXPECT_EQ(taken, window == 0 ? 16384u : std::min(window, 65536u));
   }
   // A window the compressor refuses still decodes safely.
   bytes runs = randombytes(64 * 5 + 9, 14, 0xFF);
@@ -271,24 +286,21 @@ TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
 
 namespace {
 
-// Counts the compressor saw at each block (the runs-model slot is asked for
-// every block), and the Huffman snapshot the decoder held at each coded block.
-std::vector<std::vector<std::uint32_t>> compressorcounts;
-std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> decodersnapshots;
+// The Huffman snapshot the decoder holds at each constant block.
+class snapshotwatcher : public testmethods::decoderset {
+ public:
+  status alphabetmodel(bitinput& in, blockrestorer& out) override {
+    status result = testmethods::decoderset::alphabetmodel(in, out);
+    snapshots.emplace_back(out.blocknumber(),
+                           std::vector<std::uint32_t>(out.huffmancounts(), out.huffmancounts() + 256));
+    return result;
+  }
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> snapshots;
+};
 
 TEST_F(DecompressorFraming, HuffmanSnapshotIsTakenAtBlockOneAndEveryFourth) {
-  kavrelmethods compressors = testmethods::compressors;
-  compressors.runsmodel = [](kavrel& coder, methodmode mode) {
-    if (mode == methodmode::cost) compressorcounts.emplace_back(coder.windowcounts, coder.windowcounts + 256);
-    return notapplicable;
-  };
-  dekavrelmethods decompressors = testmethods::decompressors;
-  decompressors.alphabetmodel = [](dekavrel& decoder) {
-    status result = testmethods::decodeconstant(decoder);
-    decodersnapshots.emplace_back(decoder.blocknumber,
-                                  std::vector<std::uint32_t>(decoder.huffmancounts, decoder.huffmancounts + 256));
-    return result;
-  };
+  testmethods::withcountwatch<testmethods::constantset> compressors;
+  snapshotwatcher decompressors;
   bytes data;
   for (int piece = 0; piece < 30; ++piece) {
     bytes random = randombytes(64 * (piece % 3 + 1), piece + 20);
@@ -296,18 +308,16 @@ TEST_F(DecompressorFraming, HuffmanSnapshotIsTakenAtBlockOneAndEveryFourth) {
     data.insert(data.end(), random.begin(), random.end());
     data.insert(data.end(), 64, static_cast<std::uint8_t>(piece));
   }
-  compressorcounts.clear();
-  decodersnapshots.clear();
   bytes stream = compressed(data, noflags, {.window = 1000}, nullptr, &compressors);
   ASSERT_EQ(stream[0], 0);
   decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = 1000}, nullptr,
                               &decompressors);
   ASSERT_EQ(back.result, status::ok);
   ASSERT_TRUE(back.data == data);
-  ASSERT_EQ(decodersnapshots.size(), 30u);
-  for (const auto& [block, snapshot] : decodersnapshots) {
+  ASSERT_EQ(decompressors.snapshots.size(), 30u);
+  for (const auto& [block, snapshot] : decompressors.snapshots) {
     std::uint32_t built = block < 4 ? 1 : block / 4 * 4;
-    EXPECT_EQ(snapshot, compressorcounts[built - 1]) << "block " << block;
+    EXPECT_EQ(snapshot, compressors.countsseen[built - 1]) << "block " << block;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "codertesting.h"
 #include "engine/distancecodes.h"
+#include "engine/matchesmodel.h"
 
 namespace {
 
@@ -113,18 +114,15 @@ TEST(DistanceCodes, EveryDistanceReadsBackAsWritten) {
     }
 }
 
-TEST(DistanceCodes, CompressorCodesWithItsWindowAndBlockNumber) {
-  kavrel compressor;
-  compressor.windowsize = 65536;
-  compressor.blocknumber = 513;
-  EXPECT_EQ(compressor.distancecost(1089), 16u);
-  EXPECT_EQ(compressor.matches.distancecodelength, 16u);
-  compressor.blocknumber = 512;
-  EXPECT_EQ(compressor.distancecost(1089), 15u);
-  compressor.scratchbits.clear();
-  EXPECT_EQ(compressor.putdistance(5), 15u);
-  EXPECT_EQ(compressor.scratchbits.length(), 15u);
-  for (std::uint32_t i = 0; i < 15; ++i) EXPECT_EQ(compressor.scratchbits.bit(i), (5u >> (14 - i)) & 1) << i;
+TEST(DistanceCodes, MatchesModelCodesWithTheWindowAndBlockNumber) {
+  matchesencoder matches;
+  EXPECT_EQ(matches.distancecost(1089, 65536, 513), 16u);
+  EXPECT_EQ(matches.distancecodelength, 16u);
+  EXPECT_EQ(matches.distancecost(1089, 65536, 512), 15u);
+  codebits code;
+  EXPECT_EQ(matches.putdistance(5, 65536, 512, code), 15u);
+  EXPECT_EQ(code.length(), 15u);
+  for (std::uint32_t i = 0; i < 15; ++i) EXPECT_EQ(code.bit(i), (5u >> (14 - i)) & 1) << i;
 }
 
 }  // namespace

@@ -93,15 +93,16 @@ struct probed {
   std::vector<int> bits;
 };
 
-probed probe(const bytes& block) {
-  kavrel coder;
-  std::copy(block.begin(), block.end(), coder.block);
-  probed result{coder.gridprobe(methodmode::cost), coder.probe.probesequence, {}};
+probed probe(const bytes& bytes) {
+  currentblock block;
+  std::copy(bytes.begin(), bytes.end(), block.block);
+  gridprobeencoder coder;
+  probed result{coder.cost(block), coder.probesequence, {}};
   if (result.cost != notapplicable) {
-    coder.blockbits.clear();
-    EXPECT_EQ(coder.gridprobe(methodmode::code), result.cost);
-    EXPECT_EQ(coder.blockbits.length(), result.cost);
-    for (std::uint32_t i = 0; i < coder.blockbits.length(); ++i) result.bits.push_back(static_cast<int>(coder.blockbits.bit(i)));
+    codebits code;
+    EXPECT_EQ(coder.code(block, code), result.cost);
+    EXPECT_EQ(code.length(), result.cost);
+    for (std::uint32_t i = 0; i < code.length(); ++i) result.bits.push_back(static_cast<int>(code.bit(i)));
   }
   return result;
 }
@@ -172,7 +173,7 @@ TEST_F(GridProbe, SampleBlocksCostAsThePlainModelSays) {
     for (std::uint32_t k = 0; k < 4 && !usable; ++k) usable = gridmodel(copy, k).taken;
     EXPECT_EQ(cost, usable ? 507u : notapplicable);
   };
-  EXPECT_GT(codeeverysampleblock(&kavrel::gridprobe, &kavrel::blockbits, checkcost), 0u);
+  EXPECT_GT(codeeverysampleblock(&kavrelproductmethods::gridprobe, checkcost), 0u);
 }
 
 TEST_F(GridProbe, NumberPastTheRadicesIsDamage) {

@@ -274,22 +274,23 @@ TEST(Huffman, FewerThanTwoLeaves) {
 class HuffmanCoders : public codertest {};
 
 TEST_F(HuffmanCoders, DecoderRebuildsTheCompressorsCode) {
-  kavrel coder;
-  dekavrel decoder;
+  huffmanencoderstate coder;
+  huffmandecoderstate decoder;
   // Seed 6 twice: the second rebuild from the same counts keeps the tree.
   for (std::uint32_t seed : {5u, 6u, 6u, 7u}) {
     bytes noise = randombytes(256, seed);
-    for (std::uint32_t v = 0; v < 256; ++v) coder.windowcounts[v] = decoder.huffmancounts[v] = noise[v] % 16 + 1u;
-    coder.buildhuffman();
-    decoder.rebuildhuffman();
+    std::uint32_t counts[256];
+    for (std::uint32_t v = 0; v < 256; ++v) counts[v] = noise[v] % 16 + 1u;
+    coder.build(counts);
+    decoder.rebuild(counts);
     for (std::uint32_t v = 0; v < 256; ++v) {
-      EXPECT_EQ(decoder.huffman.huffmantable[v].code, coder.huffman.huffmantable[v].code);
-      EXPECT_EQ(decoder.huffman.huffmantable[v].codelength, coder.huffman.huffmantable[v].codelength);
+      EXPECT_EQ(decoder.huffmantable[v].code, coder.huffmantable[v].code);
+      EXPECT_EQ(decoder.huffmantable[v].codelength, coder.huffmantable[v].codelength);
     }
     // The tree in hand walks every code back to its byte.
     for (std::uint32_t v = 0; v < 256; ++v) {
-      codebitsource source{coder.huffman.huffmantable[v].code, coder.huffman.huffmantable[v].codelength};
-      EXPECT_EQ(huffmandecode(decoder.huffman.treenodes, source), v);
+      codebitsource source{coder.huffmantable[v].code, coder.huffmantable[v].codelength};
+      EXPECT_EQ(huffmandecode(decoder.treenodes, source), v);
       EXPECT_EQ(source.taken, source.length);
     }
   }

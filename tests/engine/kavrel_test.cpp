@@ -269,42 +269,53 @@ bytes binarybytes(std::size_t size, std::uint32_t seed) {
   return data;
 }
 
-// The counts that modelled sees at each block, recorded by a runs-model slot
-// that codes nothing.
-std::vector<std::vector<std::uint32_t>> countsseen;
-
-const kavrelmethods countrecorder = [] {
-  kavrelmethods methods = kavrelproductmethods;
-  methods.runsmodel = [](kavrel& coder, methodmode mode) {
-    if (mode == methodmode::cost) countsseen.emplace_back(coder.windowcounts, coder.windowcounts + 256);
+// The product methods but for the runs and matches slots, which code
+// nothing; the matches slot sees the counts of every block.
+class productnoruns : public kavrelproductmethods {
+ public:
+  std::uint32_t runsmodel(methodmode, const currentblock&, runcontinuation&, codebits&) override {
     return notapplicable;
-  };
-  return methods;
-}();
+  }
+};
+using countrecorder = testmethods::withcountwatch<productnoruns>;
+
+// The counts the decompressor holds as an alphabet block starts, with that
+// block's number.
+class countreader : public dekavrelproductmethods {
+ public:
+  status alphabetmodel(bitinput& in, blockrestorer& out) override {
+    seen.emplace_back(out.blocknumber() + 1, std::vector<std::uint32_t>(out.windowcounts(), out.windowcounts() + 256));
+    return dekavrelproductmethods::alphabetmodel(in, out);
+  }
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> seen;
+};
 
 TEST_F(CompressorFraming, WindowCountsHoldTheHistoryAtEveryBlock) {
   for (std::uint32_t window : {64u, 100u, 16384u}) {
-    bytes data = binarybytes(64 * 300 + 17, window);
-    countsseen.clear();
-    kavrel compressor;
-    bytes stream = compressed(data, noflags, {.window = window}, &compressor, &countrecorder);
+    // 300 blocks of binary bytes, then one that the alphabet model codes, so
+    // that both sides are seen holding the counts of all 300.
+    bytes data = binarybytes(64 * 300, window);
+    data.resize(data.size() + 64, 0x55);
+    bytes tail = randombytes(17, window);
+    data.insert(data.end(), tail.begin(), tail.end());
+    countrecorder compressors;
+    bytes stream = compressed(data, noflags, {.window = window}, nullptr, &compressors);
     ASSERT_EQ(stream[0], 0);
-    ASSERT_EQ(countsseen.size(), 300u);
-    for (std::size_t b = 1; b <= 300; ++b) {
+    ASSERT_EQ(compressors.countsseen.size(), 301u);
+    for (std::size_t b = 1; b <= 301; ++b) {
       bytes before(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(64 * (b - 1)));
-      ASSERT_EQ(countsseen[b - 1], expectedcounts(before, window)) << "window " << window << " block " << b;
+      ASSERT_EQ(compressors.countsseen[b - 1], expectedcounts(before, window)) << "window " << window << " block " << b;
     }
-    bytes full(data.begin(), data.begin() + 64 * 300);
-    std::vector<std::uint32_t> counted(compressor.windowcounts, compressor.windowcounts + 256);
-    EXPECT_EQ(counted, expectedcounts(full, window));
 
-    dekavrel decompressor;
-    decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()),
-                                {.window = window}, &decompressor);
+    countreader decompressors;
+    decoded back = decompressed(stream, noflags, static_cast<std::uint32_t>(data.size()), {.window = window},
+                                nullptr, &decompressors);
     EXPECT_EQ(back.result, status::ok);
     EXPECT_TRUE(back.data == data);
-    std::vector<std::uint32_t> restored(decompressor.windowcounts, decompressor.windowcounts + 256);
-    EXPECT_EQ(restored, counted) << "window " << window;
+    ASSERT_FALSE(decompressors.seen.empty());
+    EXPECT_EQ(decompressors.seen.back().first, 301u) << "window " << window;
+    for (const auto& [block, counts] : decompressors.seen)
+      EXPECT_EQ(counts, compressors.countsseen[block - 1]) << "window " << window << " block " << block;
   }
 }
 
@@ -312,26 +323,31 @@ TEST_F(CompressorFraming, SecondBlockUncountsOnlyBytesThatCameFromTheInput) {
   // W = 100: after block 2 the bytes of block 1 at window[36..63] leave; the
   // 36 zero-fill bytes in front of them are never taken out.
   bytes data = binarybytes(1024, 3);
-  countsseen.clear();
-  compressed(data, noflags, {.window = 100}, nullptr, &countrecorder);
-  ASSERT_GE(countsseen.size(), 4u);
-  std::vector<std::uint32_t> third = countsseen[2];
+  countrecorder compressors;
+  compressed(data, noflags, {.window = 100}, nullptr, &compressors);
+  ASSERT_GE(compressors.countsseen.size(), 4u);
+  std::vector<std::uint32_t> third = compressors.countsseen[2];
   std::vector<std::uint32_t> expected(256, 1);
   for (std::size_t i = 28; i < 128; ++i) ++expected[data[i]];  // the last 100 input bytes
   EXPECT_EQ(third, expected);
   EXPECT_EQ(std::accumulate(third.begin(), third.end(), 0u), 256u + 100u);
 }
 
-TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
-  kavrelmethods wrong = testmethods::compressors;
-  wrong.alphabetmodel = [](kavrel& coder, methodmode mode) -> std::uint32_t {
-    if (!testmethods::isconstant(coder)) return notapplicable;
+// The constant slot, whose code has one bit more than its cost.
+class longercode : public testmethods::constantset {
+ public:
+  std::uint32_t alphabetmodel(methodmode mode, const currentblock& block, codebits& out) override {
+    if (!testmethods::isconstant(block)) return notapplicable;
     if (mode == methodmode::cost) return 10;
-    coder.scratchbits.put(0b11, 2);
-    coder.scratchbits.put(coder.block[0], 8);
-    coder.scratchbits.put(1, 1);
+    out.put(0b11, 2);
+    out.put(block.block[0], 8);
+    out.put(1, 1);
     return 11;
-  };
+  }
+};
+
+TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
+  longercode wrong;
   bytes stream = compressed(constantblock(0x20), c1, {}, nullptr, &wrong);
   EXPECT_EQ(stream, testbits().put("01 00 11").put(0x20, 8).put("1").pack());
   ASSERT_EQ(recorder.messages(codingpoint::blockcheck), 1);
@@ -345,19 +361,36 @@ TEST_F(CompressorFraming, CodeLongerThanItsCostIsReportedAndKept) {
   EXPECT_EQ(recorder.calls.back().operation, "waitkey");
 }
 
+// Stream framing takes `fivebitradix` on the method's own test of the
+// block's bits, as Normal framing does.
 TEST_F(CompressorFraming, FiveBitRadixTestOfStreamFraming) {
-  kavrel coder;
-  std::fill(std::begin(coder.block), std::end(coder.block), std::uint8_t{0});
-  EXPECT_TRUE(coder.fivebitradixfits());
-  coder.block[0] = 0b00111100;  // bits 2..5: the first group's top four bits
-  EXPECT_FALSE(coder.fivebitradixfits());
-  coder.block[0] = 0b00111000;  // 1110 x: fits
-  EXPECT_TRUE(coder.fivebitradixfits());
+  currentblock block;
+  radixencoder radix;
+  std::fill(std::begin(block.block), std::end(block.block), std::uint8_t{0});
+  EXPECT_EQ(radix.fivebitcost(block), takenlimit);
+  block.block[0] = 0b00111100;  // bits 2..5: the first group's top four bits
+  EXPECT_EQ(radix.fivebitcost(block), notapplicable);
+  block.block[0] = 0b00111000;  // 1110 x: fits
+  EXPECT_EQ(radix.fivebitcost(block), takenlimit);
   // Group 8 starts at bit 42: four ones are fine, five are not.
-  coder.block[5] = 0b00111100;  // bits 42..45 set, bit 46 clear
-  EXPECT_TRUE(coder.fivebitradixfits());
-  coder.block[5] = 0b00111110;
-  EXPECT_FALSE(coder.fivebitradixfits());
+  block.block[5] = 0b00111100;  // bits 42..45 set, bit 46 clear
+  EXPECT_EQ(radix.fivebitcost(block), takenlimit);
+  block.block[5] = 0b00111110;
+  EXPECT_EQ(radix.fivebitcost(block), notapplicable);
+
+  // A block that only fivebitradix codes, in Stream framing: "0101" and its 507 bits.
+  class fivebitonly : public testmethods::nomethodset {
+   public:
+    std::uint32_t fivebitradix(methodmode mode, const currentblock& block, codebits& out) override {
+      return product.fivebitradix(mode, block, out);
+    }
+    kavrelproductmethods product;
+  } methods;
+  bytes zeros(64, 0);
+  EXPECT_EQ(compressed(zeros, m1, {}, nullptr, &methods), testbits().put("0101").put(std::string(507, '0')).pack());
+  bytes five(64, 0);
+  five[0] = 0b00111100;
+  EXPECT_EQ(compressed(five, m1, {}, nullptr, &methods), testbits().put("0").putbytes(five).pack());
 }
 
 TEST_F(CompressorFraming, ProgressShowsEachPercentOnceAndStepsWithoutASize) {

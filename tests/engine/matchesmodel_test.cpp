@@ -39,11 +39,12 @@ struct spystate {
 spystate spy;
 
 // The match finder as its rules read, one candidate at a time.
-void stepbystepmatches(kavrel& coder, std::uint32_t* flag, std::uint32_t* distance, std::uint32_t* length) {
-  const std::uint32_t w = coder.windowsize, blocknumber = coder.blocknumber;
-  const std::uint8_t* window = coder.window();
-  const std::uint32_t* links = coder.links();
-  const pairentry* pairs = coder.pairs.get();
+void stepbystepmatches(const windowview& view, std::uint32_t blocknumber, std::uint32_t* flag,
+                       std::uint32_t* distance, std::uint32_t* length) {
+  const std::uint32_t w = view.windowsize;
+  const std::uint8_t* window = view.window;
+  const std::uint32_t* links = view.links;
+  const pairentry* pairs = view.pairs;
   const std::uint8_t* b = window + w;
   auto matchlength = [&](std::uint32_t q, std::uint32_t i) {
     std::uint32_t m = 0;
@@ -91,15 +92,19 @@ void stepbystepmatches(kavrel& coder, std::uint32_t* flag, std::uint32_t* distan
   }
 }
 
-std::uint32_t spymatches(kavrel& coder, methodmode mode) {
+// The product matches model of `product`, watched.
+std::uint32_t spymatches(kavrelproductmethods& product, methodmode mode, const currentblock& block,
+                         const windowview& window, codebits& out) {
   if (mode == methodmode::cost) {
+    const std::uint32_t cost = product.kavrelproductmethods::matchesmodel(mode, block, window, out);
+    const matchesencoder& found = product.matches;
     blockrecord record;
-    record.block = coder.blocknumber;
-    std::copy(coder.matches.matchflag, coder.matches.matchflag + 64, record.flag);
-    std::copy(coder.matches.matchdistance, coder.matches.matchdistance + 64, record.distance);
-    std::copy(coder.matches.matchlength, coder.matches.matchlength + 64, record.length);
+    record.block = block.blocknumber;
+    std::copy(found.matchflag, found.matchflag + 64, record.flag);
+    std::copy(found.matchdistance, found.matchdistance + 64, record.distance);
+    std::copy(found.matchlength, found.matchlength + 64, record.length);
     std::uint32_t flag[64], distance[64], length[64];
-    stepbystepmatches(coder, flag, distance, length);
+    stepbystepmatches(window, block.blocknumber, flag, distance, length);
     for (std::uint32_t i = 0; i < 64; ++i)
       if (flag[i] != record.flag[i] || distance[i] != record.distance[i] || length[i] != record.length[i]) {
         if (spy.disagreements++ == 0)
@@ -109,31 +114,38 @@ std::uint32_t spymatches(kavrel& coder, methodmode mode) {
                                   "/" + std::to_string(length[i]);
         break;
       }
-    record.cost = coder.matchesmodel(methodmode::cost);
+    record.cost = cost;
     spy.blocks.push_back(record);
-    return record.cost;
+    return cost;
   }
-  std::uint32_t length = coder.matchesmodel(mode);
-  if (mode == methodmode::code) {
-    ++spy.coded;
-    blockrecord& record = spy.blocks.back();
-    for (std::uint32_t i = 0; i < length; ++i) record.code.push_back(coder.scratchbits.bit(i));
-  }
+  const std::uint32_t start = out.length();
+  std::uint32_t length = product.kavrelproductmethods::matchesmodel(mode, block, window, out);
+  ++spy.coded;
+  blockrecord& record = spy.blocks.back();
+  for (std::uint32_t i = 0; i < length; ++i) record.code.push_back(out.bit(start + i));
   return length;
 }
 
-const kavrelmethods spymethods = [] {
-  kavrelmethods methods = kavrelproductmethods;
-  methods.matchesmodel = spymatches;
-  return methods;
-}();
+class spyset : public kavrelproductmethods {
+ public:
+  std::uint32_t matchesmodel(methodmode mode, const currentblock& block, const windowview& window,
+                             codebits& out) override {
+    return spymatches(*this, mode, block, window, out);
+  }
+};
+spyset spymethods;
 
 // Only the matches model codes: its blocks are then certain to be decoded.
-const kavrelmethods matchesonly = [] {
-  kavrelmethods methods = testmethods::nomethods;
-  methods.matchesmodel = spymatches;
-  return methods;
-}();
+class matchesonlyset : public testmethods::nomethodset {
+ public:
+  std::uint32_t matchesmodel(methodmode mode, const currentblock& block, const windowview& window,
+                             codebits& out) override {
+    return spymatches(product, mode, block, window, out);
+  }
+
+  kavrelproductmethods product;
+};
+matchesonlyset matchesonly;
 
 class MatchesModel : public codertest {
  protected:
@@ -150,7 +162,7 @@ class MatchesModel : public codertest {
   }
   // Compresses with the spy, decompresses, and checks the data, the costs
   // against the codes, and the finder against the step-by-step search.
-  bytes roundtrip(const bytes& data, packsettings settings = {}, const kavrelmethods* methods = &spymethods,
+  bytes roundtrip(const bytes& data, packsettings settings = {}, kavrelmethods* methods = &spymethods,
                   const std::string& what = "") {
     bytes stream = compressed(data, noflags, settings, nullptr, methods);
     EXPECT_EQ(stream.at(0), settings.protect ? settings.key : 0) << what << ": text-like data";
@@ -330,30 +342,32 @@ TEST_F(MatchesModel, LargeWindowsAcrossTheChangeOfDistanceCode) {
 // ---- The cost
 
 TEST_F(MatchesModel, CostPicksTheCheaperLiteralFormHuffmanOnATie) {
-  kavrel coder;
-  coder.windowsize = 16384;
-  coder.blocknumber = 1;
+  matchesencoder coder;
+  currentblock block;
+  block.blocknumber = 1;
+  windowview window;
+  window.windowsize = 16384;
   for (std::uint32_t v = 0; v < 256; ++v) coder.huffman.huffmantable[v] = {v, 1, v, 8};
-  for (std::uint32_t i = 0; i < 64; ++i) coder.block[i] = static_cast<std::uint8_t>(i);
+  for (std::uint32_t i = 0; i < 64; ++i) block.block[i] = static_cast<std::uint8_t>(i);
   // One match of 60 at position 4: 4 literals either way, 8 bits each.
-  coder.matches.matchflag[4] = 1;
-  coder.matches.matchdistance[4] = 100;
-  coder.matches.matchlength[4] = 60;
+  coder.matchflag[4] = 1;
+  coder.matchdistance[4] = 100;
+  coder.matchlength[4] = 60;
   const std::uint32_t header = 2 + 2, match = 12 + 6 + 8;
-  EXPECT_EQ(coder.matchesmodel(methodmode::cost), header + match + 32 + 2);
-  EXPECT_EQ(coder.matches.usehuffman, 0u);
+  EXPECT_EQ(coder.cost(block, window), header + match + 32 + 2);
+  EXPECT_EQ(coder.usehuffman, 0u);
   coder.huffman.huffmantable[2].codelength = 9;
-  EXPECT_EQ(coder.matchesmodel(methodmode::cost), header + match + 32 + 2);
-  EXPECT_EQ(coder.matches.usehuffman, 3u);
-  coder.scratchbits.clear();
-  EXPECT_EQ(coder.matchesmodel(methodmode::code), header + match + 32 + 2);
-  EXPECT_EQ(coder.scratchbits.length(), header + match + 32 + 2);
+  EXPECT_EQ(coder.cost(block, window), header + match + 32 + 2);
+  EXPECT_EQ(coder.usehuffman, 3u);
+  codebits code;
+  EXPECT_EQ(coder.code(block, window, code), header + match + 32 + 2);
+  EXPECT_EQ(code.length(), header + match + 32 + 2);
 
   // No match: Huffman literals of 9 bits pass 513, 8-bit literals cost 515 too.
-  std::fill(std::begin(coder.matches.matchflag), std::end(coder.matches.matchflag), 0u);
+  std::fill(std::begin(coder.matchflag), std::end(coder.matchflag), 0u);
   for (std::uint32_t v = 0; v < 256; ++v) coder.huffman.huffmantable[v].codelength = 9;
-  EXPECT_EQ(coder.matchesmodel(methodmode::cost), 515u);
-  EXPECT_EQ(coder.matches.usehuffman, 1u);
+  EXPECT_EQ(coder.cost(block, window), 515u);
+  EXPECT_EQ(coder.usehuffman, 1u);
 }
 
 TEST_F(MatchesModel, OnlyNormalFramingCostsMatches) {

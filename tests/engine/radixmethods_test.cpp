@@ -74,15 +74,16 @@ struct codedblock {
   std::string bits;
 };
 
-codedblock coderadix(const bytes& block, bool tenbit) {
-  auto coder = std::make_unique<kavrel>();
-  std::copy(block.begin(), block.end(), coder->block);
+codedblock coderadix(const bytes& bytes, bool tenbit) {
+  currentblock block;
+  std::copy(bytes.begin(), bytes.end(), block.block);
+  radixencoder coder;
   codedblock result;
-  result.cost = tenbit ? coder->tenbitradix(methodmode::cost) : coder->fivebitradix(methodmode::cost);
+  result.cost = tenbit ? coder.tenbitcost(block) : coder.fivebitcost(block);
   if (result.cost > takenlimit) return result;
-  result.length = tenbit ? coder->tenbitradix(methodmode::code) : coder->fivebitradix(methodmode::code);
-  for (std::uint32_t i = 0; i < coder->blockbits.length(); ++i)
-    result.bits += static_cast<char>('0' + coder->blockbits.bit(i));
+  codebits code;
+  result.length = tenbit ? coder.tenbitcode(block, code) : coder.fivebitcode(block, code);
+  for (std::uint32_t i = 0; i < code.length(); ++i) result.bits += static_cast<char>('0' + code.bit(i));
   return result;
 }
 
@@ -135,7 +136,6 @@ TEST_F(RadixMethods, WhichBlocksEachMethodTakes) {
     EXPECT_EQ(coderadix(c.block, false).cost, c.five) << c.what;
     EXPECT_EQ(coderadix(c.block, true).cost, c.ten) << c.what;
   }
-  auto coder = std::make_unique<kavrel>();
 }
 
 TEST_F(RadixMethods, CodesKnownAnswers) {
@@ -294,23 +294,18 @@ TEST_F(RadixMethods, RefusesNumbersNoBlockCodesTo) {
 
 // Only the radix methods code: every block either takes one of them or
 // leaves as raw bytes, so the streams show their codes plainly.
-std::uint32_t nocode(kavrel&, methodmode) { return notapplicable; }
-const kavrelmethods radixonly = [] {
-  kavrelmethods methods = kavrelproductmethods;
-  methods.runsmodel = nocode;
-  methods.matchesmodel = nocode;
-  methods.alphabetmodel = nocode;
-  methods.gridprobe = nocode;
-  methods.fivebitradixcodes = true;
-  return methods;
-}();
-const kavrelmethods nomethods = [] {
-  kavrelmethods methods = radixonly;
-  methods.fivebitradix = nocode;
-  methods.tenbitradix = nocode;
-  methods.fivebitradixcodes = false;
-  return methods;
-}();
+class radixonlyset : public testmethods::nomethodset {
+ public:
+  std::uint32_t fivebitradix(methodmode mode, const currentblock& block, codebits& out) override {
+    return product.fivebitradix(mode, block, out);
+  }
+  std::uint32_t tenbitradix(methodmode mode, const currentblock& block, codebits& out) override {
+    return product.tenbitradix(mode, block, out);
+  }
+
+  kavrelproductmethods product;
+};
+radixonlyset radixonly;
 
 const codingflags blockflags[] = {noflags, c1, m1, c1m1};
 const packsettings keys[] = {{}, {.protect = true, .key = 0x5A}};
@@ -328,7 +323,7 @@ bytes randomtenblock(std::mt19937& random) {
 }
 
 void expectroundtrip(const bytes& data, codingflags flags, packsettings settings, const std::string& what,
-                     recordingcodinghost& recorder, const kavrelmethods* compressors = &radixonly) {
+                     recordingcodinghost& recorder, kavrelmethods* compressors = &radixonly) {
   recorder.calls.clear();
   const bytes stream = compressed(data, flags, settings, nullptr, compressors, &recorder);
   EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << what << " " << flagsname(flags);
@@ -376,8 +371,7 @@ TEST_F(RadixMethods, EveryQualifyingBlockIsTaken) {
 // costed. When the runs model is too dear to be taken, a radix method may
 // not code the block alone: the continued bytes would be lost.
 TEST_F(RadixMethods, ContinuedBlockNeverGoesToARadixMethod) {
-  kavrelmethods methods = radixonly;
-  methods.runsmodel = testmethods::constantrun;
+  testmethods::withconstantrun<radixonlyset> methods;
   testmethods::constantrunpadding = 468;  // 510 bits: above the limit, below not applicable
   const bytes run(64 + 20, 0x61);
   ASSERT_EQ(coderadix(bytes(run.begin(), run.begin() + 64), true).cost, takenlimit);
@@ -404,7 +398,7 @@ TEST_F(RadixMethods, RealisticFilesRoundTripInEveryFraming) {
     for (codingflags flags : blockflags)
       for (const packsettings& settings : keys) expectroundtrip(data, flags, settings, file.name, recorder);
     radixbytes += compressed(data, c1, {}, nullptr, &radixonly).size();
-    rawbytes += compressed(data, c1, {}, nullptr, &nomethods).size();
+    rawbytes += compressed(data, c1, {}, nullptr, &testmethods::nomethods).size();
   }
   // Text is mostly seven-bit: many of its blocks take five-bit groups.
   EXPECT_LT(radixbytes, rawbytes);

@@ -19,7 +19,7 @@ const codingflags blockflagsets[] = {c1, m1, c1m1, d1m1};
 const packsettings keysettings[] = {{}, {.protect = true, .key = 0x9D}};
 
 void expectroundtrip(const bytes& data, codingflags flags, packsettings settings, const std::string& what,
-                     const kavrelmethods* compressors = nullptr, const dekavrelmethods* decompressors = nullptr) {
+                     kavrelmethods* compressors = nullptr, dekavrelmethods* decompressors = nullptr) {
   bytes stream = compressed(data, flags, settings, nullptr, compressors);
   decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), settings, nullptr,
                               decompressors);

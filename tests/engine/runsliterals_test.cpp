@@ -72,10 +72,10 @@ TEST_F(RunsLiterals, CheapestVariantWinsWithTiesToPlainThenGrouped) {
   };
   for (const choicecase& test : cases) {
     blockcoder block(blockof(test.literals), {}, test.flags);
-    block.coder.literals.variant2blocks = test.variant2blocks;
+    block.runs.literals.variant2blocks = test.variant2blocks;
     auto n = static_cast<std::uint32_t>(test.literals.size());
-    EXPECT_EQ(costliterals(block.coder, test.literals.data(), n), test.cost) << test.name;
-    EXPECT_EQ(block.coder.literals.literalvariant, test.variant) << test.name;
+    EXPECT_EQ(block.runs.literals.cost(block.current, test.literals.data(), n), test.cost) << test.name;
+    EXPECT_EQ(block.runs.literals.literalvariant, test.variant) << test.name;
   }
 }
 
@@ -83,8 +83,8 @@ TEST_F(RunsLiterals, SeventeenValuesCannotBeListed) {
   bytes literals = sequence(60, [](std::uint32_t j) { return static_cast<std::uint8_t>(16 * (j % 16)); });
   literals[59] = 0xFF;
   blockcoder block(blockof(literals));
-  costliterals(block.coder, literals.data(), 60);
-  EXPECT_NE(block.coder.literals.literalvariant, listedliterals);
+  block.runs.literals.cost(block.current, literals.data(), 60);
+  EXPECT_NE(block.runs.literals.literalvariant, listedliterals);
 }
 
 TEST_F(RunsLiterals, LateFormKeepsEightBitsForAHighByteAnywhereInTheBlock) {
@@ -97,25 +97,25 @@ TEST_F(RunsLiterals, LateFormKeepsEightBitsForAHighByteAnywhereInTheBlock) {
   };
   for (paddingcase test : {paddingcase{200, "0", 8}, paddingcase{100, "1", 7}}) {
     blockcoder late(blockof(literals, test.padding), {}, c1);
-    late.coder.literals.variant2blocks = 2049;
-    EXPECT_EQ(costliterals(late.coder, literals.data(), 60), 2u + 60u * test.width);
-    late.coder.scratchbits.clear();
-    putliterals(late.coder, literals.data(), 60);
+    late.runs.literals.variant2blocks = 2049;
+    EXPECT_EQ(late.runs.literals.cost(late.current, literals.data(), 60), 2u + 60u * test.width);
+    codebits code;
+    late.runs.literals.code(late.current, literals.data(), 60, code);
     bitstring expected;
     expected.put("0").put(test.formbit);
     for (std::uint8_t value : literals) expected.put(value, test.width);
-    EXPECT_EQ(runstesting::bitsof(late.coder.scratchbits), expected.text) << test.width;
+    EXPECT_EQ(runstesting::bitsof(code), expected.text) << test.width;
   }
 }
 
 TEST_F(RunsLiterals, GroupMapCodeOfGroupsZeroTwoAndSixtyThree) {
   const bytes literals = {0, 8, 252, 1};
   blockcoder block(blockof(literals, 8));
-  costliterals(block.coder, literals.data(), 4);
-  EXPECT_EQ(block.coder.literals.groupmapform, 0u);
-  EXPECT_EQ(block.coder.literals.groupmapcodelength, 35u);
+  block.runs.literals.cost(block.current, literals.data(), 4);
+  EXPECT_EQ(block.runs.literals.groupmapform, 0u);
+  EXPECT_EQ(block.runs.literals.groupmapcodelength, 35u);
   std::uint64_t expected = 0b1110ull << 31 | 1;  // "11" "10", thirty "0", "1"
-  EXPECT_EQ(block.coder.literals.groupmapcode, expected);
+  EXPECT_EQ(block.runs.literals.groupmapcode, expected);
 }
 
 // N in `width` bits, computed on 32-bit limbs by schoolbook arithmetic.
@@ -152,24 +152,24 @@ bitstring groupedpart(const bytes& literals, const std::vector<std::uint8_t>& us
 TEST_F(RunsLiterals, GroupedCodeWorkedByHand) {
   const bytes literals = {0, 5, 10, 1};  // groups 0, 1, 2, 0: N = ((0 x 3 + 1) x 3 + 2) x 3 + 0 = 15
   blockcoder block(blockof(literals, 0));
-  costliterals(block.coder, literals.data(), 4);
-  block.coder.literals.literalvariant = groupedliterals;
-  block.coder.scratchbits.clear();
-  putliterals(block.coder, literals.data(), 4);
+  block.runs.literals.cost(block.current, literals.data(), 4);
+  block.runs.literals.literalvariant = groupedliterals;
+  codebits code;
+  block.runs.literals.code(block.current, literals.data(), 4, code);
   bitstring expected;
   expected.put("1 0 111111").repeat("0", 31).put(15, 7).put("00 01 10 01");
-  EXPECT_EQ(runstesting::bitsof(block.coder.scratchbits), expected.text);
-  EXPECT_EQ(block.coder.literals.variant2blocks, 1u);
+  EXPECT_EQ(runstesting::bitsof(code), expected.text);
+  EXPECT_EQ(block.runs.literals.variant2blocks, 1u);
 }
 
 TEST_F(RunsLiterals, ValueListCodeWorkedByHand) {
   const bytes literals = {5, 9, 5, 200, 5, 5, 9, 5};
   blockcoder block(blockof(literals, 0));
-  EXPECT_EQ(costliterals(block.coder, literals.data(), 8), 4u + 24u + 16u);
-  EXPECT_EQ(block.coder.literals.literalvariant, listedliterals);
-  block.coder.scratchbits.clear();
-  putliterals(block.coder, literals.data(), 8);
-  EXPECT_EQ(runstesting::bitsof(block.coder.scratchbits),
+  EXPECT_EQ(block.runs.literals.cost(block.current, literals.data(), 8), 4u + 24u + 16u);
+  EXPECT_EQ(block.runs.literals.literalvariant, listedliterals);
+  codebits code;
+  block.runs.literals.code(block.current, literals.data(), 8, code);
+  EXPECT_EQ(runstesting::bitsof(code),
             bitstring().put("0010").put(5, 8).put(9, 8).put(200, 8).put("00 01 00 10 00 00 01 00").text);
 }
 
@@ -193,7 +193,7 @@ TEST_F(RunsLiterals, GroupedNumberAgainstSchoolbookArithmetic) {
     blockcoder block(literals);
     // No run, no set: the whole block is literals.
     std::string code = block.code();
-    ASSERT_EQ(block.coder.literals.literalvariant, groupedliterals) << seed;
+    ASSERT_EQ(block.runs.literals.literalvariant, groupedliterals) << seed;
     EXPECT_EQ(code, bitstring().put("00 0 0 0").put(groupedpart(literals, groups29(), 311).text).text) << seed;
   }
 }
@@ -266,16 +266,17 @@ TEST_F(RunsLiterals, BothSidesTurnLateAfter2048GroupedBlocks) {
   bytes data = groupedblocks(2060, 31);
   for (codingflags flags : {c1, m1}) {
     recorder.calls.clear();
-    kavrel compressor;
-    bytes stream = compressed(data, flags, {}, &compressor, &runstesting::runsonly);
+    runstesting::runsonlyset compressors;
+    bytes stream = compressed(data, flags, {}, nullptr, &compressors);
+    const std::uint32_t coded = compressors.product.runs.literals.variant2blocks;
     EXPECT_EQ(recorder.messages(codingpoint::blockcheck), 0) << flagsname(flags);
-    EXPECT_GT(compressor.literals.variant2blocks, 2048u) << flagsname(flags);
-    EXPECT_LT(compressor.literals.variant2blocks, 2060u) << flagsname(flags);
-    dekavrel decompressor;
-    decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), {}, &decompressor);
+    EXPECT_GT(coded, 2048u) << flagsname(flags);
+    EXPECT_LT(coded, 2060u) << flagsname(flags);
+    dekavrelproductmethods decompressors;
+    decoded back = decompressed(stream, flags, static_cast<std::uint32_t>(data.size()), {}, nullptr, &decompressors);
     EXPECT_EQ(back.result, status::ok) << flagsname(flags);
     EXPECT_TRUE(back.data == data) << flagsname(flags);
-    EXPECT_EQ(decompressor.variant2blocks, compressor.literals.variant2blocks) << flagsname(flags);
+    EXPECT_EQ(decompressors.runs.literals.variant2blocks, coded) << flagsname(flags);
   }
 }
 

@@ -23,7 +23,7 @@ bytes concat(std::initializer_list<bytes> parts) {
   return all;
 }
 
-std::vector<std::uint8_t> marksof(const kavrel& coder) { return {coder.runs.runmarks, coder.runs.runmarks + 64}; }
+std::vector<std::uint8_t> marksof(const runsencoder& runs) { return {runs.runmarks, runs.runmarks + 64}; }
 
 // ---- Marks and codes worked by hand ----
 
@@ -41,7 +41,7 @@ TEST_F(RunsModel, SixtyFourEqualBytesAreOneRunOfThirtyBits) {
                              .text;
   EXPECT_EQ(block.code(), expected);
   EXPECT_EQ(expected.size(), 30u);
-  EXPECT_EQ(block.coder.readahead, 0u);
+  EXPECT_EQ(block.continuation.readahead, 0u);
   EXPECT_EQ(block.inputposition(), 0u);
 }
 
@@ -52,7 +52,7 @@ TEST_F(RunsModel, AscendingBlockHasNoContinuationField) {
   EXPECT_EQ(block.code(), bitstring().put("00 10 10").put(0, 6).put(0, 8).put("11").put(58, 6).put("0 0").text);
   std::vector<std::uint8_t> marks(64, 6);
   marks[0] = 5;
-  EXPECT_EQ(marksof(block.coder), marks);
+  EXPECT_EQ(marksof(block.runs), marks);
 }
 
 TEST_F(RunsModel, DescendingRunsStopAtZero) {
@@ -85,8 +85,8 @@ TEST_F(RunsModel, AscendingRunStopsAtTwoHundredFiftyFive) {
       .put(0, 4).put(200, 8);
   EXPECT_EQ(block.code(), expected.text);
   EXPECT_EQ(expected.text.size(), 124u);
-  EXPECT_EQ(block.coder.runs.runcount, 2u);
-  EXPECT_EQ(block.coder.literals.literalvariant, listedliterals);
+  EXPECT_EQ(block.runs.runcount, 2u);
+  EXPECT_EQ(block.runs.literals.literalvariant, listedliterals);
 }
 
 TEST_F(RunsModel, ThreeEqualBytesAreNoRunFourAre) {
@@ -98,8 +98,8 @@ TEST_F(RunsModel, ThreeEqualBytesAreNoRunFourAre) {
   std::vector<std::uint8_t> marks(64, 0);
   marks[20] = 3;
   marks[21] = marks[22] = marks[23] = 4;
-  EXPECT_EQ(marksof(block.coder), marks);
-  EXPECT_EQ(block.coder.runs.runcount, 1u);
+  EXPECT_EQ(marksof(block.runs), marks);
+  EXPECT_EQ(block.runs.runcount, 1u);
 }
 
 TEST_F(RunsModel, SameByteRunsComeBeforeSlopes) {
@@ -112,7 +112,7 @@ TEST_F(RunsModel, SameByteRunsComeBeforeSlopes) {
   std::vector<std::uint8_t> marks(64, 0);
   marks[33] = 3;
   marks[34] = marks[35] = marks[36] = 4;
-  EXPECT_EQ(marksof(block.coder), marks);
+  EXPECT_EQ(marksof(block.runs), marks);
 }
 
 // A value placed at the given positions of the filler block.
@@ -134,7 +134,7 @@ TEST_F(RunsModel, FrequentByteOfEightGoesAsPositionPairs) {
   for (std::uint32_t i = 0; i < 64; ++i)
     if (data[i] != 0xAA) expected.put(data[i], 8);
   EXPECT_EQ(block.code(), expected.text);
-  EXPECT_EQ(block.coder.literals.literalvariant, plainliterals);
+  EXPECT_EQ(block.runs.literals.literalvariant, plainliterals);
 }
 
 TEST_F(RunsModel, FrequentByteListCountsAndOddLastPosition) {
@@ -179,9 +179,9 @@ TEST_F(RunsModel, EqualHighestCountsTakeTheLowerValue) {
   for (std::uint32_t p = 0; p < 9; ++p) data[5 + 6 * p] = 0xE0;
   blockcoder block(data);
   block.cost();
-  EXPECT_EQ(block.coder.runs.frequentset, 1u);
-  EXPECT_EQ(block.coder.runs.runmarks[5], 13);
-  EXPECT_EQ(block.coder.runs.runmarks[2], 0);
+  EXPECT_EQ(block.runs.frequentset, 1u);
+  EXPECT_EQ(block.runs.runmarks[5], 13);
+  EXPECT_EQ(block.runs.runmarks[2], 0);
 }
 
 // Blocks of a few values, full of ties and of runs that take positions
@@ -196,7 +196,7 @@ TEST_F(RunsModel, FrequentByteIsTheLowestMostCommonValueOutsideRuns) {
     if (seed % 4 == 0) std::fill(data.begin() + noise[64] % 40, data.begin() + noise[64] % 40 + 9, data[0]);
     blockcoder block(data);
     block.cost();
-    const std::uint8_t* marks = block.coder.runs.runmarks;
+    const std::uint8_t* marks = block.runs.runmarks;
     std::uint32_t counts[256] = {};
     for (std::uint32_t i = 0; i < 64; ++i)
       if (marks[i] < 3 || marks[i] > 8) ++counts[data[i]];
@@ -226,7 +226,7 @@ TEST_F(RunsModel, SmallValueSetFromTwentyValues) {
     blockcoder block(data);
     std::string code = block.code();
     if (count < 20) {
-      EXPECT_EQ(block.coder.runs.smallset, 0u);
+      EXPECT_EQ(block.runs.smallset, 0u);
       EXPECT_EQ(code.substr(0, 5), "00000");
       continue;
     }
@@ -247,8 +247,8 @@ TEST_F(RunsModel, SmallValuesNeverTakeTheFrequentBytesPositions) {
   for (std::uint32_t k = 0; k < 30; ++k) data[2 * k] = 3;
   blockcoder block(data);
   block.cost();
-  EXPECT_EQ(block.coder.runs.frequentset, 1u);
-  EXPECT_EQ(block.coder.runs.smallset, 0u);
+  EXPECT_EQ(block.runs.frequentset, 1u);
+  EXPECT_EQ(block.runs.smallset, 0u);
 }
 
 // ---- Run continuation ----
@@ -281,29 +281,29 @@ TEST_F(RunsModel, ContinuationCountsAndLeavesTheInputAfterThem) {
     bitstring expected;
     expected.put("00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").put(test.field);
     EXPECT_EQ(code, expected.text) << test.copies;
-    EXPECT_EQ(block.coder.readahead, test.readahead) << test.copies;
+    EXPECT_EQ(block.continuation.readahead, test.readahead) << test.copies;
     EXPECT_EQ(block.inputposition(), std::uint64_t{test.readahead}) << test.copies;
-    EXPECT_EQ(block.coder.inputended, !test.differentafter) << test.copies;
+    EXPECT_EQ(block.continuation.inputended, !test.differentafter) << test.copies;
   }
 }
 
 TEST_F(RunsModel, ContinuationStopsAtThePackedSize) {
   blockcoder block(bytes(64, 0x61), bytes(40, 0x61), c1, 1, 64 + 10);
   block.cost();
-  EXPECT_EQ(block.coder.readahead, 10u);
-  EXPECT_TRUE(block.coder.inputended);
+  EXPECT_EQ(block.continuation.readahead, 10u);
+  EXPECT_TRUE(block.continuation.inputended);
   // Too few left for a continuation: the input is put back.
   blockcoder shortblock(bytes(64, 0x61), bytes(40, 0x61), c1, 1, 64 + 2);
   shortblock.cost();
-  EXPECT_EQ(shortblock.coder.readahead, 0u);
+  EXPECT_EQ(shortblock.continuation.readahead, 0u);
   EXPECT_EQ(shortblock.inputposition(), 0u);
-  EXPECT_FALSE(shortblock.coder.inputended);
+  EXPECT_FALSE(shortblock.continuation.inputended);
 }
 
 TEST_F(RunsModel, StreamFramingHasNoContinuation) {
   blockcoder block(bytes(64, 0x61), bytes(10, 0x61), m1);
   EXPECT_EQ(block.code(), bitstring().put("00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").text);
-  EXPECT_EQ(block.coder.readahead, 0u);
+  EXPECT_EQ(block.continuation.readahead, 0u);
   EXPECT_EQ(block.inputposition(), 0u);
 }
 
@@ -312,8 +312,8 @@ TEST_F(RunsModel, EqualLastBytesInsideALongerRunAreContinued) {
   std::fill(data.begin() + 50, data.end(), 0x70);
   blockcoder block(data, bytes(5, 0x70));
   block.cost();
-  EXPECT_EQ(block.coder.readahead, 5u);
-  EXPECT_EQ(block.coder.runs.runmarks[50], 3);
+  EXPECT_EQ(block.continuation.readahead, 5u);
+  EXPECT_EQ(block.runs.runmarks[50], 3);
 }
 
 // ---- Refusal ----
@@ -382,7 +382,7 @@ TEST_F(RunsModel, CodeLengthIsTheCostForStructuredBlocks) {
     after.push_back(static_cast<std::uint8_t>(data[63] + 1));
     for (codingflags flags : {c1, m1, c1m1}) {
       blockcoder block(data, after, flags, 1 + seed % 3);
-      if (seed % 5 == 0) block.coder.literals.variant2blocks = 2049;
+      if (seed % 5 == 0) block.runs.literals.variant2blocks = 2049;
       block.code();  // compares the length with the cost
     }
   }
@@ -519,13 +519,19 @@ TEST_F(RunsModel, StructuredBlocksAndContinuationsRoundTrip) {
 
 TEST_F(RunsModel, ContinuationIsCodedAndConsumed) {
   bytes data = concat({bytes(64 + 70, 0x61), bytes{1, 2, 3}});
-  kavrel compressor;
-  bytes stream = compressed(data, c1, {}, &compressor, &runstesting::runsonly);
+  recorder.recordprogress = true;
+  bytes stream = compressed(data, c1, {}, nullptr, &runstesting::runsonly);
   testbits expected;
   expected.put("0100 00 10 0").put(0, 6).put(0x61, 8).put("11").put(58, 6).put("0 0").put("1 111111").put(6, 8);
   expected.put(1, 8).put(2, 8).put(3, 8);
   EXPECT_EQ(stream, expected.pack());
-  EXPECT_EQ(compressor.bytesin, data.size());
+  // The continued bytes count as consumed: the bytes after them are counted from 135 on.
+  std::vector<std::uint64_t> consumed;
+  for (const recordedcall& call : recorder.calls)
+    if (call.point == codingpoint::compressbyte) consumed.push_back(call.done);
+  ASSERT_FALSE(consumed.empty());
+  EXPECT_EQ(consumed.back(), data.size());
+  EXPECT_EQ(consumed.end()[-3], 64u + 70 + 1);
 }
 
 }  // namespace

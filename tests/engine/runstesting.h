@@ -1,6 +1,6 @@
-// Helpers for the runs model's tests: a compressor standing on one block
-// (with the input that follows it), bit strings written by hand, and method
-// tables in which only the runs model codes.
+// Helpers for the runs model's tests: its compressor side standing on one
+// block (with the input that follows it), bit strings written by hand, and a
+// method set in which only the runs model codes.
 #pragma once
 
 #include <string>
@@ -34,53 +34,65 @@ inline std::string bitsof(const codebits& code) {
   return text;
 }
 
-// A compressor whose current block is `block`, its input standing on
-// `following`, as the driver leaves them when it costs a block.
+// The runs model's compressor side standing on one block, with the input
+// that follows it, as the driver hands them over when it costs a block.
 class blockcoder {
  public:
   explicit blockcoder(const bytes& block, const bytes& following = {}, codingflags flags = c1,
                       std::uint32_t blocknumber = 1, std::uint32_t packsize = 0)
-      : following_(following), input_(following_) {
-    coder.values.packsize = packsize;
-    coder.input.start(input_);
-    coder.textmode = flags.textmode;
-    coder.streammode = flags.streammode;
-    coder.noprobability = flags.noprobability;
-    coder.blocknumber = blocknumber;
-    coder.bytesin = 64 * blocknumber;
-    std::copy(block.begin(), block.end(), coder.block);
-    for (std::uint8_t byte : coder.block) coder.present[byte >> 3] |= static_cast<std::uint8_t>(0x80 >> (byte & 7));
+      : following_(following), input_(following_), reader_(input_) {
+    current.noprobability = flags.noprobability;
+    current.streammode = flags.streammode;
+    current.blocknumber = blocknumber;
+    std::copy(block.begin(), block.end(), current.block);
+    current.markpresent();
+    runs.startfile();
+    // As the driver limits it: to the packed size, 64 bytes a block read so far.
+    const std::uint32_t bytesin = 64 * blocknumber;
+    limit_ = packsize != 0 ? packsize - bytesin : ~std::uint32_t{0} - bytesin;
   }
   blockcoder(const blockcoder&) = delete;
   blockcoder& operator=(const blockcoder&) = delete;
 
   std::uint32_t cost() {
-    coder.readahead = 0;
-    return coder.runsmodel(methodmode::cost);
+    continuation = {&reader_, limit_, 0, false};
+    return runs.cost(current, continuation);
   }
   // Mode 1 after mode 0; its length must be the cost.
   std::string code() {
     std::uint32_t costed = cost();
-    coder.scratchbits.clear();
-    std::uint32_t length = coder.runsmodel(methodmode::code);
+    codebits out;
+    std::uint32_t length = runs.code(current, continuation.readahead, out);
     EXPECT_EQ(length, costed);
-    EXPECT_EQ(coder.scratchbits.length(), length);
-    return bitsof(coder.scratchbits);
+    EXPECT_EQ(out.length(), length);
+    return bitsof(out);
   }
-  std::uint64_t inputposition() const { return coder.input.position(); }
+  std::uint64_t inputposition() const { return reader_.position(); }
 
-  kavrel coder;
+  runsencoder runs;
+  currentblock current;
+  runcontinuation continuation;
 
  private:
   bytes following_;
   memorysource input_;
+  sourcereader reader_;
+  std::uint32_t limit_ = 0;
 };
 
-inline const kavrelmethods runsonly = [] {
-  kavrelmethods methods = testmethods::nomethods;
-  methods.runsmodel = kavrelproductmethods.runsmodel;
-  return methods;
-}();
+// Only the runs model codes.
+class runsonlyset : public testmethods::nomethodset {
+ public:
+  void startfile() override { product.startfile(); }
+  std::uint32_t runsmodel(methodmode mode, const currentblock& block, runcontinuation& continuation,
+                          codebits& out) override {
+    return product.runsmodel(mode, block, continuation, out);
+  }
+  std::uint32_t literalvariant() const override { return product.literalvariant(); }
+
+  kavrelproductmethods product;
+};
+inline runsonlyset runsonly;
 
 // Filler bytes that form no run, no set and no small value: 20 + 37i mod
 // 200 for position i, all different, never one step apart.

@@ -9,122 +9,158 @@
 //   continuation's length in 32 bits and `constantrunpadding` zero bits.
 #pragma once
 
+#include <vector>
+
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 
 namespace testmethods {
 
-inline bool isconstant(const kavrel& coder) {
-  for (std::uint8_t byte : coder.block)
-    if (byte != coder.block[0]) return false;
+inline bool isconstant(const currentblock& block) {
+  for (std::uint8_t byte : block.block)
+    if (byte != block.block[0]) return false;
   return true;
 }
 
-inline std::uint32_t constant(kavrel& coder, methodmode mode) {
-  if (!isconstant(coder)) return notapplicable;
+inline std::uint32_t constant(methodmode mode, const currentblock& block, codebits& out) {
+  if (!isconstant(block)) return notapplicable;
   if (mode == methodmode::code) {
-    coder.scratchbits.put(0b11, 2);
-    coder.scratchbits.put(coder.block[0], 8);
+    out.put(0b11, 2);
+    out.put(block.block[0], 8);
   }
   return 10;
 }
 
-inline std::uint32_t leadingzero(kavrel& coder, methodmode mode) {
-  if (coder.block[0] >= 8) return notapplicable;
+inline std::uint32_t leadingzero(methodmode mode, const currentblock& block, codebits& out) {
+  if (block.block[0] >= 8) return notapplicable;
   if (mode == methodmode::code)
-    for (std::uint32_t i = 5; i < 512; ++i) coder.blockbits.putbit(coder.cellbit(i));
+    for (std::uint32_t i = 5; i < 512; ++i) out.putbit(block.cellbit(i));
   return 507;
 }
 
 inline std::uint32_t constantrunpadding = 0;
 
-inline std::uint32_t constantrun(kavrel& coder, methodmode mode) {
-  if (!isconstant(coder)) return notapplicable;
+inline std::uint32_t constantrun(methodmode mode, const currentblock& block, runcontinuation& continuation,
+                                 codebits& out) {
+  if (!isconstant(block)) return notapplicable;
   const std::uint32_t length = 2 + 8 + 32 + constantrunpadding;
   if (mode == methodmode::code) {
-    coder.scratchbits.put(0b01, 2);
-    coder.scratchbits.put(coder.block[0], 8);
-    coder.scratchbits.put(coder.readahead, 32);
-    for (std::uint32_t i = 0; i < constantrunpadding; ++i) coder.scratchbits.putbit(0);
+    out.put(0b01, 2);
+    out.put(block.block[0], 8);
+    out.put(continuation.readahead, 32);
+    for (std::uint32_t i = 0; i < constantrunpadding; ++i) out.putbit(0);
     return length;
   }
-  const std::uint64_t start = coder.input.position();
+  sourcereader& input = *continuation.input;
+  const std::uint64_t start = input.position();
   std::uint32_t count = 0;
   int c;
-  while ((c = coder.input.get()) == coder.block[63]) ++count;
+  while ((c = input.get()) == block.block[63]) ++count;
   if (count >= 4) {
-    coder.readahead = count;
-    if (c == sourcereader::endofinput) coder.inputended = true;
+    continuation.readahead = count;
+    if (c == sourcereader::endofinput) continuation.inputended = true;
   } else {
     count = 0;
   }
-  coder.input.seek(start + count);
+  input.seek(start + count);
   return length;
 }
 
-inline status decodeconstantrun(dekavrel& decoder) {
-  if (decoder.submodel != 1) return status::corruptdata;
-  decoder.startblock();
-  auto value = static_cast<std::uint8_t>(decoder.getbits(8));
-  std::uint32_t count = decoder.getbits(32);
-  for (std::uint32_t i = 0; i < constantrunpadding; ++i) decoder.getbits(1);
-  for (std::uint32_t k = 0; k < 64; ++k) decoder.restorebyte(k, value, decodername::runsmodel);
-  decoder.finishblock();
+inline status decodeconstantrun(std::uint32_t submodel, bitinput& in, blockrestorer& out) {
+  if (submodel != 1) return status::corruptdata;
+  out.startblock();
+  auto value = static_cast<std::uint8_t>(in.get(8));
+  std::uint32_t count = in.get(32);
+  for (std::uint32_t i = 0; i < constantrunpadding; ++i) in.get(1);
+  for (std::uint32_t k = 0; k < 64; ++k) out.restorebyte(k, value, decodername::runsmodel);
+  out.finishblock();
   for (std::uint32_t i = 0; i < count; ++i)
-    if (!decoder.restorecontinuationbyte(value)) return status::corruptdata;
+    if (!out.restorecontinuationbyte(value)) return status::corruptdata;
   return status::ok;
 }
 
-inline status decodeconstant(dekavrel& decoder) {
-  decoder.startblock();
-  auto value = static_cast<std::uint8_t>(decoder.getbits(8));
-  for (std::uint32_t k = 0; k < 64; ++k) decoder.restorebyte(k, value, decodername::alphabetmodel);
-  decoder.finishblock();
+inline status decodeconstant(bitinput& in, blockrestorer& out) {
+  out.startblock();
+  auto value = static_cast<std::uint8_t>(in.get(8));
+  for (std::uint32_t k = 0; k < 64; ++k) out.restorebyte(k, value, decodername::alphabetmodel);
+  out.finishblock();
   return status::ok;
 }
 
-inline status decodeleadingzero(dekavrel& decoder) {
-  decoder.startblock();
+inline status decodeleadingzero(bitinput& in, blockrestorer& out) {
+  out.startblock();
   for (std::uint32_t k = 0; k < 64; ++k) {
-    auto value = static_cast<std::uint8_t>(decoder.getbits(k == 0 ? 3 : 8));
-    decoder.restorebyte(k, value, decodername::gridprobe);
+    auto value = static_cast<std::uint8_t>(in.get(k == 0 ? 3 : 8));
+    out.restorebyte(k, value, decodername::gridprobe);
   }
-  decoder.finishblock();
+  out.finishblock();
   return status::ok;
 }
 
 // Every slot codes nothing, so that framing tests do not change as the real
 // methods come to code blocks.
-inline std::uint32_t notcoding(kavrel&, methodmode) { return notapplicable; }
+class nomethodset : public kavrelmethods {
+ public:
+  std::uint32_t runsmodel(methodmode, const currentblock&, runcontinuation&, codebits&) override {
+    return notapplicable;
+  }
+  std::uint32_t matchesmodel(methodmode, const currentblock&, const windowview&, codebits&) override {
+    return notapplicable;
+  }
+  std::uint32_t alphabetmodel(methodmode, const currentblock&, codebits&) override { return notapplicable; }
+  std::uint32_t fivebitradix(methodmode, const currentblock&, codebits&) override { return notapplicable; }
+  std::uint32_t tenbitradix(methodmode, const currentblock&, codebits&) override { return notapplicable; }
+  std::uint32_t gridprobe(methodmode, const currentblock&, codebits&) override { return notapplicable; }
+};
 
-inline const kavrelmethods nomethods = {notcoding, notcoding, notcoding, notcoding, notcoding, notcoding, false};
+// constant and leadingzero.
+class constantset : public nomethodset {
+ public:
+  std::uint32_t alphabetmodel(methodmode mode, const currentblock& block, codebits& out) override {
+    return constant(mode, block, out);
+  }
+  std::uint32_t gridprobe(methodmode mode, const currentblock& block, codebits& out) override {
+    return leadingzero(mode, block, out);
+  }
+};
 
-inline const kavrelmethods compressors = [] {
-  kavrelmethods methods = nomethods;
-  methods.alphabetmodel = constant;
-  methods.gridprobe = leadingzero;
-  return methods;
-}();
+// The constant-run slot, alone or with the constant and leading-zero slots.
+template <class others>
+class withconstantrun : public others {
+ public:
+  std::uint32_t runsmodel(methodmode mode, const currentblock& block, runcontinuation& continuation,
+                          codebits& out) override {
+    return constantrun(mode, block, continuation, out);
+  }
+};
 
-// The constant-run slot, alone or with the constant alphabet slot.
-inline const kavrelmethods runcompressors = [] {
-  kavrelmethods methods = nomethods;
-  methods.runsmodel = constantrun;
-  return methods;
-}();
+// The counts of the window as the matches slot sees them at each block (its
+// cost is asked for every block of Normal framing); it codes nothing.
+template <class others>
+class withcountwatch : public others {
+ public:
+  std::uint32_t matchesmodel(methodmode mode, const currentblock&, const windowview& window, codebits&) override {
+    if (mode == methodmode::cost) countsseen.emplace_back(window.windowcounts, window.windowcounts + 256);
+    return notapplicable;
+  }
+  std::vector<std::vector<std::uint32_t>> countsseen;
+};
 
-inline const kavrelmethods runandconstantcompressors = [] {
-  kavrelmethods methods = compressors;
-  methods.runsmodel = constantrun;
-  return methods;
-}();
+// The product decoders with the decoders of the test methods in their slots.
+class decoderset : public dekavrelproductmethods {
+ public:
+  status runsmodel(std::uint32_t submodel, bitinput& in, blockrestorer& out) override {
+    return decodeconstantrun(submodel, in, out);
+  }
+  status alphabetmodel(bitinput& in, blockrestorer& out) override { return decodeconstant(in, out); }
+  status gridprobe(bitinput& in, blockrestorer& out) override { return decodeleadingzero(in, out); }
+};
 
-inline const dekavrelmethods decompressors = [] {
-  dekavrelmethods methods = dekavrelproductmethods;
-  methods.alphabetmodel = decodeconstant;
-  methods.gridprobe = decodeleadingzero;
-  methods.runsmodel = decodeconstantrun;
-  return methods;
-}();
+// Nothing they keep lasts past a file, so one of each serves every test.
+inline nomethodset nomethods;
+inline constantset compressors;
+inline withconstantrun<nomethodset> runcompressors;
+inline withconstantrun<constantset> runandconstantcompressors;
+inline decoderset decompressors;
 
 }  // namespace testmethods
