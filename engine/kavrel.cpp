@@ -127,7 +127,7 @@ bool kavrel::prescan() {
 
 // Reads up to 64 bytes into the block. A read fails at the end of the input
 // and once bytesin has reached a nonzero packsize; a failed read ends the
-// input_.
+// input.
 std::uint32_t kavrel::readblock() {
   std::uint32_t got = 0;
   while (got < blockbytes) {
@@ -166,11 +166,11 @@ void kavrel::codeblock() {
   std::uint32_t costs[5] = {notapplicable, notapplicable, notapplicable, notapplicable, notapplicable};
   costs[0] = modelled(cost);
   const std::uint32_t readahead = continuation.readahead;
-  const std::uint32_t pending = current.blocknumber - lastcoded - 1;
+  const std::uint32_t pending = current.blocknumber - lastcoded - 1;  // blocks of the raw run before it
+  // A block that modelled does not code goes to another method or as raw
+  // bytes, unless a run continuation has consumed the bytes after it: then
+  // it goes with them through modelled, as no other coding holds them.
   if (costs[0] > takenlimit && readahead == 0) {
-    // A run continuation already consumed its bytes: the block must go with
-    // them through modelled, never as raw bytes or by another method that
-    // would drop them.
     if (current.streammode || pending < pendinglimit) {
       costs[2] = methods_.fivebitradix(cost, current, blockbits);
       costs[3] = methods_.tenbitradix(cost, current, blockbits);
@@ -258,7 +258,7 @@ std::uint32_t kavrel::modelled(methodmode mode) {
   return cost;
 }
 
-// Another coding won the block: the continued bytes go back to the input_.
+// Another coding won the block: the continued bytes go back to the input.
 void kavrel::dropcontinuation(std::uint64_t start) {
   input_.seek(start);
   continuation.readahead = 0;
