@@ -1,7 +1,8 @@
 // The static Huffman code of the window's byte counts. Compressor and
 // decompressor build the same code from the same 256 counts; the code itself
 // never goes into the packed stream. The matches model codes its literals
-// with it and says when it is rebuilt.
+// with it, built from the counts as they stood at block 1 and every fourth
+// block.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +49,8 @@ std::uint8_t huffmandecode(const huffmantree& tree, bitsource&& nextbit) {
   return static_cast<std::uint8_t>(node->byte);
 }
 
-// The compressor's code, rebuilt from the window's counts when the matches
-// model's timing says (block 1 and every fourth). Costing a literal b takes
+// The compressor's code, which the matches model rebuilds from the window's
+// counts at block 1 and every fourth. Costing a literal b takes
 // huffmantable[b].codelength bits; coding it writes the low codelength bits
 // of huffmantable[b].code, most significant first.
 struct huffmanencoderstate {
