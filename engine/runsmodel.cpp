@@ -81,12 +81,12 @@ bool endsinequalbytes(const std::uint8_t* block) {
 
 // ---- Compressor ----
 
-bool refused(const currentblock& coded) {
-  if (!coded.noprobability || coded.blocknumber <= refusalblocks) return false;
-  if (!std::all_of(coded.block, coded.block + 64, istextbyte)) return false;
+bool refused(const currentblock& current) {
+  if (!current.noprobability || current.blocknumber <= refusalblocks) return false;
+  if (!std::all_of(current.block, current.block + 64, istextbyte)) return false;
   bool seen[256] = {};
   std::uint32_t distinct = 0;
-  for (std::uint8_t value : coded.block)
+  for (std::uint8_t value : current.block)
     if (!seen[value]) {
       seen[value] = true;
       ++distinct;
@@ -281,11 +281,11 @@ void putcontinuation(codebits& out, std::uint32_t r) {
 
 }  // namespace
 
-std::uint32_t runsencoder::cost(const currentblock& coded, runcontinuation& continuation) {
-  const std::uint8_t* block = coded.block;
+std::uint32_t runsencoder::cost(const currentblock& current, runcontinuation& continuation) {
+  const std::uint8_t* block = current.block;
   std::uint8_t* marks = runmarks;
   std::fill(marks, marks + 64, literalmark);
-  if (refused(coded)) return notapplicable;
+  if (refused(current)) return notapplicable;
   marksamebyteruns(block, marks);
   markslopes(block, marks, +1, ascendingfirst, ascendingfurther);
   markslopes(block, marks, -1, descendingfirst, descendingfurther);
@@ -310,19 +310,19 @@ std::uint32_t runsencoder::cost(const currentblock& coded, runcontinuation& cont
   else
     cost += 1 + outsideruns - frequent + smallvaluebits(countpositions(marks, insmallset));
 
-  if (!coded.streammode && endsinequalbytes(block)) {
+  if (!current.streammode && endsinequalbytes(block)) {
     readcontinuation(block, continuation);
     cost += continuationbits(continuation.readahead);
   }
 
   std::uint8_t found[64];
   std::uint32_t n = gatherliterals(block, marks, found);
-  if (n > 0) cost += literals.cost(coded, found, n);
+  if (n > 0) cost += literals.cost(current, found, n);
   return cost;
 }
 
-std::uint32_t runsencoder::code(const currentblock& coded, std::uint32_t readahead, codebits& out) {
-  const std::uint8_t* block = coded.block;
+std::uint32_t runsencoder::code(const currentblock& current, std::uint32_t readahead, codebits& out) {
+  const std::uint8_t* block = current.block;
   const std::uint8_t* marks = runmarks;
   const std::uint32_t start = out.length();
   out.putbit(0);
@@ -355,11 +355,11 @@ std::uint32_t runsencoder::code(const currentblock& coded, std::uint32_t readahe
     putsmallset(block, marks, out);
   else
     out.putbit(0);
-  if (!coded.streammode && endsinequalbytes(block)) putcontinuation(out, readahead);
+  if (!current.streammode && endsinequalbytes(block)) putcontinuation(out, readahead);
 
   std::uint8_t found[64];
   std::uint32_t n = gatherliterals(block, marks, found);
-  if (n > 0) literals.code(coded, found, n, out);
+  if (n > 0) literals.code(current, found, n, out);
   return out.length() - start;
 }
 
