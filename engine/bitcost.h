@@ -1,8 +1,7 @@
 // Small shared pieces of the block coder: the bit-cost table of mixed-radix
 // numbers, bit fields inside a word, the count code of runs and matches, the
 // pair-table lookup of the match finder and the starting form of the Huffman
-// table. Bit cursors over byte
-// buffers are in bitcursor.h.
+// table. Bit cursors over byte buffers are in bitcursor.h.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
 // A cursor over a byte buffer for bit strings stored most significant bit
-// first (the serialized Huffman tree). Stream bit input and output, which
-// need speed, are in bitstream.h.
+// first, a byte's bits read and written in place. The coders' bit input and
+// output, which need speed, are in bitstream.h.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The block coder's big number: the working number of its mixed-radix codes
 // (radix methods, grouped runs literals, grid probe), with its binary digit
-// row `binarydigits`. Each compressor and decompressor owns one.
+// row `binarydigits`. Each method side that forms or reads such a number
+// owns one.
 //
 // The stored format is defined on a 156-digit decimal number (arithmetic
 // modulo 10^156) with 3-digit factors and divisors; this class keeps each
