@@ -269,14 +269,14 @@ bytes binarybytes(std::size_t size, std::uint32_t seed) {
   return data;
 }
 
-// The product methods but for the runs and matches slots, which code
-// nothing; the matches slot sees the counts of every block.
+// The product methods with a runs slot that codes nothing.
 class productnoruns : public kavrelproductmethods {
  public:
   std::uint32_t runsmodel(methodmode, const currentblock&, runcontinuation&, codebits&) override {
     return notapplicable;
   }
 };
+// ... and a matches slot that codes nothing but sees the counts of every block.
 using countrecorder = testmethods::withcountwatch<productnoruns>;
 
 // The counts the decompressor holds as an alphabet block starts, with that
