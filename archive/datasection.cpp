@@ -74,7 +74,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
   std::vector<std::uint32_t> compressedsizes(files);
   std::vector<packvalues> values(files);
   std::optional<workcrew> crew;
-  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize));
+  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize), host().pausing());
 
   // An entry's protection and keys; with workers, a job for its data.
   std::uint32_t planned = 0;

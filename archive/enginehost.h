@@ -17,6 +17,7 @@
 
 struct archiveheader;
 struct fileentry;
+class pausegate;
 
 // Every place where a road calls its host; the codings' own points are
 // `codingpoint`s.
@@ -86,6 +87,9 @@ class enginehost : public codinghost {
   // A failure of our own making beyond the call points above, about
   // `subject`: its text is statustext's, the same for every host.
   virtual void showfailure(status result, std::string_view subject) = 0;
+  // The pause of this host's runs, at which the roads' workers wait too;
+  // null for a host that never pauses.
+  virtual pausegate* pausing() { return nullptr; }
 
   // Brace-list forms: host().showstatus(hostpoint::indexcount, {i, files}).
   void showstatus(hostpoint point, std::initializer_list<hostvalue> values) {

@@ -13,6 +13,8 @@ status storedata(bytesource& input, bytesink& output, std::uint32_t size, engine
   std::uint32_t left = size;
   while (left > 0) {
     const std::uint32_t block = std::min(left, storeblocksize);
+    // Before the block is read: a paused run reads nothing.
+    host.pausepoint();
     for (std::uint32_t copied = 0; copied < block;) {
       std::span<const std::uint8_t> bytes = input.peek();
       if (bytes.empty()) return status::readfailed;
@@ -21,7 +23,6 @@ status storedata(bytesource& input, bytesink& output, std::uint32_t size, engine
       input.skip(count);
       copied += static_cast<std::uint32_t>(count);
     }
-    host.pausepoint();
     host.showprogress(hostpoint::storeblock, size - left, size);
     left -= block;
   }

@@ -17,7 +17,8 @@
 class kavrel;
 
 // Copies exactly `size` bytes from input to output in 64 KiB blocks, with a
-// `storeblock` progress report after each block. Used to store a file and to
+// pause point before each block is read and a `storeblock` progress report
+// after it. Used to store a file and to
 // restore a stored entry. Returns ok, readfailed (the input ended early or
 // could not be read) or writefailed.
 status storedata(bytesource& input, bytesink& output, std::uint32_t size, enginehost& host);

@@ -340,7 +340,7 @@ status extractrun::extractahead(const entryreader& readnext) {
   std::vector<archivereader> readers;  // each used by its own worker
   for (unsigned k = 0; k < workers; ++k) readers.emplace_back(archivepath_);
   // Ends before the entries whose files its jobs write and the streams they read.
-  workcrew crew(workers, aheadlimit);
+  workcrew crew(workers, aheadlimit, host().pausing());
   std::uint32_t prepared = 0;
   bool readable = true;
   for (std::uint32_t i = 0; i < openheader.files; ++i) {

@@ -42,12 +42,18 @@ void handoff::keep(keptcall&& call) {
   if (crew_.roadwaiting_ && this == crew_.jobs_.front().get()) crew_.kept_.notify_one();
 }
 
+void handoff::pausepoint() {
+  crew_.holdwhilepaused(*this);
+  callkeeper::pausepoint();
+}
+
 std::span<const std::uint8_t> guardedsource::peek() {
   if (stop_.load(std::memory_order_relaxed)) return {};
   return inner_.peek();
 }
 
-workcrew::workcrew(unsigned workers, std::size_t jobsahead) : jobsahead_(std::max<std::size_t>(jobsahead, 1)) {
+workcrew::workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate)
+    : jobsahead_(std::max<std::size_t>(jobsahead, 1)), gate_(gate) {
   {
     std::lock_guard registering(crewslock);
     crews.push_back(this);
@@ -114,6 +120,7 @@ unsigned workcrew::waitingforroom() const {
 
 void workcrew::stop(handoff& job) {
   job.stopped_ = true;
+  if (gate_ != nullptr) gate_->wake();  // a stopped job is held no longer
   keptbytes_ -= job.keptbytes_;
   job.keptbytes_ = 0;
   job.calls_.clear();
@@ -132,6 +139,17 @@ void workcrew::roadwaits(std::unique_lock<std::mutex>& hold, const std::function
   roadwaiting_ = false;
 }
 
+void workcrew::holdwhilepaused(handoff& job) {
+  if (gate_ == nullptr || !gate_->paused()) return;
+  {
+    std::lock_guard hold(lock_);
+    ++held_;
+  }
+  gate_->hold([&] { return job.stopped_.load(std::memory_order_relaxed); });
+  std::lock_guard hold(lock_);
+  --held_;
+}
+
 void workcrew::work(unsigned worker) {
   std::unique_lock hold(lock_);
   for (;;) {
@@ -143,6 +161,8 @@ void workcrew::work(unsigned worker) {
     waiting_.pop_front();
     ++working_;
     hold.unlock();
+    // A job taken while the run is paused starts only when it goes on.
+    holdwhilepaused(*job);
     status result;
     try {
       hostredirect redirect(*job);
@@ -165,7 +185,16 @@ status workcrew::passon(enginehost& host, bytesink* output) {
   handoff& job = *jobs_.front();
   bool refused = false;
   for (;;) {
-    roadwaits(hold, [&] { return !job.calls_.empty() || job.done_; });
+    // While the run is paused the road waits as its host waits (the dialog
+    // program handles its window's events meanwhile), never for a job that
+    // the pause holds.
+    roadwaits(hold, [&] { return !job.calls_.empty() || job.done_ || (gate_ != nullptr && gate_->paused()); });
+    if (job.calls_.empty() && !job.done_) {
+      hold.unlock();
+      host.pausepoint();
+      hold.lock();
+      continue;
+    }
     if (job.calls_.empty()) break;
     std::deque<keptcall> calls;
     calls.swap(job.calls_);
@@ -223,4 +252,14 @@ void workcrew::halt() {
 void workcrew::haltall() {
   std::lock_guard registering(crewslock);
   for (workcrew* crew : crews) crew->halt();
+}
+
+unsigned workcrew::runningworkers() {
+  std::lock_guard registering(crewslock);
+  unsigned running = 0;
+  for (workcrew* crew : crews) {
+    std::lock_guard hold(crew->lock_);
+    running += crew->working_ - crew->waitingforroom_ - crew->held_;
+  }
+  return running;
 }

@@ -4,9 +4,9 @@
 // call it makes, and every byte it writes, goes to its handoff, and the road
 // passes them on, job after job in the order it added them, on its own
 // thread. The host therefore sees the calls of a run without workers, in
-// the same order; the dialog program pumps its window and waits while
-// paused inside them as before, and the workers come to a stop soon after,
-// once they are as far ahead as the budget lets them be.
+// the same order. A run's pause holds the workers too: each waits at its
+// next pause point, or before it starts a job, until the run goes on or
+// the job is stopped.
 //
 // Memory stays bounded whatever the input: what the jobs keep counts
 // against one budget, and a job over it waits until the road has passed on
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "archive/keptcalls.h"
+#include "archive/pausegate.h"
 #include "engine/bytestreams.h"
 
 class workcrew;
@@ -40,6 +41,8 @@ class handoff final : public callkeeper, public bytesink {
  public:
   explicit handoff(workcrew& crew) : crew_(crew) {}
   bool write(const std::uint8_t* bytes, std::size_t count) override;
+  // Waits while the run is paused, then keeps the call for the road.
+  void pausepoint() override;
   // Set once the road no longer wants what the job makes: its calls and
   // bytes are dropped from then on, and a source it guards ends.
   const std::atomic<bool>& stopped() const { return stopped_; }
@@ -83,8 +86,9 @@ class workcrew {
 
   // Starts `workers` threads, which never receive SIGINT, SIGTERM or SIGHUP:
   // those are handled on the road's thread, which makes and removes the
-  // run's files. At most `jobsahead` jobs wait to be passed on.
-  workcrew(unsigned workers, std::size_t jobsahead);
+  // run's files. At most `jobsahead` jobs wait to be passed on. The workers
+  // wait at `gate` (the host's, enginehost::pausing) while it is paused.
+  workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate = nullptr);
   // Stops the jobs not passed on and ends the workers.
   ~workcrew();
   workcrew(const workcrew&) = delete;
@@ -114,6 +118,9 @@ class workcrew {
   // host that ends the process in the middle of a run: the workers then
   // touch no file and no memory that ending the process takes away.
   static void haltall();
+  // The workers of every crew that are in a job and neither held by the
+  // pause nor waiting for room: none once a paused run has come to rest.
+  static unsigned runningworkers();
 
  private:
   friend class handoff;
@@ -128,6 +135,9 @@ class workcrew {
   // Under the lock: the road waits until `ready`, with a worker awake for
   // every job that waits to be taken.
   void roadwaits(std::unique_lock<std::mutex>& hold, const std::function<bool()>& ready);
+  // On a worker, without the lock: waits while the run is paused, unless
+  // `job` is stopped.
+  void holdwhilepaused(handoff& job);
   void halt();
 
   mutable std::mutex lock_;
@@ -140,6 +150,7 @@ class workcrew {
   std::size_t keptbytes_ = 0;
   unsigned working_ = 0;
   unsigned waitingforroom_ = 0;
+  unsigned held_ = 0;  // workers waiting at the pause
   // Who waits, so that nobody is woken for nothing: a wake-up costs more
   // than a small file's job.
   unsigned idleworkers_ = 0;
@@ -147,5 +158,6 @@ class workcrew {
   bool halting_ = false;
   bool ending_ = false;
   const std::size_t jobsahead_;
+  pausegate* const gate_;
   std::vector<std::thread> threads_;
 };

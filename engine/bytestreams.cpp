@@ -3,6 +3,10 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+
+#include "engine/codinghost.h"
+
 bool memorysource::seek(std::uint64_t position) {
   if (position > bytes_.size()) return false;
   position_ = static_cast<std::size_t>(position);
@@ -39,9 +43,11 @@ bool filesource::failed() const { return std::ferror(file_) != 0; }
 bool sourcereader::refill() {
   source_->skip(static_cast<std::size_t>(end_ - first_));
   start_ = source_->position();
+  const std::size_t intostep = start_ >= origin_ ? (start_ - origin_) % codingbuffersize : 0;
+  if (intostep == 0 && pauses_ != nullptr) pauses_->pausepoint();
   std::span<const std::uint8_t> bytes = source_->peek();
   first_ = next_ = bytes.data();
-  end_ = first_ + bytes.size();
+  end_ = first_ + std::min(bytes.size(), codingbuffersize - intostep);
   return next_ != end_;
 }
 

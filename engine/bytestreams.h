@@ -16,6 +16,8 @@
 // The buffers through which a coding reads a file and writes its output.
 inline constexpr std::size_t codingbuffersize = 65536;
 
+class codinghost;
+
 class bytesource {
  public:
   virtual ~bytesource() = default;
@@ -101,7 +103,9 @@ class filesink final : public bytesink {
 };
 
 // Reads a source a byte at a time from the bytes it has at hand, calling on
-// the source only when they run out.
+// the source only when they run out. Its reads stop at every 64 KiB from
+// where it started, so a coding that reads through it meets a pause point
+// at each: at the same places whatever buffers the source has.
 class sourcereader {
  public:
   static constexpr int endofinput = -1;
@@ -111,11 +115,14 @@ class sourcereader {
   sourcereader(const sourcereader&) = delete;
   sourcereader& operator=(const sourcereader&) = delete;
 
-  // Reads `source` from where it stands.
-  void start(bytesource& source) {
+  // Reads `source` from where it stands. `pauses`, when given, has a pause
+  // point before the bytes at each 64 KiB step are asked for, so a paused
+  // coding reads nothing more.
+  void start(bytesource& source, codinghost* pauses = nullptr) {
     source_ = &source;
+    pauses_ = pauses;
     first_ = next_ = end_ = nullptr;
-    start_ = source.position();
+    start_ = origin_ = source.position();
   }
 
   // The next byte, or endofinput.
@@ -137,10 +144,12 @@ class sourcereader {
   bool refill();
 
   bytesource* source_ = nullptr;
-  const std::uint8_t* first_ = nullptr;  // the bytes of the last peek
+  codinghost* pauses_ = nullptr;
+  const std::uint8_t* first_ = nullptr;  // the bytes of the last peek, up to the next 64 KiB step
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
-  std::uint64_t start_ = 0;  // source position of first_
+  std::uint64_t start_ = 0;   // source position of first_
+  std::uint64_t origin_ = 0;  // source position where reading started
 };
 
 // Writes to a sink through a buffer; `finish` sends what is left. Once a

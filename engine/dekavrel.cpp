@@ -18,7 +18,7 @@ dekavrel::~dekavrel() = default;
 
 void dekavrel::init(bytesource& input, bytesink& output, codingflags flags, std::uint32_t windowsize,
                     std::uint32_t originalsize, const unpackvalues& values, codinghost& host) {
-  input_.start(input);
+  input_.start(input, &host);
   host_ = &host;
   flags_ = flags;
   values_ = values;

@@ -23,7 +23,7 @@ kavrel::~kavrel() = default;
 
 status kavrel::init(bytesource& input, bytesink& output, codingflags flags, const packvalues& values,
                     codinghost& host) {
-  input_.start(input);
+  input_.start(input, &host);
   output_ = &output;
   host_ = &host;
   values_ = values;

@@ -198,14 +198,17 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
 void guihost::pausepoint() {
   ProgressDialog* window = g_progressDialog;
   if (window == nullptr) return;
-  if (window->m_paused == 1) {
+  if (window->m_paused.paused()) {
     WaitWhilePaused();
     return;
   }
   // A long coding between two renderings would leave the window dead: look
-  // at the clock every few thousand bytes and pump when 50 ms have passed.
-  if ((++pausecalls_ & 4095) == 0) window->PumpWhenDue();
+  // at the clock every few pause points (they come at least every 64 KiB
+  // of input) and pump when 50 ms have passed.
+  if ((++pausecalls_ & 7) == 0) window->PumpWhenDue();
 }
+
+pausegate* guihost::pausing() { return g_progressDialog != nullptr ? &g_progressDialog->m_paused : nullptr; }
 
 namespace {
 

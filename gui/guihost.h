@@ -30,6 +30,8 @@ class guihost : public enginehost {
   void showarchiveinfo(const archiveheader& header) override;
   void showentry(const fileentry& entry) override;
   void showfailure(status result, std::string_view subject) override;
+  // The pause of the run's progress window.
+  pausegate* pausing() override;
 
   using enginehost::showmessage;
   using enginehost::showstatus;

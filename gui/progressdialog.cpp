@@ -27,8 +27,10 @@ ProgressDialog* livewindow() {
 }
 
 // Every hook: what it shows goes to the live window, which pumps when due.
+// A paused run shows nothing until it goes on.
 template <typename Show>
 void showonwindow(Show show) {
+  WaitWhilePaused();
   if (ProgressDialog* window = livewindow()) {
     show(*window);
     window->PumpWhenDue();
@@ -43,6 +45,7 @@ ProgressDialog::ProgressDialog() : Dialog(resource::progresswindow) {
 
 ProgressDialog::~ProgressDialog() {
   if (g_progressDialog == this) g_progressDialog = nullptr;
+  m_paused.resume();  // nothing stays held at a pause nobody can end
 }
 
 void ProgressDialog::DoDataExchange(DataExchange& exchange) {
@@ -107,12 +110,12 @@ void ProgressDialog::PumpWhenDue() {
 void ProgressDialog::SetPumpInterval(std::chrono::milliseconds interval) { throttle_ = PumpThrottle(interval); }
 
 void ProgressDialog::OnPause() {
-  if (m_paused == 0) {
+  if (!m_paused.paused()) {
     SetDlgItemText(pausebutton, "Continue");
-    m_paused = 1;
+    m_paused.pause();
   } else {
     SetDlgItemText(pausebutton, "Pause");
-    m_paused = 0;
+    m_paused.resume();
   }
 }
 
@@ -126,6 +129,7 @@ void ProgressDialog::OnCancel() {
 void ProgressDialog::OnDestroy() {
   m_stepBar = m_fileBar = m_totalBar = nullptr;
   if (g_progressDialog == this) g_progressDialog = nullptr;
+  m_paused.resume();
 }
 
 void SetFileStatus(std::string text) {
@@ -154,13 +158,16 @@ void SetTotalProgress(int percent) {
 
 void WaitWhilePaused() {
   ProgressDialog* window = livewindow();
-  if (window == nullptr) return;
-  while (window == livewindow() && window->m_paused == 1) {
-    window->PumpMessages();
-    // Events are handled during the 100 ms, so Continue and Cancel act at once.
-    QEventLoop wait;
-    QTimer::singleShot(100, &wait, &QEventLoop::quit);
-    wait.exec();
+  if (window == nullptr || !window->m_paused.paused()) return;
+  {
+    pausegate::holding held(window->m_paused);
+    while (window == livewindow() && window->m_paused.paused()) {
+      window->PumpMessages();
+      // Events are handled during the 100 ms, so Continue and Cancel act at once.
+      QEventLoop wait;
+      QTimer::singleShot(100, &wait, &QEventLoop::quit);
+      wait.exec();
+    }
   }
   if (window == livewindow()) window->PumpMessages();
 }

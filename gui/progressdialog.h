@@ -2,7 +2,8 @@
 // host shows progress on it: two status lines, three bars (total, file,
 // step), the command line of the run, and the Pause and Cancel buttons.
 // The hooks act on the window `g_progressDialog` points at and do nothing
-// when there is none. Repainting and event handling are throttled to one
+// when there is none; while the run is paused each waits until it goes on,
+// so a paused run shows nothing new. Repainting and event handling are throttled to one
 // pump every 50 ms, so showing progress never costs more than the coding.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/pausegate.h"
 #include "gui/dialog.h"
 #include "gui/messagepump.h"
 
@@ -26,7 +28,7 @@ class ProgressDialog : public Dialog {
   QProgressBar* m_fileBar = nullptr;   // 1004
   QProgressBar* m_totalBar = nullptr;  // 1003
   std::string m_extractFolder;         // where an extraction run writes; empty: the current folder
-  int m_paused = 0;                    // 1 while the run is paused
+  pausegate m_paused;                  // paused while the run is (every thread of it stops)
   int m_encryptNames = 0;              // 1: a create run scrambles the entry names as well
 
   // What the window is to show. The controls catch up at the next pump
@@ -82,7 +84,8 @@ void SetFileProgress(int percent);      // bar 1004
 void SetStepProgress(int percent);      // bar 1006
 // Bar 1003, and the caption becomes "<percent>% complete".
 void SetTotalProgress(int percent);
-// While the run is paused: handles events, 100 ms at a time, until Continue.
+// While the run is paused: handles events, 100 ms at a time, until Continue
+// (or until the window goes).
 void WaitWhilePaused();
 // The file bar's position (0 when there is no window).
 int FileProgressPosition();

@@ -35,9 +35,9 @@ class cancellinghost : public guihost {
     guihost::showstatus(point, values);
   }
   void pausepoint() override {
-    if (armed_ && g_progressDialog->m_paused == 0) {
+    if (armed_ && !g_progressDialog->m_paused.paused()) {
       if (runfilesnow().empty()) std::exit(4);
-      g_progressDialog->m_paused = 1;
+      g_progressDialog->m_paused.pause();
       QTimer::singleShot(0, [] { clickbutton(*g_progressDialog, idcancel); });
     }
     guihost::pausepoint();

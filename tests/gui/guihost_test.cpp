@@ -335,7 +335,7 @@ TEST_F(GuiHostTest, PausePointHoldsWhilePausedAndKeyWaitsReturnAtOnce) {
   });
   gui.pausepoint();
   EXPECT_TRUE(continued);
-  EXPECT_EQ(window.m_paused, 0);
+  EXPECT_FALSE(window.m_paused.paused());
 }
 
 }  // namespace

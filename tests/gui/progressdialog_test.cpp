@@ -94,12 +94,12 @@ TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
 
 TEST_F(ProgressTest, PauseAndContinueToggleTheFlagAndTheButton) {
   EXPECT_EQ(text(923), "&Pause");
-  EXPECT_EQ(window.m_paused, 0);
+  EXPECT_FALSE(window.m_paused.paused());
   clickbutton(window, 923);
-  EXPECT_EQ(window.m_paused, 1);
+  EXPECT_TRUE(window.m_paused.paused());
   EXPECT_EQ(text(923), "Continue");
   clickbutton(window, 923);
-  EXPECT_EQ(window.m_paused, 0);
+  EXPECT_FALSE(window.m_paused.paused());
   EXPECT_EQ(text(923), "Pause");
 }
 
@@ -115,7 +115,7 @@ TEST_F(ProgressTest, WaitWhilePausedHoldsUntilContinue) {
   clock.start();
   WaitWhilePaused();
   EXPECT_TRUE(continued) << "returned while still paused";
-  EXPECT_EQ(window.m_paused, 0);
+  EXPECT_FALSE(window.m_paused.paused());
   // While paused the window kept handling events: the label changed too.
   EXPECT_EQ(text(923), "Pause");
 }

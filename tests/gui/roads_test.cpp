@@ -50,7 +50,7 @@ TEST_F(RoadTest, PauseHoldsARunUntilContinue) {
   clickbutton(window, 923);
   bool heldbeforecontinue = false;
   QTimer::singleShot(300, [&] {
-    heldbeforecontinue = window.m_paused == 1 && !std::filesystem::exists(folder / "a.kvz");
+    heldbeforecontinue = window.m_paused.paused() && !std::filesystem::exists(folder / "a.kvz");
     clickbutton(window, 923);
   });
   ASSERT_EQ(create("a.kvz", "in"), status::ok);
