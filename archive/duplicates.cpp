@@ -28,6 +28,7 @@ std::optional<XXH64_hash_t> contenthash(const std::string& path, std::uint32_t s
   if (!file || !state || XXH3_64bits_reset(state.get()) != XXH_OK) return std::nullopt;
   std::uint64_t read = 0;
   for (;;) {
+    host().pausepoint();  // a paused run reads nothing
     std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     XXH3_64bits_update(state.get(), block.data(), got);
     read += got;
@@ -44,6 +45,7 @@ bool samecontent(const std::string& first, const std::string& second, std::uint3
   std::vector<char> blocka(readblock), blockb(readblock);
   std::uint64_t compared = 0;
   for (;;) {
+    host().pausepoint();
     std::size_t gota = std::fread(blocka.data(), 1, blocka.size(), a.get());
     std::size_t gotb = std::fread(blockb.data(), 1, blockb.size(), b.get());
     if (gota != gotb || std::memcmp(blocka.data(), blockb.data(), gota) != 0) return false;

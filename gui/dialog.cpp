@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,6 +44,13 @@ class DialogWindow : public QDialog {
   }
   void command(int id) {
     if (owner_ != nullptr) owner_->command(id);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && owner_ != nullptr && owner_->OnEnterKey()) return;
+    QDialog::keyPressEvent(event);
   }
 
  private:
@@ -114,12 +122,16 @@ void Dialog::build(Dialog* parent, bool modal) {
   window->setFixedSize(units.x(template_.width), units.y(template_.height));
 
   QButtonGroup* radios = nullptr;
+  std::vector<std::pair<QLabel*, int>> buddies;
   for (const ControlTemplate& control : template_.controls) {
     QString text = QString::fromStdString(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
       case ControlKind::Label: {
-        auto* label = new QLabel(labeltext(control.text), window);
+        // A label that names a button keeps its mark: the letter shows
+        // underlined and Alt with it presses the button.
+        auto* label = new QLabel(control.buddy != noid ? text : labeltext(control.text), window);
+        if (control.buddy != noid) buddies.emplace_back(label, control.buddy);
         label->setWordWrap(true);  // a label breaks its lines where its rectangle ends
         label->setAlignment((control.style & controlstyle::centred) ? Qt::AlignHCenter | Qt::AlignTop
                                                                       : Qt::AlignLeft | Qt::AlignTop);
@@ -145,6 +157,9 @@ void Dialog::build(Dialog* parent, bool modal) {
       case ControlKind::Button:
       case ControlKind::IconButton: {
         auto* button = new QPushButton(text, window);
+        // Enter presses only a template's default button, never whichever
+        // button a dialog would make default on its own.
+        button->setAutoDefault(false);
         if (control.style & controlstyle::defaultbutton) button->setDefault(true);
         if (control.kind == ControlKind::IconButton) {
           button->setIcon(loadicon(control.resource));
@@ -200,6 +215,8 @@ void Dialog::build(Dialog* parent, bool modal) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && control.id != noid)
       QObject::connect(button, &QAbstractButton::clicked, window, [window, id = control.id] { window->command(id); });
   }
+  for (auto [label, buddy] : buddies)
+    if (QWidget* named = GetDlgItem(buddy)) label->setBuddy(named);
 }
 
 bool Dialog::Create(Dialog* parent) {

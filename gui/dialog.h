@@ -78,6 +78,9 @@ class Dialog {
   virtual void OnOK();
   // Button 2, Escape and the close box: EndDialog(2).
   virtual void OnCancel();
+  // Enter or Return that no control took. True when handled; the base
+  // leaves it to the default button, when the template has one.
+  virtual bool OnEnterKey() { return false; }
   // The window is about to go away (DestroyWindow, or its owner went).
   virtual void OnDestroy() {}
 

@@ -35,7 +35,7 @@ inline constexpr unsigned password = 1u << 3;   // typed characters hidden
 inline constexpr unsigned staticedge = 1u << 4;  // sunken border
 inline constexpr unsigned multiline = 1u << 5;
 inline constexpr unsigned vscroll = 1u << 6;
-inline constexpr unsigned defaultbutton = 1u << 7;  // Enter presses it
+inline constexpr unsigned defaultbutton = 1u << 7;  // Enter presses it; no other button takes Enter
 inline constexpr unsigned group = 1u << 8;          // first radio button of a group
 inline constexpr unsigned singleselection = 1u << 9;
 }  // namespace controlstyle
@@ -47,6 +47,7 @@ struct ControlTemplate {
   std::string text;
   unsigned style = 0;
   int resource = 0;  // bitmap or icon number
+  int buddy = noid;  // a label's button: the label's marked letter with Alt presses it
 };
 
 // Window styles, combined with '|'.

@@ -1,5 +1,7 @@
 #include "gui/promptdialogs.h"
 
+#include <QWidget>
+
 #include "gui/dataexchange.h"
 #include "gui/resources.h"
 
@@ -8,6 +10,10 @@ OverwritePromptDialog* g_overwritePrompt = nullptr;
 namespace {
 
 constexpr int pathfield = 905;
+constexpr int yestoallbutton = 923;
+constexpr int yesbutton = 922;
+constexpr int nobutton = 920;
+constexpr int notoallbutton = 900;
 constexpr int pathlimit = 275;
 constexpr int passphrasefield = 905;
 constexpr int passphraselimit = 12;
@@ -15,10 +21,21 @@ constexpr int passphraselimit = 12;
 }  // namespace
 
 OverwritePromptDialog::OverwritePromptDialog() : Dialog(resource::overwriteprompt) {
-  OnCommand(922, [this] { Answer(0); });
-  OnCommand(923, [this] { Answer(1); });
-  OnCommand(920, [this] { Answer(2); });
-  OnCommand(900, [this] { Answer(3); });
+  OnCommand(yesbutton, [this] { Answer(0); });
+  OnCommand(yestoallbutton, [this] { Answer(1); });
+  OnCommand(nobutton, [this] { Answer(2); });
+  OnCommand(notoallbutton, [this] { Answer(3); });
+}
+
+bool OverwritePromptDialog::OnInitDialog() {
+  Dialog::OnInitDialog();
+  if (QWidget* no = GetDlgItem(nobutton)) no->setFocus();
+  return false;
+}
+
+bool OverwritePromptDialog::OnEnterKey() {
+  Answer(2);
+  return true;
 }
 
 void OverwritePromptDialog::DoDataExchange(DataExchange& exchange) {

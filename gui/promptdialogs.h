@@ -7,6 +7,8 @@
 #include "archive/enginehost.h"
 #include "gui/dialog.h"
 
+// No key replaces a file by itself: "No" has the focus and Enter answers
+// No; none of the buttons is a default one.
 class OverwritePromptDialog : public Dialog {
  public:
   OverwritePromptDialog();
@@ -20,6 +22,8 @@ class OverwritePromptDialog : public Dialog {
 
  protected:
   void DoDataExchange(DataExchange& exchange) override;
+  bool OnInitDialog() override;
+  bool OnEnterKey() override;
 
  private:
   void Answer(int answer);

@@ -85,6 +85,13 @@ ModalAnswer escape() {
   return [](QWidget* modal) { presskey(modal, Qt::Key_Escape); };
 }
 
+ModalAnswer enter() {
+  return [](QWidget* modal) {
+    QWidget* focus = modal->focusWidget();
+    presskey(focus != nullptr ? focus : modal, Qt::Key_Return);
+  };
+}
+
 ModalAnswer closebox() {
   return [](QWidget* modal) { modal->close(); };
 }

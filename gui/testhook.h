@@ -47,6 +47,7 @@ namespace answer {
 ModalAnswer click(int controlid);             // a button of a dialog or message box (1 is OK)
 ModalAnswer type(int controlid, const std::string& keys);  // key presses into an edit
 ModalAnswer escape();                         // the Escape key
+ModalAnswer enter();                          // the Enter key, where the focus is
 ModalAnswer closebox();                       // the window's close box
 ModalAnswer choose(const std::string& path);  // a file or folder in a chooser, then OK
 ModalAnswer command(int commandid);           // a pop-up menu's command

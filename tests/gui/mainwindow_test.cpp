@@ -3,10 +3,12 @@
 // log, the choosers, and a create-then-extract round trip through the
 // controls alone.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolTip>
 
 #include <filesystem>
@@ -332,6 +334,30 @@ TEST_F(MainWindowTest, HelpOpensTheManualBesideTheProgramAndAboutShowsItsBox) {
   clickbutton(window, 923);
   ASSERT_EQ(hook.shown.size(), 1u);
   EXPECT_EQ(hook.shown[0].templateid, 161);
+}
+
+// The labels under the icon buttons mark a letter each: Alt with it
+// presses the button above.
+TEST_F(MainWindowTest, AltWithEachLabelsLetterPressesItsButton) {
+  QApplication::setActiveWindow(window.window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.window()));
+  hook.script = {answer::click(idok)};
+  QTest::keyClick(window.window(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !hook.shown.empty(); }, 10000));
+  EXPECT_EQ(hook.shown.back().templateid, 161) << "the About box";
+  struct Case {
+    Qt::Key letter;
+    const char* word;  // the run's first option word
+  } cases[] = {{Qt::Key_C, "-h0"}, {Qt::Key_E, "-d"}, {Qt::Key_V, "-v"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    fill(window, {.files = "::/in/a.kvz"});
+    std::size_t before = window.runs.size();
+    QApplication::setActiveWindow(window.window());  // a window the last run opened took it
+    QTest::keyClick(window.window(), c.letter, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.runs.size() > before; }, 10000));
+    EXPECT_EQ(window.runs.back().arguments.at(1), c.word);
+  }
 }
 
 TEST_F(MainWindowTest, EveryControlHasItsTipInLinesNoWiderThan500Pixels) {

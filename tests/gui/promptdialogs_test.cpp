@@ -1,6 +1,7 @@
 // The overwrite and passphrase prompts and the About box on their real
 // controls.
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "gui/promptdialogs.h"
 #include "guitesting.h"
@@ -43,6 +44,37 @@ TEST_F(PromptTest, OverwritePromptClosedWithoutAButtonGivesNoAnswer) {
     EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::noanswer);
     EXPECT_EQ(prompt.m_answer, 2) << "the last answer stays";
   }
+}
+
+// No key replaces a file by itself: "No" has the focus, no button is a
+// default one, and Enter answers No wherever the focus stands.
+TEST_F(PromptTest, OverwritePromptAnswersNoToEnterAndHasNoDefaultButton) {
+  OverwritePromptDialog prompt;
+  auto look = answer::inspect([](QWidget* modal) {
+    ASSERT_NE(modal->focusWidget(), nullptr);
+    EXPECT_EQ(modal->focusWidget()->property("controlid").toInt(), 920);
+    for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+      EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+      EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+  });
+  hook.script = {look, answer::enter()};
+  EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::No);
+  EXPECT_EQ(prompt.m_answer, 2);
+  // With the focus moved to "Yes to All", Enter still answers No.
+  auto focusyestoall = answer::inspect([](QWidget* modal) {
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->property("controlid").toInt() == 923) button->setFocus();
+  });
+  hook.script = {focusyestoall, answer::enter()};
+  EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::No);
+}
+
+TEST_F(PromptTest, PassphrasePromptTakesEnterAsOK) {
+  PassphrasePromptDialog prompt;
+  hook.script = {answer::type(905, "word"), answer::enter()};
+  EXPECT_EQ(prompt.DoModal(), idok);
+  EXPECT_EQ(prompt.m_passphrase, "word");
 }
 
 TEST_F(PromptTest, OverwritePromptShowsALongPathCutTo275Characters) {
