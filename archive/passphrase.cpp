@@ -76,10 +76,12 @@ bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes&
 }
 
 bool checkpassphrase(archivesettings& options, const fileentry& entry) {
-  if (passphrasetext(options.passphrase).empty()) {
-    std::string answer = host().askpassphrase(passphrasekind::filepassphrase, entry.filename);
-    setpassphrase(options, answer);
-  }
+  const bool asked = passphrasetext(options.passphrase).empty();
+  if (asked) setpassphrase(options, host().askpassphrase(passphrasekind::filepassphrase, entry.filename));
   // An empty passphrase never matches: no archive is made with one.
-  return !passphrasetext(options.passphrase).empty() && passrecordmatches(options.passphrase, entry.passrecord);
+  const bool matches =
+      !passphrasetext(options.passphrase).empty() && passrecordmatches(options.passphrase, entry.passrecord);
+  // A mistyped answer would refuse every later entry without a question.
+  if (asked && !matches) options.passphrase = {};
+  return matches;
 }

@@ -34,9 +34,10 @@ bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes&
 
 // For `entry`, whose passrecord holds the 12 bytes read ahead of its data:
 // when options.passphrase is empty asks the host (filepassphrase, with the
-// entry's name) and keeps the answer in options. True when the passphrase
-// matches the record; an empty passphrase (the host gave no answer) never
-// does.
+// entry's name) and keeps the answer in options when it matches (a wrong
+// answer is forgotten, so the next entry asks again). True when the
+// passphrase matches the record; an empty passphrase (the host gave no
+// answer) never does.
 bool checkpassphrase(archivesettings& options, const fileentry& entry);
 
 // b XOR key when protection is protectnames, else b.

@@ -41,22 +41,30 @@ std::string echoof(std::span<const std::string> arguments) {
   return echo;
 }
 
-// Back to the defaults after a run; the passphrase, the extract-time filter
-// and the author (set afresh at each start) are left as they are.
+// Back to the defaults after a run (the author is set afresh at each
+// start). The passphrase, the extract-time filter and the extraction base
+// folder go too: a later run that names none has none, so what a window
+// shows is what a run uses.
 void restoreoptiondefaults(archivesettings& options) {
   options.compress = 1;
   options.compressiontype = options.modetype = options.datatype = 0;
   options.window = defaultwindow;
   options.protect = options.externalheader = options.selective = options.xmlonly = 0;
   options.viewonly = options.sequential = 0;
+  options.passphrase = {};
+  options.typefilter.extract = std::string(extractfilterall);
+  g_extractBaseFolder.clear();
 }
+
+// The settings of the runs.
+archivesettings options;
 
 // The progress window a "-dcm" run makes for itself.
 std::unique_ptr<ProgressDialog> ownwindow;
 
-void openownwindow() {
+void openownwindow(Dialog* starter) {
   ownwindow = std::make_unique<ProgressDialog>();
-  ownwindow->Create();
+  ownwindow->Create(starter);
   ownwindow->ShowWindow(true);
   g_progressDialog = ownwindow.get();
   g_ownProgressDialog = 1;
@@ -100,6 +108,11 @@ void endprogramafter(status result) {
 std::string extractionending(status result, const char* completion) {
   SetTotalProgress(0);
   SetFileProgress(0);
+  // The passphrase a listing was given serves the entry commands of its
+  // window, unless the names showed it wrong.
+  if (options.viewonly && g_infoDialog != nullptr && result != status::nopassphrase &&
+      result != status::wrongnamespassphrase)
+    g_infoDialog->m_passphrase = passphrasetext(options.passphrase);
   if (g_overwritePrompt != nullptr) g_overwritePrompt->m_answer = 0;
   endprogramafter(result);
   return completion;
@@ -112,16 +125,13 @@ std::string failuretext() {
   return last;
 }
 
-// The settings the runs share: the passphrase and the extract-time filter
-// carry from one run to the next.
-archivesettings options;
 
 // One run past its first steps: the road the arguments name, and the text
 // its log shows.
-std::string runcommand(std::span<const std::string> arguments) {
+std::string runcommand(std::span<const std::string> arguments, Dialog* starter) {
   auto start = std::chrono::steady_clock::now();
   commandplan plan = plancommand(arguments, options, vocabulary::dialog);
-  if (plan.ownprogresswindow) openownwindow();
+  if (plan.ownprogresswindow) openownwindow(starter);
   if (options.viewonly && g_infoDialog != nullptr && g_infoDialog->m_fileList != nullptr)
     g_infoDialog->m_fileList->SetFullRowSelect(true);
   switch (plan.kind) {
@@ -174,7 +184,7 @@ void SetExtractBaseFolder(const std::string& folder) { g_extractBaseFolder = fol
 
 archivesettings& ArchiverOptions() { return options; }
 
-std::string RunArchiver(const std::vector<std::string>& argv) {
+std::string RunArchiver(const std::vector<std::string>& argv, Dialog* starter) {
   RunGuard run;
   if (!run.started()) return {};
   options.viewonly = 0;
@@ -191,7 +201,7 @@ std::string RunArchiver(const std::vector<std::string>& argv) {
   runending ending(options);
   clearlastguimessage();
   takeguinotes();  // left by commands that keep no log
-  std::string outcome = runcommand(arguments);
+  std::string outcome = runcommand(arguments, starter);
   // What the run left out stands in the log before its outcome.
   return takeguinotes() + outcome;
 }

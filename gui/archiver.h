@@ -4,8 +4,9 @@
 // run makes its own progress window) and "-PROMPT" (no effect here).
 // Progress goes to the progress window, errors to message boxes, and the
 // run's outcome comes back as a text for the main window's log. The option
-// settings go back to their defaults after every run; the passphrase and
-// the extract-time filter stay for later runs.
+// settings go back to their defaults after every run, the passphrase, the
+// filter and the extraction base folder included: each run uses what its
+// caller gives it and nothing an earlier run left.
 #pragma once
 
 #include <string>
@@ -20,12 +21,16 @@
 // Processing" (only option words), the create run's summary, or the text of
 // the error that ended the run, after a line for each file the run left out
 // (not archived, or an existing file kept). While another run is in
-// progress it starts nothing and returns an empty text.
-std::string RunArchiver(const std::vector<std::string>& arguments);
+// progress it starts nothing and returns an empty text. `starter` is the
+// window the run was started from: a "-dcm" run's own progress window
+// stands over it. A listing ("-v") leaves the passphrase it was given or
+// asked for with the information window it fills.
+class Dialog;
+std::string RunArchiver(const std::vector<std::string>& arguments, Dialog* starter = nullptr);
 
-// The folder the extraction roads write below when the progress window
+// The folder the next extraction run writes below when the progress window
 // names none; empty for the archive's own folder. A relative folder is
-// taken from the folder the program started in. Kept for later runs.
+// taken from the folder the program started in. Every run ends it.
 void SetExtractBaseFolder(const std::string& folder);
 
 // The option settings of the program's runs.

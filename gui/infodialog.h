@@ -62,6 +62,9 @@ class ArchiveInfoDialog : public Dialog {
   std::string m_dataPath;     // the file that holds the entries' data
   std::string m_archivePath;  // the file that was listed: archive or XML header
   std::string m_extractPath;  // 905, the "Extract to" folder
+  // The passphrase the listing was given or asked for, and that the
+  // window's commands were; it goes with the window.
+  std::string m_passphrase;
 
   // The columns of both lists, each inserted at position 0 as the window's
   // opener does, so they stand in the reverse order of insertion.

@@ -54,8 +54,9 @@ bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePat
     return false;
   }
   if (window.m_batchOpen == 0 || window.m_commandProgress == nullptr) {
+    // Over the window it works for, where its Pause and Cancel are seen.
     window.m_commandProgress = std::make_unique<ProgressDialog>();
-    window.m_commandProgress->Create();
+    window.m_commandProgress->Create(&window);
     window.m_commandProgress->ShowWindow(true);
   }
   ProgressDialog& progress = *window.m_commandProgress;
@@ -80,7 +81,13 @@ bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePat
       formattext("%s   %" PRId32 " bytes", entry.filename.c_str(), static_cast<std::int32_t>(entry.filesize)));
 
   extract.overwritestate = answerstate();
+  // The window's passphrase, and the one a question asks for now, serve
+  // this window alone.
+  archivesettings& options = ArchiverOptions();
+  setpassphrase(options, window.m_passphrase);
   status result = extract.extractlisted(entry, archivePath, kind == ListedKind::Run ? RunName(entry) : "");
+  window.m_passphrase = passphrasetext(options.passphrase);
+  options.passphrase = {};
   keepanswerstate(extract.overwritestate);
   return result == status::ok;
 }

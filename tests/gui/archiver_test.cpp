@@ -64,7 +64,7 @@ TEST_F(ArchiverTest, OnlyOptionWordsProcessNothingAndTheNextRunStartsFromTheDefa
   EXPECT_EQ(run({"-c1", "-p:abc"}), "No file for Processing");
   EXPECT_EQ(ArchiverOptions().compressiontype, 0u);
   EXPECT_EQ(ArchiverOptions().protect, 0u);
-  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "abc") << "the passphrase stays for later runs";
+  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "") << "nothing of a run stays for the next";
 
   std::string summary = run({folder / "a.kvz", folder / "in"});
   EXPECT_TRUE(summary.starts_with("Archive: ")) << summary;
@@ -82,10 +82,9 @@ TEST_F(ArchiverTest, ASecondPassphraseReplacesALongerFirstOneWhole) {
   folder.write("in/a.txt", std::string(3000, 'a'));
   run({"-p:abcdef", folder / "long.kvz", folder / "in"});
   run({"-p:abc", folder / "short.kvz", folder / "in"});
-  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "abc");
   std::filesystem::remove_all(folder / "in");
-  // A later extraction asks no passphrase: the one given last is used.
-  EXPECT_EQ(run({"-d", folder / "short.kvz"}), "Decompress Completed\r\n");
+  // The second archive opens with exactly the three characters.
+  EXPECT_EQ(run({"-p:abc", "-d", folder / "short.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(folder.read("in/a.txt"), std::string(3000, 'a'));
   EXPECT_TRUE(hook.shown.empty());
 }
@@ -114,21 +113,48 @@ TEST_F(ArchiverTest, NamesAreScrambledForStoredFilesOrWhenTheWindowAsks) {
   }
 }
 
-TEST_F(ArchiverTest, FilterAndPassphraseCarryOverWhileSequentialExtractionDoesNot) {
+// What a run was given stays with it: a later run without "-ft:", "-p:"
+// or "-es" has no filter, asks for the passphrase and keeps the folders.
+TEST_F(ArchiverTest, NeitherFilterNorPassphraseNorSequentialExtractionCarriesOver) {
   folder.write("in/a.txt", "text file");
   folder.write("in/b.log", "log file");
   run({"-p:secret", folder / "a.kvz", folder / "in"});
   std::filesystem::remove_all(folder / "in");
 
-  EXPECT_EQ(run({"-es", "-ft:TXT", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(run({"-es", "-ft:TXT", "-p:secret", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(folder.read("kavrel/a.txt"), "text file");
   EXPECT_FALSE(std::filesystem::exists(folder / "kavrel/b.log"));
 
-  // No "-ft:" and no "-es" this time: the filter stays, the flat folder does not.
+  hook.script = {answer::type(905, "secret"), answer::click(idok)};
   EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(folder.read("in/a.txt"), "text file");
-  EXPECT_FALSE(std::filesystem::exists(folder / "in/b.log"));
-  EXPECT_TRUE(hook.shown.empty()) << "no passphrase asked: it carried over";
+  EXPECT_EQ(folder.read("in/b.log"), "log file");
+  ASSERT_EQ(hook.shown.size(), 1u);
+  EXPECT_EQ(hook.shown[0].templateid, 136) << "the passphrase was asked for once";
+}
+
+// A passphrase typed wrong is forgotten at once: the next entry and the
+// next run ask again instead of failing without a question.
+TEST_F(ArchiverTest, AWrongPassphraseIsForgottenAndAskedForAgain) {
+  folder.write("in/a.txt", "first secret");
+  folder.write("in/b.txt", "second secret");
+  run({"-p:secret", folder / "a.kvz", folder / "in"});
+  std::filesystem::remove_all(folder / "in");
+  hook.script = {answer::type(905, "wrong"), answer::click(idok), answer::click(idok),
+                 answer::type(905, "secret"), answer::click(idok)};
+  run({"-d", folder / "a.kvz"});
+  EXPECT_FALSE(std::filesystem::exists(folder / "in/a.txt"));
+  EXPECT_EQ(folder.read("in/b.txt"), "second secret") << "the second entry asked again";
+  ASSERT_EQ(hook.shown.size(), 3u);
+  EXPECT_EQ(hook.shown[1].text, "Wrong passphrase for " + (folder / "in/a.txt") + "; file skipped");
+  EXPECT_EQ(hook.shown[2].templateid, 136);
+
+  std::filesystem::remove_all(folder / "in");
+  hook.shown.clear();
+  hook.script = {answer::type(905, "secret"), answer::click(idok)};
+  EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(folder.read("in/a.txt"), "first secret");
+  EXPECT_EQ(hook.shown.size(), 1u) << "a new run asks again";
 }
 
 TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAnswerReset) {
@@ -172,9 +198,8 @@ TEST_F(ArchiverTest, ExtractionWritesBelowTheWindowsFolderElseTheBaseFolderElseT
     SetExtractBaseFolder(c.basefolder);
     EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
     EXPECT_EQ(folder.read(c.written), "alpha");
-    EXPECT_EQ(g_extractBaseFolder, c.basefolder) << "kept for later runs";
+    EXPECT_EQ(g_extractBaseFolder, "") << "it served that run alone";
   }
-  SetExtractBaseFolder("");
 }
 
 TEST_F(ArchiverTest, SummaryGivesTheRunsFiguresInTheWindowFormat) {

@@ -175,9 +175,19 @@ TEST_F(InfoWindowTest, ExtractButtonRunsTheWholeArchiveWithTheWindowsChoices) {
   info->SetDlgItemText(905, folder / "chosen");
   clickbutton(*info, 922);
   EXPECT_EQ(folder.read("chosen/in/sub/data.bin"), std::string(700, 'd'));
-  EXPECT_EQ(g_extractBaseFolder, folder / "chosen");
+  EXPECT_EQ(g_extractBaseFolder, "") << "the window's folder served its run alone";
   EXPECT_FALSE(ProgramEnding());
-  SetExtractBaseFolder("");
+}
+
+TEST_F(InfoWindowTest, ExtractButtonsProgressWindowStandsOverTheWindow) {
+  makearchive();
+  run({"-v", "-d", folder / "a.kvz"});
+  g_progressDialog = nullptr;
+  QWidget* parent = nullptr;
+  hook.script = {answer::inspect([&](QWidget*) { parent = g_progressDialog->window()->parentWidget(); }),
+                 answer::click(900)};  // the first file is there: no to all
+  clickbutton(*info, 922);
+  EXPECT_EQ(parent, info->window());
 }
 
 TEST_F(InfoWindowTest, ExtractButtonReadsAnXmlHeaderThroughItsRoad) {

@@ -2,7 +2,7 @@
 // creating and extracting, with the text coder and the block coder. While
 // paused no input is read (the offsets of every file the run has open stay
 // where they are) and no progress reaches the window; without Pause, both
-// move.
+// go on after the same point.
 #include <unistd.h>
 
 #include <atomic>
@@ -60,11 +60,14 @@ class watchinghost : public guihost {
 
   void showprogress(codingpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) override {
     ++shown;
-    if (point != codingpoint::compressstart) {
-      if (began && !pausing_ && !moved) moved = shown > shownatfirst && openfilesbelow(root_) != filesatfirst;
-      begin();
-    }
+    if (point != codingpoint::compressstart) begin();
     guihost::showprogress(point, done, total, extra);
+  }
+  // Each comes before the coding reads its next 64 KiB: in the order of the
+  // coding's calls, whichever thread coded them.
+  void pausepoint() override {
+    if (began) ++pausesafter;
+    guihost::pausepoint();
   }
   void showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) override {
     ++shown;
@@ -82,17 +85,15 @@ class watchinghost : public guihost {
   openfiles filesatrest, filesafter;
   int shownatrest = 0, shownafter = 0;
   bool cametorest = false;
-  // Without Pause: at the first coding progress, and whether the files and
-  // the progress had moved from there at a later one.
-  openfiles filesatfirst;
+  // Without Pause: what was shown up to the first coding progress, and the
+  // pause points (each before a further read of input) after it.
   int shownatfirst = 0;
-  bool moved = false;
+  int pausesafter = 0;
 
  private:
   void begin() {
     if (began) return;
     began = true;
-    filesatfirst = openfilesbelow(root_);
     shownatfirst = shown;
     if (!pausing_) return;
     ProgressDialog* window = g_progressDialog;
@@ -175,7 +176,8 @@ class PauseTest : public ProgressWindowTest, public testing::WithParamInterface<
       EXPECT_EQ(watching.filesafter, watching.filesatrest) << "input read while paused";
       EXPECT_EQ(watching.shownafter, watching.shownatrest) << "progress shown while paused";
     } else {
-      EXPECT_TRUE(watching.moved) << "neither input read nor progress shown after the first progress";
+      EXPECT_GT(watching.shown, watching.shownatfirst) << "no progress after the first";
+      EXPECT_GT(watching.pausesafter, 0) << "no input read after the first progress";
     }
   }
 };

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "archive/archiveoptions.h"
 #include "gui/archiver.h"
@@ -128,8 +129,10 @@ TEST_F(EntryCommandTest, EntriesOfEveryMethodRestoreFromTheEntryTheWindowKeeps) 
     run({"-v", "-d", folder / "m.kvz"});
     ASSERT_EQ(window->m_rowCount, 1);
     window->m_fileList->SelectItem(0);
+    // Nothing of the create run stays: a protected entry asks.
+    if (method == std::vector<std::string>{"-p:key"}) hook.script = {answer::type(905, "key"), answer::click(idok)};
     window->RunCommand(entrycommand::extractfile);
-    EXPECT_EQ(folder.read("in/page.txt"), content);
+    EXPECT_TRUE(folder.read("in/page.txt") == content);
     delete window;
     std::filesystem::remove(folder / "m.kvz");
   }
@@ -161,6 +164,52 @@ TEST_F(EntryCommandTest, FolderCommandsTakeTheSamePathOrEveryPathBelowItWithOneP
   EXPECT_EQ(percents, (std::vector<int>{0, 25, 50, 75}));
   EXPECT_EQ(info->m_batchOpen, 0);
   EXPECT_EQ(info->m_commandProgress, nullptr);
+}
+
+// The command's progress window stands over the information window, so its
+// Pause and Cancel are never hidden below it.
+TEST_F(EntryCommandTest, ProgressWindowIsATransientChildOfTheInformationWindow) {
+  makearchive();
+  folder.write("in/notes.txt", "there before");
+  QWidget* parent = nullptr;
+  QWindow* transient = nullptr;
+  hook.script = {answer::inspect([&](QWidget*) {
+                   parent = g_progressDialog->window()->parentWidget();
+                   transient = g_progressDialog->window()->windowHandle()->transientParent();
+                 }),
+                 answer::click(920)};
+  menucommand("notes.txt", 32773);
+  EXPECT_EQ(parent, info->window());
+  ASSERT_NE(info->window()->windowHandle(), nullptr);
+  EXPECT_EQ(transient, info->window()->windowHandle());
+}
+
+// A passphrase typed wrong for a command is forgotten, so the next command
+// asks again; one typed during the listing serves the window's commands.
+TEST_F(EntryCommandTest, AWrongPassphraseIsAskedAgainAndTheListingsServesItsWindow) {
+  makearchive({"-p:opensesame"});
+  hook.script = {answer::type(905, "wrong"), answer::click(idok), answer::click(idok)};
+  menucommand("notes.txt", 32773);
+  EXPECT_FALSE(std::filesystem::exists(folder / "in/notes.txt"));
+  hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
+  menucommand("notes.txt", 32773);
+  EXPECT_EQ(folder.read("in/notes.txt"), "notes");
+  ASSERT_EQ(hook.shown.size(), 5u);
+  EXPECT_EQ(hook.shown[2].kind, ModalKind::MessageBox);
+  EXPECT_EQ(hook.shown[4].templateid, 136) << "asked again after the wrong one";
+
+  // Stored under a passphrase: the names are scrambled and the listing asks.
+  ArchiveInfoDialog* window = OpenInfoDialog(nullptr);
+  hook.shown.clear();
+  hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
+  makearchive({"-p:opensesame", "-nc"});
+  ASSERT_EQ(window->m_rowCount, 4);
+  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "") << "the run itself keeps nothing";
+  window->m_fileList->SelectItem(0);
+  window->RunCommand(entrycommand::extractfile);
+  EXPECT_EQ(hook.shown.size(), 1u) << "the command asked nothing";
+  delete window;
+  g_infoDialog = info;
 }
 
 TEST_F(EntryCommandTest, RunOpensTheEntryFromThePrivateFolderReplacingAnEarlierCopy) {
