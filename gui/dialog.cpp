@@ -65,17 +65,6 @@ const DialogTemplate& templatefor(int id) {
   return *found;
 }
 
-// A label shows its mnemonic marks as the platform does: "&&" is one '&',
-// a single '&' only marks the next letter.
-QString labeltext(const std::string& text) {
-  std::string shown;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '&' && k + 1 < text.size()) ++k;
-    shown += text[k];
-  }
-  return QString::fromStdString(shown);
-}
-
 Qt::WindowFlags windowflags(unsigned style) {
   Qt::WindowFlags flags = (style & windowstyle::appwindow) ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -118,7 +107,7 @@ void Dialog::build(Dialog* parent, bool modal) {
   window->setFont(font);
   window->setWindowTitle(QString::fromStdString(template_.caption));
   window->setProperty("templateid", template_.id);
-  DialogUnits units(font);
+  const DialogUnits units = templateunits(template_);
   window->setFixedSize(units.x(template_.width), units.y(template_.height));
 
   QButtonGroup* radios = nullptr;
@@ -130,7 +119,7 @@ void Dialog::build(Dialog* parent, bool modal) {
       case ControlKind::Label: {
         // A label that names a button keeps its mark: the letter shows
         // underlined and Alt with it presses the button.
-        auto* label = new QLabel(control.buddy != noid ? text : labeltext(control.text), window);
+        auto* label = new QLabel(control.buddy != noid ? text : shownlabel(control.text), window);
         if (control.buddy != noid) buddies.emplace_back(label, control.buddy);
         label->setWordWrap(true);  // a label breaks its lines where its rectangle ends
         label->setAlignment((control.style & controlstyle::centred) ? Qt::AlignHCenter | Qt::AlignTop
@@ -325,7 +314,7 @@ void Dialog::SetDlgItemText(int id, const std::string& text) {
   } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
     lines->setPlainText(wide.replace("\r\n", "\n"));
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(labeltext(text));
+    label->setText(shownlabel(text));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(wide);
   } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {

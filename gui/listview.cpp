@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "gui/dialogunits.h"
+
 class ListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
@@ -86,7 +88,9 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new ListModel(th
 
 int ListView::InsertColumn(int position, const std::string& title, int width) {
   int at = model_->insertcolumn(position, QString::fromStdString(title));
-  setColumnWidth(at, width);
+  // As wide as the font makes the given width, and never narrower than the
+  // heading.
+  setColumnWidth(at, std::max(scaledcolumnwidth(width, font()), header()->sectionSizeHint(at)));
   return at;
 }
 

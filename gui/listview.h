@@ -15,7 +15,9 @@ class ListView : public QTreeView {
  public:
   explicit ListView(QWidget* parent = nullptr);
 
-  // Returns the position the column took.
+  // Returns the position the column took. `width` is in pixels of the
+  // classic dialog font: the column is as wide as that in the list's font,
+  // and at least as wide as its heading.
   int InsertColumn(int position, const std::string& title, int width);
   int GetColumnCount() const;
   std::string GetColumnTitle(int column) const;

@@ -1,12 +1,16 @@
 #include "gui/shellservices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QUrl>
 
 #include "gui/dialog.h"
@@ -15,6 +19,10 @@
 namespace {
 
 QWidget* ownerwindow(Dialog* owner) { return owner != nullptr ? owner->window() : nullptr; }
+
+// Room in a title bar beside its caption, in lines of the caption's font:
+// the window manager's close, maximise and minimise buttons and its margins.
+constexpr int titlebuttons = 6;
 
 // Runs a chooser built for `mode`; its widgets are Qt's own, so the test
 // hook can act on them on any platform.
@@ -37,8 +45,17 @@ void MessageBox(Dialog* owner, const std::string& text, const std::string& capti
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, ownerwindow(owner));
   box.button(QMessageBox::Ok)->setProperty("controlid", idok);
+  // A box as narrow as a short text would cut its caption in the title bar.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MessageBoxCaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   modalopening(&box, {ModalKind::MessageBox, 0, caption, text});
   box.exec();
+}
+
+int MessageBoxCaptionWidth(const std::string& caption) {
+  QFontMetrics metrics(QApplication::font());
+  return metrics.horizontalAdvance(QString::fromStdString(caption)) + titlebuttons * metrics.height();
 }
 
 bool ChooseFile(Dialog* owner, std::string& path) {

@@ -13,8 +13,12 @@
 class Dialog;
 
 // Shows `text` under `caption` with an OK button, owned by `owner` (none
-// when null), and returns when it is closed.
+// when null), and returns when it is closed. The box is at least
+// MessageBoxCaptionWidth(caption) wide.
 void MessageBox(Dialog* owner, const std::string& text, const std::string& caption);
+// The width a box needs for `caption` in the title bar: the caption in the
+// application's font and room for the title bar's buttons.
+int MessageBoxCaptionWidth(const std::string& caption);
 
 // The open-file chooser: one existing file, no type filter. False when
 // cancelled (`path` unchanged).

@@ -31,7 +31,7 @@ TEST_F(LayerTest, EveryTemplateControlStandsWhereItsDialogUnitsPutIt) {
     SCOPED_TRACE("template " + std::to_string(layout->id));
     Dialog dialog(layout->id);
     ASSERT_TRUE(dialog.Create());
-    DialogUnits units(templatefont(layout->fontface, layout->pointsize));
+    const DialogUnits units = templateunits(*layout);
     EXPECT_EQ(dialog.window()->size(), QSize(units.x(layout->width), units.y(layout->height)));
     EXPECT_EQ(dialog.GetWindowText(), layout->caption);
     for (const ControlTemplate& control : layout->controls) {
@@ -72,10 +72,22 @@ TEST(DialogUnitsTest, FacesTheSystemLacksFallBackAndTheVerticalMarkIsDropped) {
   std::string vertical = "@";
   vertical.append(present.toStdString());
   EXPECT_EQ(templatefont(vertical, 10).family(), present);
-  EXPECT_EQ(templatefont(present.toStdString(), 10).pointSize(), 10);
   QFont missing = templatefont("No Such Face For Kavrel", 9);
   EXPECT_EQ(missing.family(), QApplication::font().family());
-  EXPECT_EQ(missing.pointSize(), 9);
+}
+
+// The templates were laid out for a 9-point desktop font: with a larger
+// one their faces grow by the same share.
+TEST(DialogUnitsTest, TemplateSizesFollowTheDesktopsFont) {
+  const QFont desktop = QApplication::font();
+  for (double size : {9.0, 13.5, 6.0}) {
+    QFont font = desktop;
+    font.setPointSizeF(size);
+    QApplication::setFont(font);
+    EXPECT_DOUBLE_EQ(templatefont("", 9).pointSizeF(), size);
+    EXPECT_DOUBLE_EQ(templatefont("", 10).pointSizeF(), size * 10 / 9);
+  }
+  QApplication::setFont(desktop);
 }
 
 TEST(DialogUnitsTest, UnitsAreQuartersOfTheAverageWidthAndEighthsOfTheHeight) {

@@ -6,6 +6,7 @@
 
 #include "archive/archiveoptions.h"
 #include "gui/archiver.h"
+#include "gui/dialogunits.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
 #include "gui/programrun.h"
@@ -71,8 +72,11 @@ TEST_F(InfoWindowTest, ColumnsInsertedAtZeroStandInTheirOnScreenOrders) {
   EXPECT_EQ(columntitles(*info->m_headerList),
             (std::vector<std::string>{"Author", "Security", "Files", "Folders", "Total Size", "Total CompSize",
                                       "Extradds", "EOA Pointer", "Mode", "Headersize"}));
-  EXPECT_EQ(info->m_fileList->columnWidth(0), 100) << "Filename";
-  EXPECT_EQ(info->m_fileList->columnWidth(1), 50) << "Type";
+  // The Part's pixels in the list's font, never narrower than the heading.
+  const QFont font = info->m_fileList->font();
+  EXPECT_EQ(info->m_fileList->columnWidth(0), scaledcolumnwidth(100, font)) << "Filename";
+  EXPECT_EQ(info->m_fileList->columnWidth(1), scaledcolumnwidth(50, font)) << "Type";
+  EXPECT_GE(scaledcolumnwidth(100, font), 100);
   EXPECT_EQ(info->GetWindowText(), "Kavrel Archive Information");
 }
 
