@@ -52,6 +52,8 @@ int KavrelMain(int argc, char** argv) {
   char* windowargv[] = {argc > 0 ? argv[0] : name, nullptr};
   int windowargc = 1;
   QApplication application(windowargc, windowargv);
+  // The desktop matches the windows to kavrel.desktop: its name and icon.
+  QGuiApplication::setDesktopFileName("kavrel");
   static guihost gui;
   installhost(gui);
   ArchiverApp(std::move(arguments), std::move(startfolder)).InitInstance();

@@ -59,6 +59,25 @@ void drawiconbody(QPainter& p, int id) {
     case resource::programicon:
       drawbox(p, QColor(0xc8, 0x9b, 0x5a));
       break;
+    case resource::archivefileicon: {  // a sheet with a folded corner, the box on it
+      QPainterPath sheet;
+      sheet.moveTo(5, 1);
+      sheet.lineTo(21, 1);
+      sheet.lineTo(28, 8);
+      sheet.lineTo(28, 31);
+      sheet.lineTo(5, 31);
+      sheet.closeSubpath();
+      p.setPen(QPen(ink, 1.5));
+      p.setBrush(paper);
+      p.drawPath(sheet);
+      p.drawPolyline(QPolygonF{QPointF(21, 1), QPointF(21, 8), QPointF(28, 8)});
+      p.save();
+      p.translate(7.5, 10);
+      p.scale(0.6, 0.6);
+      drawbox(p, QColor(0xc8, 0x9b, 0x5a));
+      p.restore();
+      break;
+    }
     case resource::createicon:  // into the box
       drawbox(p, QColor(0xc8, 0x9b, 0x5a));
       drawarrow(p, QPointF(16, 0), QPointF(16, 15), QColor(0x2e, 0x8b, 0x3e));
@@ -99,6 +118,7 @@ void drawiconbody(QPainter& p, int id) {
 bool isicon(int id) {
   switch (id) {
     case resource::programicon:
+    case resource::archivefileicon:
     case resource::createicon:
     case resource::extracticon:
     case resource::viewicon:
@@ -111,15 +131,6 @@ bool isicon(int id) {
   }
 }
 
-QPixmap drawicon(int id, int side) {
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(side / 32.0, side / 32.0);
-  drawiconbody(p, id);
-  return pixmap;
-}
 
 // The product banner: the name on a band that fades from ink to accent.
 void drawbanner(QPainter& p, QSize size, const QString& words, bool withbox) {
@@ -170,9 +181,20 @@ QPixmap drawbitmap(int id, QSize size) {
   return pixmap;
 }
 
+QImage drawicon(int id, int side) {
+  if (!isicon(id) || side <= 0) return {};
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(side / 32.0, side / 32.0);
+  drawiconbody(p, id);
+  return image;
+}
+
 QIcon loadicon(int id) {
   if (!isicon(id)) return {};
   QIcon icon;
-  for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(drawicon(id, side));
+  for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(drawicon(id, side)));
   return icon;
 }

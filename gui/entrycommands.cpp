@@ -71,5 +71,5 @@ void ArchiveInfoDialog::RunEntry() {
   const EntryRow& row = m_rows[selected];
   bool restored = ExtractListedEntry(*this, m_dataPath, row, ListedKind::Run);
   ExtractListedEntry(*this, m_dataPath, row, ListedKind::Closing);
-  if (restored) ShellOpen(RunPath(row.entry));
+  if (restored) ShellOpen(this, RunPath(row.entry));
 }

@@ -158,7 +158,7 @@ void ArchiveInfoDialog::OnChangeExtractPath() {
 }
 
 void ArchiveInfoDialog::OnHelpManual() {
-  if (!RunInProgress()) OpenHelpManual();
+  if (!RunInProgress()) OpenHelpManual(this);
 }
 
 void ArchiveInfoDialog::OnAbout() {

@@ -302,7 +302,7 @@ void MainDialog::OnBrowseOutput() {
 }
 
 void MainDialog::OnHelpManual() {
-  if (!RunInProgress()) OpenHelpManual();
+  if (!RunInProgress()) OpenHelpManual(this);
 }
 
 void MainDialog::OnAbout() {

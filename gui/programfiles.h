@@ -1,14 +1,19 @@
-// Files the dialog program finds or makes for itself: its manual beside the
-// program, and a private folder for the entries it opens from an archive.
+// Files the dialog program finds or makes for itself: its manual, and a
+// private folder for the entries it opens from an archive.
 #pragma once
 
 #include <string>
 
-// The manual: the program's own absolute path (wherever it was started
-// from) with ".pdf" appended.
-std::string HelpManualPath();
-// Opens the manual with the desktop's associated program.
-void OpenHelpManual();
+class Dialog;
+
+// The manual "kavrel.pdf" for the program in `programfolder`: installed in
+// ../share/doc/kavrel beside it, or beside the program itself (the build
+// tree). Empty when neither is there.
+std::string HelpManualPath(const std::string& programfolder);
+// Opens the manual of the running program (or of one in `programfolder`)
+// with the desktop's viewer; a message box owned by `owner` says when there
+// is no manual or no viewer starts.
+void OpenHelpManual(Dialog* owner, const std::string& programfolder = {});
 
 // A folder of this process's own under the system's temporary folder (only
 // its owner may enter it), made at the first call and removed with its

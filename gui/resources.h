@@ -16,6 +16,7 @@ inline constexpr int banner = 169;
 inline constexpr int aboutbanner = 172;
 // icons
 inline constexpr int programicon = 130;
+inline constexpr int archivefileicon = 131;  // an archive as the desktop shows its files
 inline constexpr int createicon = 163;
 inline constexpr int extracticon = 164;
 inline constexpr int viewicon = 165;

@@ -2,13 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QUrl>
@@ -85,10 +86,28 @@ int TrackPopupMenu(const PopupTemplate& popup, QPoint where, Dialog* owner) {
   return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
-void ShellOpen(const std::string& path) {
+void ShellOpen(Dialog* owner, const std::string& path) {
   if (TestHook* hook = testhook()) {
     hook->opened.push_back(path);
-    return;
+    if (!hook->launchopens) return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  // A process of its own that reports how it ended: xdg-open returns once
+  // it has handed the file to a viewer, or says it found none.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  QPointer<QDialog> ownerwindow = owner != nullptr ? owner->window() : nullptr;
+  auto report = [path, owner, ownerwindow](const std::string& why) {
+    // The owner may be gone by now (its window goes with it): the box then
+    // stands alone.
+    MessageBox(ownerwindow != nullptr ? owner : nullptr, "Unable to open " + path + ": " + why, "Error message");
+  };
+  QObject::connect(opener, &QProcess::finished, opener, [opener, report](int code, QProcess::ExitStatus status) {
+    opener->deleteLater();
+    if (status != QProcess::NormalExit || code != 0) report("no program to view it started");
+  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, report](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    opener->deleteLater();
+    report("xdg-open, which starts the desktop's viewer, could not be started");
+  });
+  opener->start("xdg-open", {QString::fromStdString(path)});
 }

@@ -34,6 +34,8 @@ void BrowseForFolderInto(Dialog& owner, int id);
 // and returns the chosen command, or 0 when the menu was dismissed.
 int TrackPopupMenu(const PopupTemplate& popup, QPoint where, Dialog* owner);
 
-// Opens `path` with the desktop's associated program; the result is not
-// looked at.
-void ShellOpen(const std::string& path);
+// Opens `path` with the desktop's associated program (xdg-open, found on
+// PATH). When it cannot be started, or ends saying it opened nothing, a
+// message box owned by `owner` says so (the latter once it has ended: the
+// call does not wait).
+void ShellOpen(Dialog* owner, const std::string& path);

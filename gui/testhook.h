@@ -29,6 +29,7 @@ struct TestHook {
   std::deque<ModalAnswer> script;
   std::vector<ShownModal> shown;
   std::vector<std::string> opened;  // paths given to the shell's "open"
+  bool launchopens = false;         // and opened as well, with the desktop's viewer
   // Called for a modal that found the script empty, before it is closed.
   std::function<void(const ShownModal&)> onunanswered;
   int unanswered = 0;

@@ -288,7 +288,7 @@ TEST_F(LayerTest, PopupMenusGiveTheChosenCommandOrZero) {
 }
 
 TEST_F(LayerTest, ShellOpenIsRecordedNotLaunched) {
-  ShellOpen("/tmp/manual.pdf");
+  ShellOpen(nullptr, "/tmp/manual.pdf");
   EXPECT_EQ(hook.opened, std::vector<std::string>{"/tmp/manual.pdf"});
 }
 

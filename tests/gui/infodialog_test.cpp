@@ -213,7 +213,8 @@ TEST_F(InfoWindowTest, ExtractWithNothingListedRunsNothing) {
 TEST_F(InfoWindowTest, HelpOpensTheManualBesideTheProgramAndAboutShowsItsBox) {
   clickbutton(*info, 923);
   ASSERT_EQ(hook.opened.size(), 1u);
-  EXPECT_EQ(hook.opened[0], QCoreApplication::applicationFilePath().toStdString() + ".pdf");
+  EXPECT_EQ(hook.opened[0], QCoreApplication::applicationDirPath().toStdString() + "/kavrel.pdf")
+      << "the manual beside the program in the build tree";
   EXPECT_EQ(hook.opened[0].front(), '/') << "an absolute path, whatever the program was started as";
 
   hook.script = {answer::click(idok)};

@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, ChoosersFillTheFileFieldAndTheOutputPath) {
 
 TEST_F(MainWindowTest, HelpOpensTheManualBesideTheProgramAndAboutShowsItsBox) {
   clickbutton(window, 922);
-  EXPECT_EQ(hook.opened, Arguments{QCoreApplication::applicationFilePath().toStdString() + ".pdf"});
+  EXPECT_EQ(hook.opened, Arguments{QCoreApplication::applicationDirPath().toStdString() + "/kavrel.pdf"});
   hook.script = {answer::click(idok)};
   clickbutton(window, 923);
   ASSERT_EQ(hook.shown.size(), 1u);
