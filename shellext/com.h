@@ -19,6 +19,9 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+// The platform's "bad length" (error 24) as an HRESULT: a command line longer
+// than the system passes to a program.
+constexpr HRESULT E_BADLENGTH = static_cast<HRESULT>(0x80070018);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111);
 constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064);

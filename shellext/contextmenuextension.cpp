@@ -182,8 +182,11 @@ HRESULT ContextMenuExtension::InvokeCommand(CMINVOKECOMMANDINFO* info) {
   if (fileList.empty()) return E_FAIL;
   try {
     std::string parameters = commandparameters(id, commandkind(), fileList);
-    // Nothing is reported when the program cannot be started.
-    ShellExecuteA(nullptr, "open", dialogprogram, parameters.c_str(), nullptr, SW_SHOW);
+    // A missing program is not reported; a selection too long for one
+    // command line is, so that the shell can tell the user why nothing
+    // started.
+    if (ShellExecuteA(nullptr, "open", dialogprogram, parameters.c_str(), nullptr, SW_SHOW) == SE_ERR_BADLENGTH)
+      return E_BADLENGTH;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -1,9 +1,12 @@
 // The GNOME Files adapter: a menu provider that plays the shell for
 // shkvrext. For each selection it makes an object through the library's
 // exported class factory, hands it the selected paths, lets it fill a menu,
-// and turns that menu into the file manager's items; picking one runs the
-// object's command. It knows shkvrext only through its exports and the two
-// shell interfaces.
+// turns that menu into the file manager's items and releases the object.
+// An item keeps only the paths and its command: picking it makes an object
+// for them again and runs the command, so no object outlives the call that
+// made it, however long the file manager keeps its items (GNOME Files 43
+// keeps a submenu's for good). It knows shkvrext only through its exports
+// and the two shell interfaces.
 #include <glib-object.h>
 #include <gio/gio.h>
 extern "C" {
@@ -117,6 +120,38 @@ std::string menulabel(const std::string& text) {
   return label;
 }
 
+// The object's menu for `paths`, as QueryContextMenu fills it; null when a
+// step fails.
+std::unique_ptr<menu, menudestroyer> querymenu(IContextMenu* contextmenu) {
+  std::unique_ptr<menu, menudestroyer> built(CreatePopupMenu());
+  if (built == nullptr || FAILED(contextmenu->QueryContextMenu(built.get(), 0, 0, lastcommandid, CMF_NORMAL)))
+    return nullptr;
+  return built;
+}
+
+// Tells the user through the desktop's notifications (and the file
+// manager's log) why a command started nothing.
+void telluser(const std::string& summary, const std::string& body) {
+  g_warning("Kavrel: %s: %s", summary.c_str(), body.c_str());
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return;
+  GVariantBuilder actions, hints;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  // The call keeps the connection until it is answered; the answer is not needed.
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.Notifications", "Notify",
+                         g_variant_new("(susssasa{sv}i)", "Kavrel", 0u, "kavrel", summary.c_str(), body.c_str(),
+                                       &actions, &hints, -1),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         [](GObject* source, GAsyncResult* result, gpointer) {
+                           GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                           if (answer != nullptr) g_variant_unref(answer);
+                         },
+                         nullptr);
+  g_object_unref(bus);
+}
+
 std::string helptext(IContextMenu* contextmenu, unsigned id) {
   char text[512] = {};
   if (FAILED(contextmenu->GetCommandString(id, GCS_HELPTEXTA, nullptr, text, sizeof text))) return {};
@@ -126,31 +161,39 @@ std::string helptext(IContextMenu* contextmenu, unsigned id) {
   return tip;
 }
 
+using selection = std::shared_ptr<const std::vector<std::string>>;
+
+// What an item needs to run its command: the selection and the id.
 struct commandbinding {
-  IContextMenu* contextmenu;  // one reference
+  selection paths;
   unsigned id;
 };
 
 void activatecommand(NautilusMenuItem*, gpointer data) {
-  auto* binding = static_cast<commandbinding*>(data);
-  CMINVOKECOMMANDINFO info;
-  info.lpVerb = commandverb(binding->id);
-  info.nShow = showwindow;
-  binding->contextmenu->InvokeCommand(&info);
+  try {
+    const auto* binding = static_cast<const commandbinding*>(data);
+    loadshkvrext();
+    comptr<IContextMenu> contextmenu = createcontextmenu(*binding->paths);
+    if (contextmenu == nullptr || querymenu(contextmenu.get()) == nullptr) return;
+    CMINVOKECOMMANDINFO info;
+    info.lpVerb = commandverb(binding->id);
+    info.nShow = showwindow;
+    if (contextmenu->InvokeCommand(&info) == E_BADLENGTH)
+      telluser("Nothing was started",
+               "The " + std::to_string(binding->paths->size()) +
+                   " selected items make a command line longer than the system passes to a program. "
+                   "Select fewer items, or a folder that holds them.");
+  } catch (...) {
+  }
 }
 
-void releasebinding(gpointer data, GClosure*) {
-  auto* binding = static_cast<commandbinding*>(data);
-  binding->contextmenu->Release();
-  delete binding;
-}
+void releasebinding(gpointer data, GClosure*) { delete static_cast<commandbinding*>(data); }
 
-NautilusMenuItem* commanditem(IContextMenu* contextmenu, const menuitem& command) {
+NautilusMenuItem* commanditem(IContextMenu* contextmenu, const selection& paths, const menuitem& command) {
   std::string name = "Kavrel::" + std::to_string(command.id);
   NautilusMenuItem* item = nautilus_menu_item_new(name.c_str(), menulabel(command.text).c_str(),
                                                   helptext(contextmenu, command.id).c_str(), nullptr);
-  contextmenu->AddRef();
-  g_signal_connect_data(item, "activate", G_CALLBACK(activatecommand), new commandbinding{contextmenu, command.id},
+  g_signal_connect_data(item, "activate", G_CALLBACK(activatecommand), new commandbinding{paths, command.id},
                         releasebinding, GConnectFlags(0));
   return item;
 }
@@ -170,8 +213,8 @@ void setsubmenu(NautilusMenuItem* item, NautilusMenu* submenu) {
 }
 
 // Whether a menu drops its items when it goes. One that does not (as in
-// GNOME Files 43) would keep every item of a submenu, and with it an object
-// of shkvrext, for the rest of the session.
+// GNOME Files 43) would keep every item of a submenu for the rest of the
+// session.
 bool menureleasesitems() {
   static const bool releases = [] {
     NautilusMenu* menu = nautilus_menu_new();
@@ -195,17 +238,17 @@ void releaseforgottenitems(gpointer items, GObject*) {
 
 // The file manager's items for the string and pop-up items of `menu`, in
 // order; separators and bitmaps have no place in its extension section.
-GList* itemsofmenu(IContextMenu* contextmenu, HMENU menu) {
+GList* itemsofmenu(IContextMenu* contextmenu, const selection& paths, HMENU menu) {
   GList* items = nullptr;
   for (std::size_t position = 0; position < menu->items.size(); ++position) {
     const menuitem& entry = menu->items[position];
     if (entry.kind == menuitemkind::string) {
-      items = g_list_append(items, commanditem(contextmenu, entry));
+      items = g_list_append(items, commanditem(contextmenu, paths, entry));
     } else if (entry.kind == menuitemkind::popup) {
       std::string name = "Kavrel::menu-" + std::to_string(position);
       NautilusMenuItem* item = nautilus_menu_item_new(name.c_str(), menulabel(entry.text).c_str(), nullptr, nullptr);
       NautilusMenu* submenu = nautilus_menu_new();
-      GList* children = itemsofmenu(contextmenu, entry.submenu);
+      GList* children = itemsofmenu(contextmenu, paths, entry.submenu);
       for (GList* child = children; child != nullptr; child = child->next)
         appenditem(submenu, NAUTILUS_MENU_ITEM(child->data));
       if (menureleasesitems()) g_list_free(children);
@@ -234,10 +277,10 @@ GList* getfileitems(NautilusMenuProvider*, GList* files) {
     loadshkvrext();
     comptr<IContextMenu> contextmenu = createcontextmenu(paths);
     if (contextmenu == nullptr) return nullptr;
-    std::unique_ptr<menu, menudestroyer> built(CreatePopupMenu());
+    std::unique_ptr<menu, menudestroyer> built = querymenu(contextmenu.get());
     if (built == nullptr) return nullptr;
-    if (FAILED(contextmenu->QueryContextMenu(built.get(), 0, 0, lastcommandid, CMF_NORMAL))) return nullptr;
-    return itemsofmenu(contextmenu.get(), built.get());
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    return itemsofmenu(contextmenu.get(), shared, built.get());
   } catch (...) {
     return nullptr;
   }

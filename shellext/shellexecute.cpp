@@ -97,6 +97,19 @@ std::string findprogram(const std::string& program) {
   }
 }
 
+bool withinargumentlimits(const std::vector<std::string>& arguments) {
+  // The kernel's limit for one argument: 32 pages, its terminator included.
+  constexpr std::size_t longestargument = 128 * 1024;
+  long limit = sysconf(_SC_ARG_MAX);
+  std::size_t total = 0;
+  for (const std::string& argument : arguments) {
+    if (argument.size() + 1 > longestargument) return false;
+    total += argument.size() + 1 + sizeof(char*);
+  }
+  for (char** variable = environ; *variable != nullptr; ++variable) total += std::strlen(*variable) + 1 + sizeof(char*);
+  return limit <= 0 || total + sizeof(char*) <= static_cast<std::size_t>(limit);
+}
+
 std::intptr_t ShellExecuteA(void*, const char* verb, const char* file, const char* parameters,
                             const char* directory, int) {
   if (verb != nullptr && std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
@@ -111,6 +124,9 @@ std::intptr_t ShellExecuteA(void*, const char* verb, const char* file, const cha
     if (program.empty()) return SE_ERR_FNF;
     arguments = splitcommandline(parameters != nullptr ? parameters : "");
     arguments.insert(arguments.begin(), file);
+    // Refused here, where the caller hears of it: the exec would fail in a
+    // grandchild nobody waits for.
+    if (!withinargumentlimits(arguments)) return SE_ERR_BADLENGTH;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
   } catch (const std::bad_alloc&) {

@@ -327,3 +327,177 @@ TEST(NautilusAdapter, ItemsHoldTheirObjectUntilTheyAreGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// GNOME Files 43 as it turns a provider's items into its context menu: each
+// item gets an action that holds a reference to it until the next menu
+// replaces the actions; a submenu is read through its item's "menu"
+// property, whose reference Files 43 never gives back; the list the provider
+// returned is freed. What Files 43 keeps for good, this host keeps until it
+// goes, so that a sanitizer sees only what the adapter itself leaves.
+class files43 {
+ public:
+  ~files43() {
+    dropactions();
+    for (NautilusMenu* submenu : keptforgood_) g_object_unref(submenu);
+  }
+  void rightclick(NautilusMenuProvider* provider, const selection& files) {
+    GList* items = nautilus_menu_provider_get_file_items(provider, files.files());
+    std::vector<NautilusMenuItem*> actions;
+    addactions(items, actions);
+    nautilus_menu_item_list_free(items);
+    dropactions();
+    actions_ = std::move(actions);
+  }
+  // The action of the item named `name` in the menu shown last.
+  NautilusMenuItem* action(const std::string& name) const {
+    for (NautilusMenuItem* item : actions_)
+      if (property(item, "name") == name) return item;
+    return nullptr;
+  }
+  std::size_t actions() const { return actions_.size(); }
+
+ private:
+  void addactions(GList* items, std::vector<NautilusMenuItem*>& into) {
+    for (GList* each = items; each != nullptr; each = each->next) {
+      auto* item = NAUTILUS_MENU_ITEM(each->data);
+      into.push_back(NAUTILUS_MENU_ITEM(g_object_ref(item)));
+      NautilusMenu* submenu = nullptr;
+      g_object_get(item, "menu", &submenu, nullptr);
+      if (submenu == nullptr) continue;
+      keptforgood_.push_back(submenu);
+      GList* children = nautilus_menu_get_items(submenu);
+      addactions(children, into);
+      nautilus_menu_item_list_free(children);
+    }
+  }
+  void dropactions() {
+    for (NautilusMenuItem* item : actions_) g_object_unref(item);
+    actions_.clear();
+  }
+
+  std::vector<NautilusMenuItem*> actions_;
+  std::vector<NautilusMenu*> keptforgood_;
+};
+
+// The module's lock count is back at nothing: shkvrext could be unloaded.
+bool nolockleft() {
+  void* shkvrext = dlopen(KAVREL_SHKVREXT, RTLD_NOW | RTLD_NOLOAD);
+  if (shkvrext == nullptr) return true;
+  auto canunloadnow = reinterpret_cast<HRESULT (*)()>(dlsym(shkvrext, "DllCanUnloadNow"));
+  bool none = canunloadnow != nullptr && canunloadnow() == S_OK;
+  dlclose(shkvrext);
+  return none;
+}
+
+TEST(NautilusAdapterInFiles43, MenusLeaveNoObjectBehindAndAFreedMenusItemStillRuns) {
+  standinprogram kavrel;
+  provider made = makeprovider();
+  ASSERT_NE(made, nullptr);
+  files43 files;
+  selection ordinary({"/home/u/notes.txt", "/home/u/pics"});
+  selection archive({"/srv/backup.kvz"});
+  ASSERT_TRUE(nolockleft());
+  for (int k = 0; k < 20; ++k) {
+    files.rightclick(made.get(), ordinary);
+    EXPECT_EQ(files.actions(), 18u) << "three items, two pop-ups of six items each, the last item";
+    EXPECT_TRUE(nolockleft()) << "after ordinary menu " << k;
+    files.rightclick(made.get(), archive);
+    EXPECT_EQ(files.actions(), 3u);
+    EXPECT_TRUE(nolockleft()) << "after archive menu " << k;
+  }
+
+  // An item kept from a menu that is gone, its list and its actions with it.
+  files.rightclick(made.get(), ordinary);
+  NautilusMenuItem* kept = NAUTILUS_MENU_ITEM(g_object_ref(files.action("Kavrel::12")));
+  files.rightclick(made.get(), archive);
+  nautilus_menu_item_activate(kept);
+  EXPECT_EQ(kavrel.starts(1), (std::vector<arguments>{{"-h1", "-d1", "/home/u/notes.txt", "/home/u/pics"}}));
+  g_object_unref(kept);
+  EXPECT_TRUE(nolockleft());
+}
+
+// A notification server of the test's own on a private session bus: it
+// records the summary and body of each notification.
+class notificationserver {
+ public:
+  notificationserver() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+    g_test_dbus_up(bus_);
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    static const char* introspection =
+        "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
+        "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+        "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
+        "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
+        "</method></interface></node>";
+    info_ = g_dbus_node_info_new_for_xml(introspection, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+           GDBusMethodInvocation* invocation, gpointer self) {
+          const char *summary = nullptr, *body = nullptr;
+          g_variant_get_child(parameters, 3, "&s", &summary);
+          g_variant_get_child(parameters, 4, "&s", &body);
+          static_cast<notificationserver*>(self)->received.push_back(std::string(summary) + " | " + body);
+          g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+        },
+        nullptr, nullptr, {}};
+    registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                                       info_->interfaces[0], &vtable, this, nullptr, nullptr);
+    owner_ = g_bus_own_name_on_connection(connection_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                          nullptr, nullptr, nullptr, nullptr);
+  }
+  ~notificationserver() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_unregister_object(connection_, registration_);
+    g_dbus_node_info_unref(info_);
+    g_object_unref(connection_);
+    g_test_dbus_down(bus_);
+    g_object_unref(bus_);
+  }
+  // Handles the bus's messages until `count` notifications came (a watchdog
+  // of 20 seconds only guards against a hang).
+  bool waitfor(std::size_t count) {
+    gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (received.size() < count && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    return received.size() >= count;
+  }
+
+  std::vector<std::string> received;
+
+ private:
+  GTestDBus* bus_;
+  GDBusConnection* connection_;
+  GDBusNodeInfo* info_;
+  guint registration_ = 0, owner_ = 0;
+};
+
+// A selection whose command line the system would refuse starts nothing
+// and says so; it is never dropped in silence.
+TEST(NautilusAdapterInFiles43, ASelectionTooLongForOneCommandLineIsRefusedWithANotification) {
+  notificationserver notifications;  // its bus starts before the stand-in takes PATH over
+  standinprogram kavrel;
+  provider made = makeprovider();
+  ASSERT_NE(made, nullptr);
+  std::vector<std::string> onelong = {"/home/u/" + std::string(140 * 1024, 'n')};
+  std::vector<std::string> many;
+  for (int k = 0; many.size() < 25000; ++k) many.push_back("/home/u/a-folder-of-many-files/" + std::string(90, 'f') + std::to_string(k));
+  for (const auto& paths : {onelong, many}) {
+    SCOPED_TRACE(paths.size());
+    files43 files;
+    selection chosen(paths);
+    files.rightclick(made.get(), chosen);
+    NautilusMenuItem* item = files.action("Kavrel::1");
+    ASSERT_NE(item, nullptr);
+    std::size_t before = notifications.received.size();
+    nautilus_menu_item_activate(item);
+    ASSERT_TRUE(notifications.waitfor(before + 1));
+    EXPECT_NE(notifications.received.back().find("Nothing was started"), std::string::npos)
+        << notifications.received.back();
+    EXPECT_NE(notifications.received.back().find(std::to_string(paths.size()) + " selected items"), std::string::npos);
+  }
+  EXPECT_TRUE(kavrel.starts(0).empty()) << "nothing started";
+  EXPECT_TRUE(nolockleft());
+}
+
+}  // namespace

@@ -88,3 +88,32 @@ TEST(ShellExecute, RefusesWithoutStartingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the system would refuse to pass to a new program is refused before
+// any process is made, and ShellExecuteA says why.
+TEST(ShellExecute, ArgumentsBeyondTheSystemsLimitsAreRefusedBeforeAnyStart) {
+  constexpr std::size_t longest = 128 * 1024 - 1;  // and its terminator
+  std::vector<std::string> many{"kavrel"};
+  while (many.size() < 30000) many.push_back(std::string(100, 'p'));
+  struct limitcase {
+    std::vector<std::string> arguments;
+    bool passed;
+  } cases[] = {
+      {{"kavrel", "-d", "/a.kvz"}, true},
+      {{"kavrel", std::string(longest, 'x')}, true},
+      {{"kavrel", std::string(longest + 1, 'x')}, false},
+      {many, false},
+  };
+  for (const limitcase& c : cases)
+    EXPECT_EQ(withinargumentlimits(c.arguments), c.passed) << c.arguments.size() << " " << c.arguments.back().size();
+  standinprogram kavrel;
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", "kavrel", ("\"" + std::string(longest + 1, 'x') + "\"").c_str(), nullptr,
+                          SW_SHOW),
+            SE_ERR_BADLENGTH);
+  EXPECT_TRUE(kavrel.starts(0).empty());
+  EXPECT_TRUE(nochildleft());
+}
+
+}  // namespace
