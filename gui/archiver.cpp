@@ -125,7 +125,6 @@ std::string failuretext() {
   return last;
 }
 
-
 // One run past its first steps: the road the arguments name, and the text
 // its log shows.
 std::string runcommand(std::span<const std::string> arguments, Dialog* starter) {

@@ -14,6 +14,8 @@
 
 #include "archive/archiveoptions.h"
 
+class Dialog;
+
 // arguments[0] is never read. The caller has made the progress window
 // (g_progressDialog) unless the vector holds "-dcm", and for "-v" the
 // information window (g_infoDialog). Returns "no args", "Decompress
@@ -25,7 +27,6 @@
 // window the run was started from: a "-dcm" run's own progress window
 // stands over it. A listing ("-v") leaves the passphrase it was given or
 // asked for with the information window it fills.
-class Dialog;
 std::string RunArchiver(const std::vector<std::string>& arguments, Dialog* starter = nullptr);
 
 // The folder the next extraction run writes below when the progress window

@@ -131,7 +131,6 @@ bool isicon(int id) {
   }
 }
 
-
 // The product banner: the name on a band that fades from ink to accent.
 void drawbanner(QPainter& p, QSize size, const QString& words, bool withbox) {
   QRectF area(0, 0, size.width(), size.height());
