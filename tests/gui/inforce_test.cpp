@@ -74,6 +74,7 @@ TEST_F(InForceTest, AViewAfterAWrongPassphraseAsksAgain) {
   ASSERT_EQ(hook.shown.size(), 2u);
   EXPECT_EQ(hook.shown[1].text, "Invalid Passphrase");
   EXPECT_EQ(g_infoDialog->m_rowCount, 0);
+  delete g_infoDialog;
 
   hook.shown.clear();
   hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
