@@ -147,9 +147,11 @@ void ArchiveInfoDialog::OnExtractSelected() {
   if (m_extractType == 1) arguments.push_back("-es");
   arguments.push_back(m_archivePath.ends_with(".xml") ? "-de" : "-d");
   arguments.push_back(m_archivePath);
-  // The run starts with this window's passphrase, as its commands do.
-  setpassphrase(ArchiverOptions(), m_passphrase);
-  if (!m_archivePath.empty()) RunArchiver(arguments, this);
+  if (!m_archivePath.empty()) {
+    // The run starts with this window's passphrase, as its commands do.
+    setpassphrase(ArchiverOptions(), m_passphrase);
+    RunArchiver(arguments, this);
+  }
   if (StartedWithArguments()) EndProgram();
 }
 

@@ -2,17 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QUrl>
 
 #include "gui/dialog.h"
 #include "gui/testhook.h"
