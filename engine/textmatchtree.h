@@ -12,14 +12,16 @@
 // ascending order, so its trees grow long chains: a chain that a walk has
 // gone far down is also kept in order beside the tree (its index), where a
 // binary search finds how far the walk goes and which of the nodes passed
-// match best. Elsewhere a step has no branch on the data that the processor
-// could mispredict: both children of a node come in one word, the side from
-// comparing 8 bytes in string order, and the best match is kept as one
-// number, longest then nearest.
+// match best. Elsewhere a step waits on as little as it can: a node's
+// children and index come in one load, the side is taken without a branch
+// from comparing 8 bytes in string order, and the best match is kept in a
+// register as one number, longest then nearest. Taking a node out, and
+// hanging one in, choose the side without a branch too.
 #pragma once
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -40,9 +42,7 @@ class textmatchtree {
 
   // Every tree empty.
   void clear() {
-    for (int i = 0; i <= ringsize; ++i) parent_[i] = none;
-    for (int i = 0; i < 256 + ringsize + 1; ++i) children_[i] = nonepair;
-    for (int i = 0; i < 256 + ringsize + 1; ++i) chainof_[i] = nochain;
+    for (record& n : nodes_) n = nonerecord;
     chains_.clear();
     freechains_.clear();
   }
@@ -54,22 +54,28 @@ class textmatchtree {
   // node's place.
   void link(int r) {
     walk w(ring_ + r, r);
-    children_[r] = nonepair;
+    assert(nodes_[r].parent == none && nodes_[r].chain == nochain);
+    nodes_[r].children = nonepair;
     int p = firstroot + ring_[r];
     std::uint32_t right = 1;  // the side the walk goes from p
     // How many nodes of its chain the walk met last; a chain met that far
     // is indexed once r is in place.
     std::uint32_t chainrun = 0;
     int toindex = none;
+    // The walk's best match stays in a register here, and goes to and from
+    // `w` around the rarer steps that `w` takes.
+    std::uint32_t best = 0;
+    std::uint32_t children = nodes_[p].children;
     for (;;) {
-      const std::uint32_t both = children_[p];
-      const int next = static_cast<int>((both >> (16 * right)) & 0xFFFF);
+      const int next = right ? rightof(children) : leftof(children);
       if (next == none) break;
-      const int id = chainof_[next];
-      if (id != nochain) {
+      const record nextrecord = nodes_[next];
+      if (nextrecord.chain != nochain) [[unlikely]] {
         // The head of an indexed chain.
-        const std::uint32_t place = w.searchchain(*this, chains_[id]);
-        chain& line = chains_[id];
+        chain& line = chains_[nextrecord.chain];
+        w.best = best;
+        const std::uint32_t place = w.searchchain(*this, line);
+        best = w.best;
         if (place == line.length) {
           p = chainnode(line, line.length - 1);
           right = 1;
@@ -82,32 +88,41 @@ class textmatchtree {
           return;
         }
         right = 0;
+        children = nodes_[p].children;
         continue;
       }
       p = next;
+      children = nextrecord.children;
       // A step to the right goes on down the chain, one to the left (or
       // from the root) starts another.
       chainrun = (chainrun & (0 - right)) + 1;
       if (chainrun == indexlength) toindex = p;
-      right = w.meet(ring_ + p, p);
-      if (w.full) {
-        if (toindex == p) toindex = r;
-        replacenode(p, r);
-        w.finish(*this);
-        if (toindex != none) indexchain(chainhead(toindex));
-        return;
+      const std::uint64_t nodeword = loadword(ring_ + p + 1);
+      const std::uint64_t differ = w.keyword ^ nodeword;
+      if (differ == 0) [[unlikely]] {
+        w.best = best;
+        right = w.meet(nodeword, ring_ + p, p);
+        best = w.best;
+        if (w.full) {
+          if (toindex == p) toindex = r;
+          replacenode(p, r);
+          w.finish(*this);
+          if (toindex != none) indexchain(chainhead(toindex));
+          return;
+        }
+        continue;
       }
+      // As walk::meet does for strings that differ in bytes 1..8.
+      right = w.keyorder > __builtin_bswap64(nodeword);
+      best = std::max(best, w.differingscore(differ, p));
     }
+    w.best = best;
     w.finish(*this);
     // r hangs below p, the last node met, on the side the walk went.
-    parent_[r] = static_cast<std::uint16_t>(p);
-    if (right) {
-      setright(p, r);
-      // Right of a chain's last node: r ends that chain.
-      if (chainof_[p] != nochain) appendchain(chainof_[p], r);
-    } else {
-      setleft(p, r);
-    }
+    nodes_[r].parent = static_cast<std::uint16_t>(p);
+    setchild(p, right, r);
+    // Right of a chain's last node: r ends that chain.
+    if (nodes_[p].chain != nochain && right) appendchain(nodes_[p].chain, r);
     if (toindex != none) indexchain(chainhead(toindex));
   }
 
@@ -116,22 +131,22 @@ class textmatchtree {
   // indexed chain when it has no right child, nor is a left child without
   // one on an index.
   void unlink(int p) {
-    if (parent_[p] == none) return;
-    const int id = chainof_[p];
+    if (nodes_[p].parent == none) return;
+    const int id = nodes_[p].chain;
     const int l = left(p), rt = right(p);
     if (rt == none) {
       // The last node of its chain: the chain of its left child follows on
       // from the node before it (or takes its place as a chain of its own
       // when p was the head).
-      const int up = parent_[p];
+      const int up = nodes_[p].parent;
       const bool head = up >= firstroot || left(up) == p;
       takeplace(p, l);
       if (id != nochain) {
         truncatechain(id, chainplace(chains_[id], p));
         if (l != none) appendchains(id, l);
         keeporfree(id);
-      } else if (!head && l != none && chainof_[l] != nochain) {
-        freechain(chainof_[l]);  // now the tail of a chain not indexed
+      } else if (nodes_[l].chain != nochain && !head) {  // none is on no chain
+        freechain(nodes_[l].chain);  // now the tail of a chain not indexed
       }
       return;
     }
@@ -147,51 +162,50 @@ class textmatchtree {
     // the left child's chain) takes p's place, its own left child's chain
     // following on in the left child's.
     int q = l;
-    if (right(q) != none) {
-      do q = right(q);
-      while (right(q) != none);
-      const int qup = parent_[q], below = left(q);
-      const int leftid = chainof_[q];
+    while (right(q) != none) q = right(q);
+    if (q != l) {
+      const int qup = nodes_[q].parent, below = left(q);
+      const int leftid = nodes_[q].chain;
       setright(qup, below);
-      parent_[below] = static_cast<std::uint16_t>(qup);
+      nodes_[below].parent = static_cast<std::uint16_t>(qup);
       setleft(q, l);
-      parent_[l] = static_cast<std::uint16_t>(q);
+      nodes_[l].parent = static_cast<std::uint16_t>(q);
       if (leftid != nochain) {
         truncatechain(leftid, chainplace(chains_[leftid], q));
         if (below != none) appendchains(leftid, below);
         keeporfree(leftid);
-      } else if (below != none && chainof_[below] != nochain) {
-        freechain(chainof_[below]);
+      } else if (nodes_[below].chain != nochain) {  // none is on no chain
+        freechain(nodes_[below].chain);
       }
     }
     setright(q, rt);
-    parent_[rt] = static_cast<std::uint16_t>(q);
+    nodes_[rt].parent = static_cast<std::uint16_t>(q);
     takeplace(p, q);
     if (id != nochain) replacechainnode(id, chainplace(chains_[id], p), q);
   }
 
   // The tree's shape, for comparing with another: a node's parent and
   // children, none where there is none.
-  int parent(int p) const { return parent_[p]; }
-  int left(int p) const { return static_cast<int>(children_[p] & 0xFFFF); }
-  int right(int p) const { return static_cast<int>(children_[p] >> 16); }
+  int parent(int p) const { return nodes_[p].parent; }
+  int left(int p) const { return leftof(nodes_[p].children); }
+  int right(int p) const { return rightof(nodes_[p].children); }
 
   // For tests: how many chains are indexed, and whether every index holds
   // its chain exactly, in order from its head, and marks no other node.
   int indexedchains() const { return static_cast<int>(chains_.size() - freechains_.size()); }
   bool indexesholdtheirchains() const {
     int marked = 0;
-    for (int p = 0; p < ringsize; ++p) marked += chainof_[p] != nochain;
+    for (int p = 0; p < ringsize; ++p) marked += nodes_[p].chain != nochain;
     int held = 0;
     for (std::size_t id = 0; id < chains_.size(); ++id) {
       const chain& line = chains_[id];
       if (line.length == 0) continue;
       const int headnode = chainnode(line, 0);
-      const int up = parent_[headnode];
+      const int up = nodes_[headnode].parent;
       if (up == none || (up < firstroot && left(up) != headnode)) return false;
       int x = headnode;
       for (std::uint32_t i = 0; i < line.length; ++i, x = right(x)) {
-        if (x == none || chainnode(line, i) != x || chainof_[x] != static_cast<int>(id) ||
+        if (x == none || chainnode(line, i) != x || nodes_[x].chain != static_cast<int>(id) ||
             chainplace(line, x) != i)
           return false;
       }
@@ -215,6 +229,9 @@ class textmatchtree {
   static constexpr std::uint32_t unindexlength = 8;
   static constexpr std::uint32_t firstcapacity = 64;
   static_assert(unindexlength >= 2 && unindexlength < indexlength && indexlength <= firstcapacity);
+
+  static int leftof(std::uint32_t children) { return static_cast<int>(children & 0xFFFF); }
+  static int rightof(std::uint32_t children) { return static_cast<int>(children >> 16); }
 
   static std::uint64_t loadword(const unsigned char* bytes) {
     std::uint64_t word;
@@ -277,7 +294,7 @@ class textmatchtree {
     const std::uint32_t slot = (line.head + i) & line.mask;
     line.slots[slot] = static_cast<std::uint16_t>(node);
     chainslot_[node] = static_cast<std::uint16_t>(slot);
-    chainof_[node] = static_cast<std::uint16_t>(id);
+    nodes_[node].chain = static_cast<std::uint16_t>(id);
   }
   void appendchain(int id, int node) {
     chain& line = chains_[static_cast<std::size_t>(id)];
@@ -296,7 +313,7 @@ class textmatchtree {
   }
   // Appends the chain that starts at `first`, taking over its index if it has one.
   void appendchains(int id, int first) {
-    const int other = chainof_[first];
+    const int other = nodes_[first].chain;
     if (other != nochain) {
       chain& line = chains_[static_cast<std::size_t>(other)];
       for (std::uint32_t i = 0; i < line.length; ++i) appendchain(id, chainnode(line, i));
@@ -308,7 +325,7 @@ class textmatchtree {
   }
   // The head of the chain that p is on.
   int chainhead(int p) const {
-    while (parent_[p] < firstroot && right(parent_[p]) == p) p = parent_[p];
+    while (nodes_[p].parent < firstroot && right(nodes_[p].parent) == p) p = nodes_[p].parent;
     return p;
   }
   void indexchain(int first) {
@@ -332,7 +349,7 @@ class textmatchtree {
   }
   void freechain(int id) {
     chain& line = chains_[static_cast<std::size_t>(id)];
-    for (std::uint32_t i = 0; i < line.length; ++i) chainof_[chainnode(line, i)] = nochain;
+    for (std::uint32_t i = 0; i < line.length; ++i) nodes_[chainnode(line, i)].chain = nochain;
     line.length = 0;
     releasechain(id);
   }
@@ -341,13 +358,13 @@ class textmatchtree {
   }
   void truncatechain(int id, std::uint32_t place) {
     chain& line = chains_[static_cast<std::size_t>(id)];
-    for (std::uint32_t i = place; i < line.length; ++i) chainof_[chainnode(line, i)] = nochain;
+    for (std::uint32_t i = place; i < line.length; ++i) nodes_[chainnode(line, i)].chain = nochain;
     line.length = place;
   }
   // Takes the node at place off its chain, moving the shorter side.
   void removechainnode(int id, std::uint32_t place) {
     chain& line = chains_[static_cast<std::size_t>(id)];
-    chainof_[chainnode(line, place)] = nochain;
+    nodes_[chainnode(line, place)].chain = nochain;
     if (place < line.length - 1 - place) {
       for (std::uint32_t i = place; i > 0; --i) setchainnode(id, i, chainnode(line, i - 1));
       line.head = (line.head + 1) & line.mask;
@@ -357,7 +374,7 @@ class textmatchtree {
     --line.length;
   }
   void replacechainnode(int id, std::uint32_t place, int node) {
-    chainof_[chainnode(chains_[static_cast<std::size_t>(id)], place)] = nochain;
+    nodes_[chainnode(chains_[static_cast<std::size_t>(id)], place)].chain = nochain;
     setchainnode(id, place, node);
   }
 
@@ -368,22 +385,30 @@ class textmatchtree {
     walk(const unsigned char* k, int r)
         : key(k), position(r), keyword(loadword(k + 1)), keyorder(__builtin_bswap64(keyword)) {}
 
-    // Meets node p at `node`: returns 1 when the walk goes on to the right,
-    // 0 to the left, and sets `full` when the strings are equal.
-    std::uint32_t meet(const unsigned char* node, int p) {
-      const std::uint64_t nodeword = loadword(node + 1);
+    // The score of node p sharing `equal` bytes with the key.
+    std::uint32_t score(int equal, int p) const {
+      return static_cast<std::uint32_t>(equal) << 12 | static_cast<std::uint32_t>(ringmask - ((position - p) & ringmask));
+    }
+    // The same for a node whose bytes 1..8 differ from the key's, `differ`
+    // being the two words XORed (not 0): the first differing byte is the
+    // lowest one set, so the equal bytes are 1 + (its trailing zero bits) / 8.
+    std::uint32_t differingscore(std::uint64_t differ, int p) const {
+      return score(1 + std::countr_zero(differ) / 8, p);
+    }
+
+    // Meets node p at `node`, whose bytes 1..8 are `nodeword`: returns 1
+    // when the walk goes on to the right, 0 to the left, and sets `full`
+    // when the strings are equal.
+    std::uint32_t meet(std::uint64_t nodeword, const unsigned char* node, int p) {
       const std::uint64_t differ = keyword ^ nodeword;
-      std::uint32_t equal, above;
       if (differ != 0) [[likely]] {
-        equal = 1 + static_cast<std::uint32_t>(std::countr_zero(differ)) / 8;
-        above = keyorder > __builtin_bswap64(nodeword);
-      } else {
-        above = 0;
-        equal = static_cast<std::uint32_t>(equalprefix(key, node, above));
-        full = equal >= lookahead;
+        best = std::max(best, differingscore(differ, p));
+        return keyorder > __builtin_bswap64(nodeword);
       }
-      const std::uint32_t score = equal << 12 | static_cast<std::uint32_t>(ringmask - ((position - p) & ringmask));
-      best = std::max(best, score);
+      std::uint32_t above = 0;
+      const int equal = equalprefix(key, node, above);
+      full = equal >= lookahead;
+      note(equal, p);
       return above;
     }
 
@@ -415,16 +440,12 @@ class textmatchtree {
       }
       if (low < line.length) {
         const int p = chainnode(line, low);
-        meet(tree.ring_ + p, p);
+        meet(loadword(tree.ring_ + p + 1), tree.ring_ + p, p);
       }
       return low;
     }
 
-    void note(int equal, int p) {
-      const std::uint32_t score = static_cast<std::uint32_t>(equal) << 12 |
-                                  static_cast<std::uint32_t>(ringmask - ((position - p) & ringmask));
-      best = std::max(best, score);
-    }
+    void note(int equal, int p) { best = std::max(best, score(equal, p)); }
 
     // Before `last` in its chain, the nodes sharing as much with the key
     // stand together; when that is the best length met, the nearest of them
@@ -452,12 +473,9 @@ class textmatchtree {
     void finish(textmatchtree& tree) {
       if (!full)
         while (pending > 0) settle(tree, pending - 1);
-      if (best >> 12 >= static_cast<std::uint32_t>(shortestmatch)) {
-        tree.matchlength = static_cast<int>(best >> 12);
-        tree.matchposition = ringmask - static_cast<int>(best & ringmask);
-      } else {
-        tree.matchlength = 0;
-      }
+      const int length = static_cast<int>(best >> 12);
+      tree.matchlength = length >= shortestmatch ? length : 0;
+      tree.matchposition = ringmask - static_cast<int>(best & ringmask);
     }
 
     struct tie {
@@ -479,35 +497,46 @@ class textmatchtree {
   // r takes the place of p (whose string is r's) with both its children, in
   // the tree and on p's chain.
   void replacenode(int p, int r) {
-    children_[r] = children_[p];
-    parent_[left(p)] = static_cast<std::uint16_t>(r);
-    parent_[right(p)] = static_cast<std::uint16_t>(r);
+    nodes_[r].children = nodes_[p].children;
+    nodes_[left(p)].parent = static_cast<std::uint16_t>(r);
+    nodes_[right(p)].parent = static_cast<std::uint16_t>(r);
     takeplace(p, r);
-    const int id = chainof_[p];
+    const int id = nodes_[p].chain;
     if (id != nochain) replacechainnode(id, chainplace(chains_[static_cast<std::size_t>(id)], p), r);
   }
 
-  void setleft(int p, int q) { children_[p] = (children_[p] & 0xFFFF0000u) | static_cast<std::uint32_t>(q); }
-  void setright(int p, int q) { children_[p] = (children_[p] & 0xFFFFu) | static_cast<std::uint32_t>(q) << 16; }
+  void setleft(int p, int q) { nodes_[p].children = (nodes_[p].children & 0xFFFF0000u) | static_cast<std::uint32_t>(q); }
+  void setright(int p, int q) { nodes_[p].children = (nodes_[p].children & 0xFFFFu) | static_cast<std::uint32_t>(q) << 16; }
+  // q becomes p's right child when `right` is 1, its left child when 0.
+  void setchild(int p, std::uint32_t right, int q) {
+    const std::uint32_t shift = 16 * right;
+    nodes_[p].children = (nodes_[p].children & ~(0xFFFFu << shift)) | static_cast<std::uint32_t>(q) << shift;
+  }
 
   // Hangs q (a node or none) where p hangs under its parent and takes p out
   // of the tree.
   void takeplace(int p, int q) {
-    int up = parent_[p];
-    parent_[q] = static_cast<std::uint16_t>(up);
-    // Roots have only right children, so a root parent never gets a left one.
-    if (right(up) == p)
-      setright(up, q);
-    else
-      setleft(up, q);
-    parent_[p] = none;
+    int up = nodes_[p].parent;
+    nodes_[q].parent = static_cast<std::uint16_t>(up);
+    // Roots have only right children, so a root parent never gets a left
+    // one. The side is taken without a branch, which would be mispredicted
+    // often.
+    setchild(up, static_cast<std::uint32_t>(right(up) == p), q);
+    nodes_[p].parent = none;
   }
 
   const unsigned char* ring_;
   // Nodes 0..4095 are ring positions, 4096 is none, 4097..4352 the roots.
-  std::uint16_t parent_[ringsize + 1];
-  std::uint32_t children_[ringsize + 1 + 256];  // left in the low half, right in the high half
-  std::uint16_t chainof_[ringsize + 1 + 256];    // the index holding a node, or nochain (never a root)
+  // What a walk step needs of a node stands in one record, so that it
+  // comes in one load.
+  struct record {
+    std::uint32_t children;  // left in the low half, right in the high half
+    std::uint16_t chain;     // the index holding the node, or nochain (never a root)
+    std::uint16_t parent;    // none for a root and a node out of the tree
+  };
+  static_assert(sizeof(record) == 8);
+  static constexpr record nonerecord = {nonepair, nochain, none};
+  alignas(64) record nodes_[ringsize + 1 + 256];
   std::uint16_t chainslot_[ringsize + 1];
   std::vector<chain> chains_;
   std::vector<std::uint16_t> freechains_;
