@@ -179,6 +179,13 @@ class sinkwriter {
     std::memcpy(buffer_.get() + used_, bytes, count);
     used_ += count;
   }
+  // Writes the first `count` (0..8) bytes of `word` as it stands in memory.
+  // Its other bytes land in the buffer beyond them, to be overwritten.
+  void putword(std::uint64_t word, std::size_t count) {
+    if (codingbuffersize - used_ < sizeof word) drain();
+    std::memcpy(buffer_.get() + used_, &word, sizeof word);
+    used_ += count;
+  }
   // Bytes written so far, the ones still in the buffer included.
   std::uint64_t written() const { return drained_ + used_; }
   // Sends the buffered bytes; false when any write failed.

@@ -25,6 +25,9 @@ constexpr int startposition = textringsize - lookahead;  // 4036
 constexpr int symbols = 314;                             // 256 bytes, then lengths 3..60
 constexpr int lengthsymbolbase = 253;                    // symbol = 253 + length
 constexpr std::uint32_t countlimit = 32767;
+// The decoder's slot search compares 32 totals at once.
+constexpr int slotgroup = 32;
+constexpr int slotgroups = (symbols + 1 + slotgroup - 1) / slotgroup;
 using textrange::quarter;
 using textrange::top;
 constexpr std::uint32_t outputprogressstep = 1024;
@@ -44,7 +47,8 @@ static_assert(positiontotals[0] == 28568);
 static_assert(positiontotals[0] - positiontotals[1] == 49);
 static_assert(positiontotals[textringsize - 1] - positiontotals[textringsize] == 2);
 // Halving at 32767 keeps the coder's products within 32 bits, and the
-// symbol model's total below 2^15, which its reciprocal needs.
+// symbol model's counts and totals below 2^15, which its reciprocal and the
+// signed 16-bit lanes of its vectors need.
 static_assert(std::uint64_t{top} * countlimit < (std::uint64_t{1} << 32));
 static_assert(countlimit < (1u << 15));
 static_assert(std::uint64_t{top} * positiontotals[0] < (std::uint64_t{1} << 32));
@@ -82,17 +86,17 @@ struct textcoder {
   textmatchtree tree{ringbuffer};
 
   // Symbol model: slots 1..314 in non-increasing count order; slot 0 holds a
-  // count of 0 that stops the walk in bumpsymbol.
-  std::uint32_t symbolcounts[symbols + 1] = {};
-  // [i] = sum of counts of slots i+1..314; zeros after slot 314 for the
-  // slot search, which looks up to 7 slots ahead.
-  alignas(16) std::uint32_t symboltotals[symbols + 1 + 7] = {};
+  // count of 0 that stops the walk in bumpsymbol. Halving at the limit keeps
+  // every count and total within 16 bits, so that vectors take 8 at a time.
+  std::uint16_t symbolcounts[symbols + 1] = {};
+  // [i] = sum of counts of slots i+1..314; zeros after slot 314, to a whole
+  // number of the slot search's 32-slot groups.
+  alignas(16) std::uint16_t symboltotals[slotgroups * slotgroup] = {};
   std::uint16_t symbolbyte[symbols + 1] = {};    // slot -> symbol
   std::uint16_t bytesymbol[symbols] = {};        // symbol -> slot
 
   std::uint32_t rangelow = 0;
   std::uint32_t rangehigh = top;
-  std::uint32_t codevalue = 0;
   std::uint32_t followbits = 0;
 
   sourcereader& textinput;
@@ -132,19 +136,20 @@ struct textcoder {
     if (symboltotals[0] >= countlimit) {
       std::uint32_t total = 0;
       for (int i = symbols; i > 0; --i) {
-        symboltotals[i] = total;
-        symbolcounts[i] = (symbolcounts[i] + 1) / 2;
+        symboltotals[i] = static_cast<std::uint16_t>(total);
+        symbolcounts[i] = static_cast<std::uint16_t>((symbolcounts[i] + 1) / 2);
         total += symbolcounts[i];
       }
-      symboltotals[0] = total;
+      symboltotals[0] = static_cast<std::uint16_t>(total);
     }
     // Counts do not rise from slot to slot, so slot i - 8 holding the same
-    // count means the 8 slots below i all do.
-    const std::uint32_t count = symbolcounts[s];
+    // count means the 8 slots below i all do. Mostly the slot below holds
+    // more and the symbol stays.
+    const std::uint16_t count = symbolcounts[s];
     int i = s;
-    while (i > 8 && symbolcounts[i - 8] == count) i -= 8;
-    while (symbolcounts[i - 1] == count) --i;
-    if (i < s) {
+    if (symbolcounts[i - 1] == count) {
+      while (i > 8 && symbolcounts[i - 8] == count) i -= 8;
+      while (symbolcounts[i - 1] == count) --i;
       std::uint16_t moved = symbolbyte[i];
       std::uint16_t bumped = symbolbyte[s];
       symbolbyte[i] = bumped;
@@ -153,44 +158,42 @@ struct textcoder {
       bytesymbol[bumped] = static_cast<std::uint16_t>(i);
     }
     ++symbolcounts[i];
-    // The totals of slots 0..i - 1 rise by one: the first 16, where most
+    // The totals of slots 0..i - 1 rise by one: the first 32, where 9 of 10
     // bumped slots stand, in four vectors whether they all rise or not, so
-    // that how many do is no branch; the rest one by one.
-    const __m128i limit = _mm_set1_epi32(i);
-    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-    for (int j = 0; j < 16; j += 4) {
+    // that how many do is no branch; the rest 8 at a time.
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(i));
+    __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto raise = [&](int j) {
       auto* totals = reinterpret_cast<__m128i*>(symboltotals + j);
-      _mm_store_si128(totals, _mm_sub_epi32(_mm_load_si128(totals), _mm_cmpgt_epi32(limit, index)));
-      index = _mm_add_epi32(index, _mm_set1_epi32(4));
-    }
-    for (int j = 16; j < i; ++j) ++symboltotals[j];
+      _mm_store_si128(totals, _mm_sub_epi16(_mm_load_si128(totals), _mm_cmpgt_epi16(limit, index)));
+      index = _mm_add_epi16(index, _mm_set1_epi16(8));
+    };
+    for (int j = 0; j < slotgroup; j += 8) raise(j);
+    for (int j = slotgroup; j < i; j += 8) raise(j);
   }
 
   // ---- encoder side ----
 
-  void putbyte(std::uint32_t byte) {
-    textoutput.put(static_cast<std::uint8_t>(byte));
-    ++textbytesout;
-    if (textbytesout % outputprogressstep == 0)
-      host.showprogress(codingpoint::textoutput, textinput.position(), packsize, textbytesout);
-  }
-
-  // Appends the low `count` bits of `bits` (count 1..32), most significant first.
-  void writebits(std::uint32_t bits, int count) {
+  // Appends the low `count` bits of `bits` (count 1..57), most significant
+  // first, and sends the whole bytes among the pending ones as one word.
+  void writebits(std::uint64_t bits, int count) {
+    assert(count >= 1 && count <= 57 && outputbitcount < 8);
     outputbits = outputbits << count | bits;
-    outputbitcount += count;
-    while (outputbitcount >= 8) {
-      outputbitcount -= 8;
-      putbyte(static_cast<std::uint32_t>(outputbits >> outputbitcount) & 0xFF);
-    }
+    const int pending = outputbitcount + count;  // 1..64
+    const int whole = pending >> 3;
+    outputbitcount = pending & 7;
+    textoutput.putword(__builtin_bswap64(outputbits << (64 - pending)), static_cast<std::size_t>(whole));
+    const std::uint32_t before = textbytesout;
+    textbytesout += static_cast<std::uint32_t>(whole);
+    // At most one multiple of the step among 8 bytes.
+    if ((before & (outputprogressstep - 1)) + static_cast<std::uint32_t>(whole) >= outputprogressstep)
+      host.showprogress(codingpoint::textoutput, textinput.position(), packsize, textbytesout & ~(outputprogressstep - 1));
   }
-
-  void writebit(std::uint32_t bit) { writebits(bit, 1); }
 
   // One decided bit, then the opposite bits held back while the range
   // straddled the middle.
   void emitbit(std::uint32_t bit) {
-    writebit(bit);
+    writebits(bit, 1);
     const std::uint32_t opposite = bit - 1;  // all ones after a 0, zeros after a 1
     while (followbits > 0) {
       int count = followbits < 32 ? static_cast<int>(followbits) : 32;
@@ -225,8 +228,19 @@ struct textcoder {
   void renormaliseencoder() {
     textrange::renormalisation steps = renormalise();
     if (steps.decided > 0) {
-      emitbit(steps.decidedbits >> (steps.decided - 1));
-      if (steps.decided > 1) writebits(steps.decidedbits & ((1u << (steps.decided - 1)) - 1), steps.decided - 1);
+      const int decided = steps.decided;
+      const std::uint64_t first = steps.decidedbits >> (decided - 1);
+      const std::uint64_t rest = steps.decidedbits & ((1u << (decided - 1)) - 1);
+      if (followbits <= 32) [[likely]] {
+        // The first decided bit, the opposite bits held back, the other
+        // decided bits: all in one go.
+        const std::uint64_t opposite = (first - 1) & ((std::uint64_t{1} << followbits) - 1);
+        writebits((first << followbits | opposite) << (decided - 1) | rest, static_cast<int>(followbits) + decided);
+        followbits = 0;
+      } else {
+        emitbit(static_cast<std::uint32_t>(first));
+        if (decided > 1) writebits(rest, decided - 1);
+      }
     }
     followbits += static_cast<std::uint32_t>(steps.doublings - steps.decided);
   }
@@ -251,23 +265,10 @@ struct textcoder {
 
   // ---- decoder side ----
 
-  // The next `count` bits (0..17). Past the end of the input a byte reads
-  // as all ones. Only the bytes that hold them are taken from the input,
-  // as a bit-at-a-time reader would; with 8 bytes at hand, the ones wanted
-  // come from one word loaded big-endian, without a branch on how many.
+  // The next `count` bits (0..17), a byte at a time as a bit-at-a-time
+  // reader takes them; past the end of the input a byte reads as all ones.
+  // Pending bits are the low ones of the last byte taken.
   std::uint32_t readbits(int count) {
-    if (textinput.athand() >= 8) {
-      const int missing = count - inputbitcount;
-      const int fetched = ((missing & ~(missing >> 31)) + 7) >> 3;  // ceil(max(missing, 0) / 8) bytes
-      std::uint64_t word;
-      std::memcpy(&word, textinput.data(), sizeof word);
-      word = __builtin_bswap64(word);
-      // Two shifts, so that no byte shifts by 63 + 1 instead of a whole 64.
-      inputbits = inputbits << (8 * fetched) | ((word >> 1) >> (63 - 8 * fetched));
-      textinput.advance(static_cast<std::size_t>(fetched));
-      inputbitcount += 8 * fetched - count;
-      return static_cast<std::uint32_t>(inputbits >> inputbitcount) & ((1u << count) - 1);
-    }
     while (inputbitcount < count) {
       int byte = textinput.get();
       if (byte == sourcereader::endofinput && readspastend <= readablepastend) ++readspastend;
@@ -278,66 +279,112 @@ struct textcoder {
     return static_cast<std::uint32_t>(inputbits >> inputbitcount) & ((1u << count) - 1);
   }
 
-  void primedecoder() { codevalue = readbits(17); }
+  // Bit input near the end of the bytes at hand, through readbits.
+  struct carefulbits {
+    textcoder& coder;
+    std::uint32_t take(int count) { return coder.readbits(count); }
+  };
 
-  // The decoder tests its cases in another order (middle half before lower
-  // half), which moves its range by half a range on the way but ends each
-  // renormalisation in the same place after as many doublings: the end
-  // state is the one range that straddles the middle. codevalue keeps its
-  // offset from rangelow, doubled, with the new bits behind it; since
-  // rangelow <= codevalue < rangehigh holds whatever bits are read, nothing
-  // here wraps.
-  void renormalisedecoder() {
-    std::uint32_t offset = codevalue - rangelow;
-    int doublings = renormalise().doublings;
-    codevalue = rangelow + (offset << doublings | readbits(doublings));  // no doubling reads no bit
+  // Bit input with at least `fastmargin` bytes at hand: the bits come from
+  // a word loaded big-endian where the next bit stands, whatever their
+  // number, without a branch.
+  struct fastbits {
+    const std::uint8_t* next;  // the byte holding the next bit
+    unsigned used;             // its bits already taken (0..7)
+    std::uint32_t take(int count) {
+      std::uint64_t word;
+      std::memcpy(&word, next, sizeof word);
+      word = __builtin_bswap64(word) << used;
+      used += static_cast<unsigned>(count);
+      next += used >> 3;
+      used &= 7;
+      // Two shifts, so that no count shifts by 64.
+      return static_cast<std::uint32_t>((word >> 1) >> (63 - count));
+    }
+  };
+  // A symbol takes bits twice, at most 17 each time: the second word is
+  // loaded at most 3 bytes after the first, so 11 bytes at hand suffice.
+  static constexpr std::size_t fastmargin = 16;
+
+  // The byte holding pending bits is the last one taken, just before the
+  // reader's next byte in the bytes it has at hand.
+  fastbits startfast() const {
+    assert(inputbitcount == 0 || textinput.data()[-1] == (inputbits & 0xFF));
+    return {textinput.data() - (inputbitcount > 0 ? 1 : 0), static_cast<unsigned>(8 - inputbitcount) & 7};
+  }
+  void endfast(const fastbits& bits) {
+    const std::uint8_t* after = bits.next + (bits.used > 0 ? 1 : 0);
+    textinput.advance(static_cast<std::size_t>(after - textinput.data()));
+    inputbitcount = static_cast<int>(8 - bits.used) & 7;
+    inputbits = bits.next[0];
   }
 
-  std::uint32_t cumulativetarget(std::uint32_t total) {
-    assert(rangelow <= codevalue && codevalue < rangehigh);
-    return ((codevalue - rangelow + 1) * total - 1) / (rangehigh - rangelow);
+  // The decoder's range and code value, held apart from the coder's other
+  // state so that they stay in registers from symbol to symbol.
+  struct decoderrange {
+    std::uint32_t low = 0;
+    std::uint32_t high = top;
+    std::uint32_t offset = 0;  // the code value less low
+  };
+
+  // Narrows the range to the part from lowstep to highstep above its low
+  // end and renormalises; the code offset doubles with it, taking the new
+  // bits. The decoder tests its cases in another order (middle half before
+  // lower half), which moves its range by half a range on the way but ends
+  // each renormalisation in the same place after as many doublings: the end
+  // state is the one range that straddles the middle. Since the code value
+  // stays within the range whatever bits are read, nothing here wraps.
+  template <class bits>
+  static void takeinterval(decoderrange& range, bits& input, std::uint32_t highstep, std::uint32_t lowstep) {
+    const std::uint32_t offset = range.offset - lowstep;
+    const textrange::renormalisation steps = textrange::renormalise(range.low + lowstep, range.low + highstep);
+    range.low = steps.low;
+    range.high = steps.high;
+    range.offset = offset << steps.doublings | input.take(steps.doublings);  // no doubling takes no bit
   }
 
-  // The slot of the symbol whose interval holds codevalue: the lowest slot
-  // whose total above it does not exceed the cumulative target
-  // floor(((codevalue - rangelow + 1) x total - 1) / range), found without
-  // dividing, as t <= that target exactly when t x range <= (codevalue -
-  // rangelow + 1) x total - 1 (both below 2^32). The search goes from slot 1
-  // on, where the frequent symbols stand; totals do not rise from slot to
-  // slot, so slot k + 7 above the target means the 8 slots from k all are,
-  // and the zeros from slot 314 on end it.
-  int findsymbolslot() {
-    assert(rangelow <= codevalue && codevalue < rangehigh);
-    const std::uint32_t range = rangehigh - rangelow;
-    const std::uint32_t scaled = (codevalue - rangelow + 1) * symboltotals[0] - 1;
-    // The first 8 slots one by one, as most symbols stand there; further
-    // on, groups of 8 and a count within the group, as how far the search
-    // goes there is as good as unpredictable.
-    for (int k = 1; k <= 8; ++k)
-      if (symboltotals[k] * range <= scaled) return k;
-    int k = 9;
-    while (symboltotals[k + 7] * range > scaled) k += 8;
-    int above = 0;
-    for (int j = 0; j < 7; ++j) above += symboltotals[k + j] * range > scaled;
-    return k + above;
+  // The cumulative value the code value stands for in a model of `total`:
+  // floor(((codevalue - rangelow + 1) x total - 1) / range), below total.
+  static std::uint32_t cumulativetarget(const decoderrange& range, std::uint32_t total) {
+    assert(range.offset < range.high - range.low);
+    return ((range.offset + 1) * total - 1) / (range.high - range.low);
   }
 
-  static int findpositionslot(std::uint32_t x) { return positionslots[x]; }
+  // The slot of the symbol whose interval holds the cumulative value
+  // `target`: the lowest slot whose total does not exceed it. Totals do not
+  // rise from slot to slot and slot 0's exceeds any target, so the slot is
+  // the number of leading totals above the target, counted 32 at a time
+  // (the first 32 slots hold 9 of 10 symbols) without a branch within.
+  int findsymbolslot(std::uint32_t target) const {
+    const __m128i bound = _mm_set1_epi16(static_cast<short>(target));
+    for (int k = 0;; k += slotgroup) {
+      const auto above = [&](int j) {
+        return _mm_cmpgt_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(symboltotals + k + j)), bound);
+      };
+      const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above(0), above(8)))) |
+                        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above(16), above(24)))) << 16;
+      if (mask != ~0u) return k + std::countr_one(mask);
+    }
+  }
 
-  int takesymbol() {
-    const reciprocal total(symboltotals[0]);
-    int s = findsymbolslot();
-    narrowrange(symboltotals[s - 1], symboltotals[s], total);
-    renormalisedecoder();
-    int symbol = symbolbyte[s];
+  template <class bits>
+  int takesymbol(decoderrange& range, bits& input) {
+    const std::uint32_t width = range.high - range.low;
+    const std::uint32_t total = symboltotals[0];
+    const reciprocal bytotal(total);
+    const int s = findsymbolslot(cumulativetarget(range, total));
+    takeinterval(range, input, bytotal.divide(width * symboltotals[s - 1]), bytotal.divide(width * symboltotals[s]));
+    const int symbol = symbolbyte[s];
     bumpsymbol(s);
     return symbol;
   }
 
-  int takeposition() {
-    int position = findpositionslot(cumulativetarget(positiontotals[0]));
-    narrowrange(positiontotals[position], positiontotals[position + 1], positiontotals[0]);
-    renormalisedecoder();
+  template <class bits>
+  static int takeposition(decoderrange& range, bits& input) {
+    const std::uint32_t width = range.high - range.low;
+    const int position = positionslots[cumulativetarget(range, positiontotals[0])];
+    takeinterval(range, input, width * positiontotals[position] / positiontotals[0],
+                 width * positiontotals[position + 1] / positiontotals[0]);
     return position;
   }
 };
@@ -399,7 +446,8 @@ std::uint32_t textcoder::encode() {
 
 status textcoder::decode() {
   if (textbytesin == 0) return status::ok;
-  primedecoder();
+  decoderrange range;
+  range.offset = readbits(17);
   resetmodels();
   // The decoder writes into a window that holds the last 4096 bytes before
   // the ones it makes: the ring laid out in order, so that a match is one
@@ -411,13 +459,13 @@ status textcoder::decode() {
   std::uint8_t* const made = window.get() + windowhistory;
   std::uint8_t* next = made;
   std::uint32_t count = 0;
-  while (count < textbytesin) {
-    int symbol = takesymbol();
+  const auto restore = [&](auto& input) {
+    int symbol = takesymbol(range, input);
     if (symbol < 256) {
       *next++ = static_cast<std::uint8_t>(symbol);
       ++count;
     } else {
-      const std::uint32_t distance = static_cast<std::uint32_t>(takeposition()) + 1;  // 1..4096
+      const std::uint32_t distance = static_cast<std::uint32_t>(takeposition(range, input)) + 1;  // 1..4096
       // A damaged stream may ask for more than is owed: never write past the size.
       std::uint32_t length = static_cast<std::uint32_t>(symbol - lengthsymbolbase);
       if (length > textbytesin - count) length = textbytesin - count;
@@ -439,9 +487,23 @@ status textcoder::decode() {
       next = made;
     }
     if (count % restoreprogressstep == 0) host.showprogress(codingpoint::textrestore, count, textbytesin);
-    // A stream that ended before the file is damaged: going on would only
-    // write bytes decoded from nothing, up to 4 GiB from a few.
-    if (readspastend > readablepastend) break;
+  };
+  while (count < textbytesin) {
+    if (textinput.athand() >= fastmargin) {
+      // As many symbols as the bytes at hand surely hold, with no look at
+      // the end of the input.
+      fastbits input = startfast();
+      const std::uint8_t* const last = textinput.data() + (textinput.athand() - fastmargin);
+      do restore(input);
+      while (count < textbytesin && input.next <= last);
+      endfast(input);
+    } else {
+      carefulbits input{*this};
+      restore(input);
+      // A stream that ended before the file is damaged: going on would only
+      // write bytes decoded from nothing, up to 4 GiB from a few.
+      if (readspastend > readablepastend) break;
+    }
   }
   textoutput.put(made, static_cast<std::size_t>(next - made));
   textbytesout = count;

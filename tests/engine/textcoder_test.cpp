@@ -5,10 +5,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,37 @@ struct textdecoded {
   std::uint64_t inputposition;  // where the decoder left its input
 };
 
-textdecoded decode(const bytes& stream, std::uint32_t size, codinghost& host) {
-  memorysource input(stream);
+// Hands out its bytes in pieces of at most `piece`, each copied into a
+// buffer whose bytes beyond it are not the stream's, as a file read through
+// a small buffer does: a decoder runs out of the bytes at hand anywhere in
+// a stream, and one that reads past them takes wrong bits.
+class piecesource final : public bytesource {
+ public:
+  piecesource(const bytes& content, std::size_t piece) : content_(content), piece_(piece) {}
+  std::span<const std::uint8_t> peek() override {
+    const std::size_t count = std::min(piece_, content_.size() - position_);
+    buffer_.assign(count + 64, 0xA5);
+    std::copy_n(content_.begin() + static_cast<long>(position_), count, buffer_.begin());
+    return std::span<const std::uint8_t>(buffer_).first(count);
+  }
+  void skip(std::size_t count) override { position_ += count; }
+  std::uint64_t position() const override { return position_; }
+  bool seek(std::uint64_t position) override {
+    if (position > content_.size()) return false;
+    position_ = static_cast<std::size_t>(position);
+    return true;
+  }
+  bool failed() const override { return false; }
+
+ private:
+  const bytes& content_;
+  std::size_t piece_;
+  std::size_t position_ = 0;
+  bytes buffer_;
+};
+
+textdecoded decode(const bytes& stream, std::uint32_t size, codinghost& host, std::size_t piece = SIZE_MAX) {
+  piecesource input(stream, piece);
   sourcereader reader(input);
   bytes output;
   memorysink sink(output);
@@ -49,7 +80,9 @@ bytes randomtext(std::size_t size, unsigned seed, int alphabet = 256) {
 class TextCoder : public codertest {
  protected:
   bytes encode(const bytes& input, std::uint32_t packsize = 0) { return textencoded(input, recorder, packsize); }
-  textdecoded decode(const bytes& stream, std::uint32_t size) { return ::decode(stream, size, recorder); }
+  textdecoded decode(const bytes& stream, std::uint32_t size, std::size_t piece = SIZE_MAX) {
+    return ::decode(stream, size, recorder, piece);
+  }
 
   // Encodes, decodes and checks the restored bytes and the result.
   void expectroundtrip(const bytes& input, const std::string& label) {
@@ -90,6 +123,14 @@ TEST_F(TextCoder, KnownStreamsFromAFreshState) {
       // ten spaces match the initial fill at distance 1: length symbol
       // "0010100", position 0 "1100100111", end bits "10"
       {"spaces", std::string(10, ' '), {0x29, 0x93, 0xC0}},
+      // six literals, each the one whose interval holds the middle of the
+      // range: after the first's decided bit "1", 48 doublings in the middle
+      // half wait, more than a word of them, for the end bits: "1" and 49
+      // opposite bits
+      {"held back", std::string("N\x9c$@\x1b\xca"), {0xC0, 0, 0, 0, 0, 0, 0}},
+      // a seventh literal decides them before the end
+      {"held back, decided by a 0", std::string("N\x9c$@\x1b\xca\0", 7), {0xC0, 0, 0, 0, 0, 0, 0x2C, 0x50}},
+      {"held back, decided by a 255", std::string("N\x9c$@\x1b\xca\xff"), {0xC0, 0, 0, 0, 0, 0, 0x04, 0xC0}},
   };
   for (const knownstream& known : cases) {
     EXPECT_EQ(encode(tobytes(known.input)), known.stream) << known.label;
@@ -347,12 +388,13 @@ plaindecoded plaindecode(const bytes& stream, std::uint32_t size) {
   return out;
 }
 
-// Whatever the stream holds, the decoder writes what the plain procedure
-// does, stops where it does and leaves its input there: sound streams of
-// texts long enough to fill the decoder's window many times, the same
-// streams cut short or with bits flipped, and random bytes, which ask for
-// matches of every length at every distance, into the ring's first spaces
-// and zeros and overlapping the bytes they write.
+// Whatever the stream holds, and however its bytes arrive, the decoder
+// writes what the plain procedure does, stops where it does and leaves its
+// input there: sound streams of texts long enough to fill the decoder's
+// window many times, the same streams cut short or with bits flipped, and
+// random bytes, which ask for matches of every length at every distance,
+// into the ring's first spaces and zeros and overlapping the bytes they
+// write; each whole and in pieces of sizes around what a symbol takes.
 TEST_F(TextCoder, DecoderWritesWhatThePlainProcedureDoesOnAnyStream) {
   std::vector<std::pair<std::string, bytes>> streams;
   const std::pair<const char*, bytes> inputs[] = {
@@ -380,11 +422,14 @@ TEST_F(TextCoder, DecoderWritesWhatThePlainProcedureDoesOnAnyStream) {
   for (std::size_t i = 0; i < streams.size(); ++i) {
     const auto& [name, stream] = streams[i];
     plaindecoded plain = plaindecode(stream, sizes[i]);
-    textdecoded fast = decode(stream, sizes[i]);
-    EXPECT_EQ(fast.result, plain.result) << name;
-    EXPECT_EQ(fast.inputposition, plain.position) << name;
-    ASSERT_EQ(fast.output.size(), plain.output.size()) << name;
-    EXPECT_TRUE(fast.output == plain.output) << name;
+    for (std::size_t piece : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{17}, std::size_t{4099}}) {
+      const std::string where = name + ", pieces of " + (piece == SIZE_MAX ? "all" : std::to_string(piece));
+      textdecoded fast = decode(stream, sizes[i], piece);
+      EXPECT_EQ(fast.result, plain.result) << where;
+      EXPECT_EQ(fast.inputposition, plain.position) << where;
+      ASSERT_EQ(fast.output.size(), plain.output.size()) << where;
+      EXPECT_TRUE(fast.output == plain.output) << where;
+    }
   }
 }
 
