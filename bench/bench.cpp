@@ -14,7 +14,12 @@
 //
 //   kavrel_bench --folder [--rounds R] [--copies N] [FOLDER]
 //
-// measures the whole program on a folder instead (bench/foldermode.h).
+// measures the whole program on a folder instead (bench/foldermode.h), and
+//
+//   kavrel_bench --workload [small|large|text|tiny|engine|FOLDER]... [OPTION]...
+//
+// on generated workloads and folders, with the engine's coders on one
+// thread, against the speed and memory targets (bench/workloadmode.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +34,9 @@
 #include "bench/memoryprobe.h"
 #include "bench/report.h"
 #include "bench/roundtrip.h"
+#include "bench/programrace.h"
 #include "bench/samples.h"
+#include "bench/workloadmode.h"
 
 namespace {
 
@@ -48,8 +55,10 @@ measurement measure(const codec& coder, const sample& file, double seconds) {
 int run(int argc, char** argv) {
   if (argc > 1 && argv[1] == foldermodeargument)
     return runfoldermode(std::vector<std::string_view>(argv + 2, argv + argc));
-  if (argc > 1 && argv[1] == folderprobeargument)
-    return runfolderprobe(std::vector<std::string_view>(argv + 2, argv + argc));
+  if (argc > 1 && argv[1] == workloadmodeargument)
+    return runworkloadmode(std::vector<std::string_view>(argv + 2, argv + argc));
+  if (argc > 1 && argv[1] == roadprobeargument)
+    return runroadprobe(std::vector<std::string_view>(argv + 2, argv + argc));
   std::vector<codec> allcoders = benchmarkcodecs();
   if (argc > 1 && argv[1] == memoryprobeargument)
     return runmemoryprobe(allcoders, std::vector<std::string_view>(argv + 2, argv + argc));

@@ -15,19 +15,11 @@
 #include "engine/dekavrel.h"
 #include "engine/kavrel.h"
 #include "engine/textcoder.h"
+#include "support/silentcodinghost.h"
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
-
-// The benchmark shows none of the engine's progress.
-class quiethost final : public codinghost {
- public:
-  void showprogress(codingpoint, std::uint64_t, std::uint64_t, std::uint32_t) override {}
-  void pausepoint() override {}
-  void showmessage(codingpoint, hostvalues) override {}
-  void waitkey(codingpoint) override {}
-};
 
 // Writes into the room the caller made; a coding that does not fit fails.
 class roomsink final : public bytesink {
@@ -53,7 +45,7 @@ codec textcoder() {
             sourcereader reader(source);
             roomsink room(output);
             sinkwriter writer(room);
-            quiethost quiet;
+            silentcodinghost quiet;
             textencode(reader, writer, static_cast<std::uint32_t>(input.size()), quiet);
             if (!writer.finish()) fail("output does not fit");
             return room.used();
@@ -63,7 +55,7 @@ codec textcoder() {
             sourcereader reader(source);
             roomsink room(output);
             sinkwriter writer(room);
-            quiethost quiet;
+            silentcodinghost quiet;
             if (textdecode(reader, writer, static_cast<std::uint32_t>(originalsize), quiet) != status::ok)
               fail("text decoder reported an error");
             if (!writer.finish()) fail("output does not fit");
@@ -84,7 +76,7 @@ codec enginecodec(engineflags engine) {
           [engine](inputbytes input, outputbytes output) {
             memorysource source(input);
             roomsink room(output);
-            quiethost quiet;
+            silentcodinghost quiet;
             packvalues values{.packsize = static_cast<std::uint32_t>(input.size()), .packwindow = defaultwindow};
             auto compressor = std::make_unique<kavrel>();
             if (compressor->init(source, room, engine.flags, values, quiet) != status::ok) fail("kavrel::init failed");
@@ -94,7 +86,7 @@ codec enginecodec(engineflags engine) {
           [engine](inputbytes packed, std::size_t originalsize, outputbytes output) {
             memorysource source(packed);
             roomsink room(output);
-            quiethost quiet;
+            silentcodinghost quiet;
             const auto size = static_cast<std::uint32_t>(originalsize);
             auto decompressor = std::make_unique<dekavrel>();
             decompressor->init(source, room, engine.flags, defaultwindow, size, unpackvalues{.unpacksize = size}, quiet);

@@ -102,8 +102,8 @@ inline bytes markup(std::size_t size, std::uint32_t seed) {
   static constexpr std::array<std::string_view, 8> tags = {"section", "para", "item", "entry",
                                                            "title",   "note", "link", "value"};
   generator g(seed);
-  bytes out;
-  append(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<document>\r\n");
+  constexpr std::string_view prologue = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<document>\r\n";
+  bytes out(prologue.begin(), prologue.end());
   std::vector<std::string_view> open;
   while (out.size() < size) {
     if (open.size() < 5 && g.below(3) != 0) {
@@ -178,8 +178,7 @@ inline bytes executable(std::size_t size, std::uint32_t seed) {
       {0x41, 0x57, 0x41, 0x56},
   }};
   generator g(seed);
-  bytes out;
-  append(out, "\x7f" "KVX");
+  bytes out = {0x7F, 'K', 'V', 'X'};
   for (std::uint32_t k = 0; k < 60; ++k) out.push_back(static_cast<std::uint8_t>(k < 16 ? g.below(4) : 0));
   std::uint32_t address = 0x401000;
   while (out.size() < size) {
