@@ -12,7 +12,7 @@
 // its own, which makes text look binary to the engine, so that its normal
 // coding measures the block coder with its window.
 //
-//   kavrel_bench --folder [--rounds R] [--copies N] [FOLDER]
+//   kavrel_bench --folder [--rounds R] [--xz-rounds X] [--copies N] [FOLDER]
 //
 // measures the whole program on a folder instead (bench/foldermode.h), and
 //
@@ -32,9 +32,9 @@
 #include "bench/foldermode.h"
 #include "bench/measurement.h"
 #include "bench/memoryprobe.h"
+#include "bench/programrace.h"
 #include "bench/report.h"
 #include "bench/roundtrip.h"
-#include "bench/programrace.h"
 #include "bench/samples.h"
 #include "bench/workloadmode.h"
 

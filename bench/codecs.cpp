@@ -89,7 +89,8 @@ codec enginecodec(engineflags engine) {
             silentcodinghost quiet;
             const auto size = static_cast<std::uint32_t>(originalsize);
             auto decompressor = std::make_unique<dekavrel>();
-            decompressor->init(source, room, engine.flags, defaultwindow, size, unpackvalues{.unpacksize = size}, quiet);
+            decompressor->init(source, room, engine.flags, defaultwindow, size, unpackvalues{.unpacksize = size},
+                               quiet);
             if (decompressor->decompress() != status::ok) fail("dekavrel reported an error");
             return room.used();
           }};

@@ -69,8 +69,9 @@ coderspeeds measurecoderspeeds(double seconds) {
 }
 
 void printcoderspeeds(const coderspeeds& speeds) {
-  std::printf("| coder | files | bytes | encode MB/s | decode MB/s | zlib-6 encode MB/s | zlib-6 decode MB/s | "
-              "encode vs zlib-6 | decode vs zlib-6 |\n");
+  std::printf(
+      "| coder | files | bytes | encode MB/s | decode MB/s | zlib-6 encode MB/s | zlib-6 decode MB/s | "
+      "encode vs zlib-6 | decode vs zlib-6 |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const coderspeed& c : speeds.coders)
     std::printf("| %s | %s | %zu | %.2f | %.2f | %.2f | %.2f | %.3fx | %.3fx |\n", c.coder.c_str(), c.data.c_str(),

@@ -23,7 +23,7 @@ struct coderspeed {
 };
 
 struct coderspeeds {
-  std::string files;  // what the files are, in words
+  std::string files;               // what the files are, in words
   std::vector<coderspeed> coders;  // the block coder, then the text coder
 };
 

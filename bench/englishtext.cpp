@@ -34,10 +34,10 @@ std::string madeupword(generated::generator& g) {
       "fl", "fr", "gl", "gr", "pl", "pr", "sc", "sk", "sl", "sp", "st", "th"};
   static constexpr std::array<std::string_view, 16> vowels = {"a", "e", "i",  "o",  "u",  "a",  "e",  "i",
                                                               "o", "y", "ea", "ou", "ai", "oo", "ie", "au"};
-  static constexpr std::array<std::string_view, 24> codas = {"",  "",  "",  "",  "",   "",   "n",  "r",
-                                                             "s", "t", "l", "d", "m",  "p",  "k",  "x",
+  static constexpr std::array<std::string_view, 24> codas = {"",   "",   "",   "",   "",   "",   "n",  "r",
+                                                             "s",  "t",  "l",  "d",  "m",  "p",  "k",  "x",
                                                              "ck", "nd", "st", "ng", "rt", "ft", "lk", "mp"};
-  static constexpr std::array<std::string_view, 16> endings = {"", "", "",   "",   "",   "",  "",  "",
+  static constexpr std::array<std::string_view, 16> endings = {"", "",  "",  "",   "",    "",   "",   "",
                                                                "", "s", "s", "ed", "ing", "ly", "er", "tion"};
   std::string word;
   for (std::uint32_t syllables = 1 + g.skewed(4); syllables > 0; --syllables) {
@@ -49,7 +49,7 @@ std::string madeupword(generated::generator& g) {
   return word;
 }
 
-const lexicon& english() {
+const lexicon& englishlexicon() {
   static const lexicon made = [] {
     lexicon l;
     generated::generator g(77);
@@ -71,7 +71,7 @@ const lexicon& english() {
 }  // namespace
 
 generated::bytes englishtext(std::size_t size, std::uint32_t seed) {
-  const lexicon& lexicon = english();
+  const lexicon& english = englishlexicon();
   generated::generator g(seed);
   generated::bytes out;
   out.reserve(size + linewidth);
@@ -81,8 +81,8 @@ generated::bytes englishtext(std::size_t size, std::uint32_t seed) {
     for (std::uint32_t sentences = 2 + g.below(7); sentences > 0; --sentences) {
       const std::uint32_t length = 4 + g.skewed(22);
       for (std::uint32_t k = 0; k < length; ++k) {
-        previous = k > 0 && g.below(4) != 0 ? lexicon.followers[previous][g.skewed(followercount)] : lexicon.draw(g);
-        std::string word = lexicon.words[previous];
+        previous = k > 0 && g.below(4) != 0 ? english.followers[previous][g.skewed(followercount)] : english.draw(g);
+        std::string word = english.words[previous];
         if (g.below(60) == 0)
           word = generated::number(g.skewed(2000));
         else if (k == 0 || (previous > 400 && g.below(12) == 0))

@@ -38,12 +38,10 @@ contender roadswith(unsigned workers) {
   kavrel.archivename = "kavrel-" + std::to_string(workers) + ".kvz";
   const std::string count = std::to_string(workers);
   kavrel.create = [count](const fs::path& archive, const fs::path& folder) {
-    return std::vector<std::string>{"/proc/self/exe", std::string(roadprobeargument), "create", count, archive,
-                                    folder};
+    return std::vector<std::string>{"/proc/self/exe", std::string(roadprobeargument), "create", count, archive, folder};
   };
   kavrel.extract = [count](const fs::path& archive, const fs::path& into) {
-    return std::vector<std::string>{"/proc/self/exe", std::string(roadprobeargument), "extract", count, archive,
-                                    into};
+    return std::vector<std::string>{"/proc/self/exe", std::string(roadprobeargument), "extract", count, archive, into};
   };
   return kavrel;
 }
@@ -71,8 +69,8 @@ contender tarwith(const std::string& compressor, const std::string& level, const
   tar.kind = contenderkind::tar;
   tar.archivename = "tar" + suffix;
   tar.create = [compress = compressor + " " + level](const fs::path& archive, const fs::path& folder) {
-    return std::vector<std::string>{"tar", "-I", compress, "-cf", archive, "-C", folder.parent_path(),
-                                    folder.filename()};
+    return std::vector<std::string>{
+        "tar", "-I", compress, "-cf", archive, "-C", folder.parent_path(), folder.filename()};
   };
   tar.extract = [compressor](const fs::path& archive, const fs::path& into) {
     return std::vector<std::string>{"tar", "-I", compressor, "-xf", archive, "-C", into};
@@ -210,8 +208,9 @@ void race(std::vector<contender>& field, const fs::path& folder, const fs::path&
 
 void printrace(const std::vector<contender>& field, std::uintmax_t originalbytes) {
   const contender* gzip = findcontender(field, "tar, gzip -6");
-  std::printf("| program | packed bytes | ratio | create s | spread | extract s | spread | create vs tar+gzip | "
-              "extract vs tar+gzip | create peak MiB | extract peak MiB |\n");
+  std::printf(
+      "| program | packed bytes | ratio | create s | spread | extract s | spread | create vs tar+gzip | "
+      "extract vs tar+gzip | create peak MiB | extract peak MiB |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const contender& c : field) {
     std::string versusgzip = "- | -";

@@ -1,7 +1,8 @@
 // The work folder and the signals that end a run. The handler notes the
 // signal and passes it on to the child being waited for; the run stops at
-// its next check and unwinds, which removes the folder. A handler, unlike an ignored signal, is not inherited by the
-// programs the run starts, so they still end on Ctrl-C as usual.
+// its next check and unwinds, which removes the folder. A handler, unlike
+// an ignored signal, is not inherited by the programs the run starts, so
+// they still end on Ctrl-C as usual.
 #include "bench/workfolder.h"
 
 #include <signal.h>

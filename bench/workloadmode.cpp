@@ -67,8 +67,10 @@ request readrequest(const std::vector<std::string_view>& arguments) {
       wanted.engine = true;
     else if (std::optional<workload> kind = workloadnamed(argument))
       wanted.folders.push_back({kind, {}});
-    else
+    else if (fs::is_directory(argument))
       wanted.folders.push_back({std::nullopt, fs::path(argument)});
+    else
+      fail(std::string(argument) + " is neither a workload nor a folder");
   }
   if (wanted.folders.empty() && !wanted.engine) {
     for (workload kind : {workload::small, workload::large, workload::text, workload::tiny})
@@ -86,8 +88,7 @@ struct target {
 };
 
 void printtarget(const target& t) {
-  std::printf("- %s: %s: %s, %s\n", t.workload.c_str(), t.claim.c_str(), t.met ? "met" : "NOT MET",
-              t.figure.c_str());
+  std::printf("- %s: %s: %s, %s\n", t.workload.c_str(), t.claim.c_str(), t.met ? "met" : "NOT MET", t.figure.c_str());
 }
 
 std::string format(const char* pattern, auto... values) {
@@ -97,14 +98,14 @@ std::string format(const char* pattern, auto... values) {
 }
 
 // `ours` at least `floor` times as fast as `theirs`, both best times.
-target speedtarget(const std::string& workloadname, const std::string& claim, double ours, double theirs,
-                   double floor, const std::string& who) {
+target speedtarget(const std::string& workloadname, const std::string& claim, double ours, double theirs, double floor,
+                   const std::string& who) {
   const double ratio = theirs / ours;
   return {workloadname, claim, ratio >= floor,
           format("%.2fx (%s %.3f s against %.3f s)", ratio, who.c_str(), ours, theirs)};
 }
 
-// The targets of the workloads, and those every folder has.
+// The targets of the generated workloads, and those every folder has.
 std::vector<target> foldertargets(const std::string& workloadname, std::optional<workload> kind,
                                   const std::vector<contender>& field, unsigned cores) {
   std::vector<target> targets;
@@ -122,10 +123,10 @@ std::vector<target> foldertargets(const std::string& workloadname, std::optional
   auto againstgzip = [&](double createfloor, double extractfloor, const std::string& createclaim,
                          const std::string& extractclaim) {
     if (gzip == nullptr) return;
-    targets.push_back(speedtarget(workloadname, createclaim, program->bestcreate(), gzip->bestcreate(), createfloor,
+    targets.push_back(
+        speedtarget(workloadname, createclaim, program->bestcreate(), gzip->bestcreate(), createfloor, program->name));
+    targets.push_back(speedtarget(workloadname, extractclaim, program->bestextract(), gzip->bestextract(), extractfloor,
                                   program->name));
-    targets.push_back(speedtarget(workloadname, extractclaim, program->bestextract(), gzip->bestextract(),
-                                  extractfloor, program->name));
   };
   if (kind == workload::large) {
     againstgzip(2, 2, "create at least 2x as fast as tar -czf", "extract at least 2x as fast as tar -xzf");
@@ -176,9 +177,10 @@ int runworkloadmode(const std::vector<std::string_view>& arguments) {
   const unsigned cores = corecount();
   workfolder work("workloadbench");
   const std::vector<contender> everyone = contendersfor(cores, wanted.xzrounds);
-  std::printf("%u cores; every program on every folder in a process of its own, best of %d rounds (tar with xz: "
-              "%d), the programs in turn, forward and back; every restored tree compared\n",
-              cores, wanted.rounds, std::min(wanted.rounds, wanted.xzrounds));
+  std::printf(
+      "%u cores; every program on every folder in a process of its own, best of %d rounds (tar with xz: "
+      "%d), the programs in turn, forward and back; every restored tree compared\n",
+      cores, wanted.rounds, std::min(wanted.rounds, wanted.xzrounds));
 
   std::vector<target> targets;
   for (const folderworkload& item : wanted.folders) {

@@ -8,14 +8,14 @@
 //                [--rounds R] [--xz-rounds X] [--seconds S] [--large-files N]
 //                [--large-mib M] [--text-mib M] [--tiny-files N]
 //
-// Without a name it runs the four workloads and the engine. R rounds
-// (default 3) of every program on every folder, but tar with xz X of them
-// (default 1; 0 leaves it out); S seconds (default 0.5)
-// at least for each timing of a coder; the large workload has N files
-// (default 8) of M MiB (default 40), the text workload one file of M MiB
-// (default 64), the tiny one N files (default 20000). Generated workloads
-// and copies of the folders named lie in a work folder that is removed at
-// the end.
+// Without a name it runs the four workloads and the engine; a folder that
+// bears a workload's name is named by a path ("./tiny"). Every program runs
+// R rounds (default 3) on every folder, but tar with xz only X of them
+// (default 1; 0 leaves it out). Each coding is timed for S seconds at the
+// least (default 0.5). The large workload has N files (default 8) of M MiB
+// (default 40), the text workload one file of M MiB (default 64), the tiny
+// one N files (default 20000). Generated workloads and copies of the
+// folders named lie in a work folder that is removed at the end.
 #pragma once
 
 #include <string_view>
