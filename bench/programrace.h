@@ -48,15 +48,16 @@ struct contender {
 // named on standard error and left out.
 std::vector<contender> contendersfor(unsigned cores, int xzrounds);
 
-// The contender of `kind` with `workers` (any for tar and kavrelc), or
-// null; tar's by its name ("tar, gzip -6").
+// The contender of `kind` with `workers` (0: any), or null; or the one
+// named (tar's: "tar, gzip -6").
 const contender* findcontender(const std::vector<contender>& field, contenderkind kind, unsigned workers = 0);
 const contender* findcontender(const std::vector<contender>& field, std::string_view name);
 
-// Runs `field` on `folder` for `rounds` rounds. `folder` lies in `work`,
-// which also takes the archives and the restored trees; `label` names the
-// race in the progress shown on a terminal. Throws when a run fails,
-// restores another tree or writes another archive than one worker.
+// Runs `field` on `folder` for `rounds` rounds. The archives are written
+// beside `folder`; the restored trees go to `scratch`, a new folder apart
+// from `folder`, removed at the end. `label` names the race in the progress
+// shown on a terminal. Throws when a run fails, restores another tree or
+// writes another archive than one worker.
 void race(std::vector<contender>& field, const std::filesystem::path& folder, const std::filesystem::path& scratch,
           int rounds, const std::string& label);
 

@@ -196,9 +196,9 @@ int runworkloadmode(const std::vector<std::string_view>& arguments) {
       folder = copyfolder(item.given, sources);
     }
     const treetotals totals = totalsof(treeof(folder));
-    std::printf("\n## %s: %s%ju files, %ju bytes\n\n", name.c_str(),
+    std::printf("\n## %s: %s%ju %s, %ju bytes\n\n", name.c_str(),
                 item.generated ? (describe(*item.generated, wanted.sizes) + "; ").c_str() : "", totals.files,
-                totals.bytes);
+                totals.files == 1 ? "file" : "files", totals.bytes);
     std::fflush(stdout);
     std::vector<contender> field = everyone;
     race(field, folder, work.path() / "race", wanted.rounds, name);
