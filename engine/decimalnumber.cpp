@@ -2,7 +2,9 @@
 // 10^156 x 1000, the largest a product can reach before it is reduced.
 #include "engine/decimalnumber.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <tuple>
@@ -80,6 +82,53 @@ void reducedecimal(bignumber& x) {
   }
 }
 
+// The number of bits of x: 0 for 0.
+std::uint32_t bitlength(const bignumber& x) {
+  for (std::size_t i = limbcount; i-- > 0;)
+    if (x[i] != 0) return static_cast<std::uint32_t>(64 * i + std::bit_width(x[i]));
+  return 0;
+}
+
+// Every value below 2^518 is below 10^156, so a product that stays below it
+// needs no reduction.
+constexpr std::uint32_t unreducedbits = 518;
+
+// Division by a divisor 2 <= d < 2^32 through its reciprocal: half limbs keep
+// every dividend n below d x 2^32 < 2^64, and for those floor(n x ceil(2^64
+// / d) / 2^64) is the quotient or one more, the error term staying below
+// n / 2^64 < 1; one more shows as a product past n (n + d < 2^64 does not
+// wrap) and is taken back.
+class smalldivisor {
+ public:
+  explicit smalldivisor(std::uint64_t d) : divisor_(d), reciprocal_(UINT64_MAX / d + 1) {}
+  // dividend < d x 2^32: the quotient, and the remainder into remainder.
+  std::uint64_t divide(std::uint64_t dividend, std::uint64_t& remainder) const {
+    auto quotient = static_cast<std::uint64_t>((static_cast<unsigned __int128>(dividend) * reciprocal_) >> 64);
+    if (quotient * divisor_ > dividend) --quotient;
+    remainder = dividend - quotient * divisor_;
+    return quotient;
+  }
+  // quotient := x div d, the remainder returned; quotient may be x itself.
+  std::uint64_t divide(const bignumber& x, bignumber& quotient) const {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = limbcount; i-- > 0;) {
+      const std::uint64_t limb = x[i];
+      if (remainder == 0 && limb == 0) {
+        quotient[i] = 0;
+        continue;
+      }
+      const std::uint64_t high = divide(remainder << 32 | limb >> 32, remainder);
+      const std::uint64_t low = divide(remainder << 32 | (limb & 0xFFFFFFFFu), remainder);
+      quotient[i] = high << 32 | low;
+    }
+    return remainder;
+  }
+
+ private:
+  std::uint64_t divisor_;
+  std::uint64_t reciprocal_;
+};
+
 std::uint32_t smallvalue(const bignumber& x) {
   for (std::size_t i = 1; i < limbcount; ++i) {
     if (x[i] != 0) return UINT32_MAX;
@@ -121,35 +170,12 @@ void decimalnumber::operandtoresult() {
 
 void decimalnumber::dividedecimal() {
   const std::uint64_t divisor = operandb_;
-  if (divisor == 0) {
-    result_ = bignumber{};
+  if (divisor <= 1) {
+    result_ = divisor == 0 ? bignumber{} : operanda_;
     divisionremainder = 0;
     return;
   }
-  // Half limbs keep every dividend below d x 2^32 < 2^42. For those,
-  // q = floor(n x ceil(2^64 / d) / 2^64) is exact: the error term stays
-  // below n / 2^64 < 1 / d. d = 1 has no 64-bit reciprocal and is its own case.
-  const std::uint64_t reciprocal = divisor > 1 ? UINT64_MAX / divisor + 1 : 0;
-  auto divide = [&](std::uint64_t dividend, std::uint64_t& remainder) {
-    const std::uint64_t quotient =
-        divisor > 1
-            ? static_cast<std::uint64_t>((static_cast<unsigned __int128>(dividend) * reciprocal) >> 64)
-            : dividend;
-    remainder = dividend - quotient * divisor;
-    return quotient;
-  };
-  std::uint64_t remainder = 0;
-  for (std::size_t i = limbcount; i-- > 0;) {
-    const std::uint64_t limb = operanda_[i];
-    if (remainder == 0 && limb == 0) {
-      result_[i] = 0;
-      continue;
-    }
-    const std::uint64_t high = divide(remainder << 32 | limb >> 32, remainder);
-    const std::uint64_t low = divide(remainder << 32 | (limb & 0xFFFFFFFFu), remainder);
-    result_[i] = high << 32 | low;
-  }
-  divisionremainder = static_cast<std::uint32_t>(remainder);
+  divisionremainder = static_cast<std::uint32_t>(smalldivisor(divisor).divide(operanda_, result_));
 }
 
 void decimalnumber::decimaltobinary() {
@@ -187,6 +213,81 @@ std::uint32_t decimalnumber::takedigit(std::uint32_t divisor) {
   dividedecimal();
   resulttooperand();
   return divisionremainder;
+}
+
+// Steps whose digit lies below its radix (2 or more) are gathered while the
+// product of their radices, the factor, fits in 64 bits; their digits, read
+// as one number in those radices, stay below the factor. Then operanda x
+// factor + that number is what the steps one by one give, and where it stays
+// below 2^518 no step would have reduced it. Any other step goes alone.
+template <class radixsource>
+void decimalnumber::hornerrun(radixsource radixof, const std::uint32_t* digits, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count;) {
+    std::uint64_t factor = 1, addend = 0;
+    std::uint32_t end = i;
+    for (; end < count; ++end) {
+      const std::uint32_t radix = radixof(end) % decimalfactorlimit, digit = digits[end] % decimalfactorlimit;
+      if (radix < 2 || digit >= radix || factor > UINT64_MAX / radix) break;
+      factor *= radix;
+      addend = addend * radix + digit;
+    }
+    if (end > i && bitlength(operanda_) + static_cast<std::uint32_t>(std::bit_width(factor)) <= unreducedbits) {
+      multiplyadd(operanda_, factor, addend);
+      setoperandb(digits[end - 1]);
+      result_ = bignumber{};
+      i = end;
+    } else {
+      for (end = std::max(end, i + 1); i < end; ++i) hornerstep(radixof(i), digits[i]);
+    }
+  }
+}
+
+void decimalnumber::hornersteps(const std::uint32_t* radices, const std::uint32_t* digits, std::uint32_t count) {
+  hornerrun([radices](std::uint32_t i) { return radices[i]; }, digits, count);
+}
+
+void decimalnumber::hornersteps(std::uint32_t radix, const std::uint32_t* digits, std::uint32_t count) {
+  hornerrun([radix](std::uint32_t) { return radix; }, digits, count);
+}
+
+// Divisors of 2 or more are gathered, from the last step down, while their
+// product fits in 32 bits: one division by the product leaves the quotient
+// the steps leave, and its remainder holds their digits in those radices.
+// Any other divisor goes alone.
+template <class radixsource>
+void decimalnumber::takerun(radixsource divisorof, std::uint32_t* digits, std::uint32_t count) {
+  for (std::uint32_t end = count; end > 0;) {
+    std::uint64_t product = 1;
+    std::uint32_t i = end;
+    for (; i > 0; --i) {
+      const std::uint32_t divisor = divisorof(i - 1) % decimalfactorlimit;
+      if (divisor < 2 || product * divisor > UINT32_MAX) break;
+      product *= divisor;
+    }
+    if (i == end) {
+      --end;
+      digits[end] = takedigit(divisorof(end));
+      continue;
+    }
+    auto remainder = static_cast<std::uint32_t>(smalldivisor(product).divide(operanda_, operanda_));
+    for (std::uint32_t k = end; k-- > i;) {
+      const std::uint32_t divisor = divisorof(k) % decimalfactorlimit;
+      digits[k] = remainder % divisor;
+      remainder /= divisor;
+    }
+    setoperandb(divisorof(i));
+    divisionremainder = digits[i];
+    result_ = bignumber{};
+    end = i;
+  }
+}
+
+void decimalnumber::takedigits(const std::uint32_t* divisors, std::uint32_t* digits, std::uint32_t count) {
+  takerun([divisors](std::uint32_t i) { return divisors[i]; }, digits, count);
+}
+
+void decimalnumber::takedigits(std::uint32_t divisor, std::uint32_t* digits, std::uint32_t count) {
+  takerun([divisor](std::uint32_t) { return divisor; }, digits, count);
 }
 
 std::uint32_t decimalnumber::operandavalue() const { return smallvalue(operanda_); }

@@ -10,16 +10,17 @@
 //
 // Typical use, encoder (Horner's rule, first digit most significant):
 //   number.setoperanda(d0);
-//   for (each following digit d with radix r) number.hornerstep(r, d);
-//   number.putnumberbits(out, c);     // the number's low c bits
+//   number.hornersteps(radices, digits, count); // d1 .. d(count) with their radices
+//   number.putnumberbits(out, c);               // the number's low c bits
 // Decoder:
-//   number.getnumberbits(getbits, c); // the c bits read, into operanda
-//   for (each digit from the last to the second) digit = number.takedigit(radix);
-//   first = number.operandavalue();   // check it against its radix: a damaged
-//                                     // stream can leave it too large
+//   number.getnumberbits(getbits, c);           // the c bits read, into operanda
+//   number.takedigits(radices, digits, count);  // the last digit first, down to d1
+//   first = number.operandavalue();             // check it against its radix: a damaged
+//                                               // stream can leave it too large
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 inline constexpr std::uint32_t binarydigitcount = 512;
@@ -73,10 +74,23 @@ class decimalnumber {
   // One Horner step: operanda := operanda x radix + digit
   // (multiplydecimal, resulttooperand, adddecimal, resulttooperand).
   void hornerstep(std::uint32_t radix, std::uint32_t digit);
+  // The Horner steps (radices[i], digits[i]) for i = 0 .. count - 1 in turn,
+  // leaving every field as those steps leave it. Runs of steps whose digits
+  // lie below their radices are taken several at once.
+  void hornersteps(const std::uint32_t* radices, const std::uint32_t* digits, std::uint32_t count);
+  // The same with one radix for every step.
+  void hornersteps(std::uint32_t radix, const std::uint32_t* digits, std::uint32_t count);
   // One step of reading a mixed-radix number back: returns operanda mod
   // divisor and leaves operanda := operanda div divisor (dividedecimal,
   // resulttooperand).
   std::uint32_t takedigit(std::uint32_t divisor);
+  // digits[i] := takedigit(divisors[i]) for i = count - 1 down to 0, leaving
+  // every field as those steps leave it: the digits of a mixed-radix number,
+  // the least significant (the last) first. Several digits are taken with
+  // one division where their product allows.
+  void takedigits(const std::uint32_t* divisors, std::uint32_t* digits, std::uint32_t count);
+  // The same with one divisor for every step.
+  void takedigits(std::uint32_t divisor, std::uint32_t* digits, std::uint32_t count);
 
   // The value of operanda or result, or UINT32_MAX when it does not fit in 32 bits.
   std::uint32_t operandavalue() const;
@@ -84,34 +98,49 @@ class decimalnumber {
 
   void decimaldigits(decimalfield field, std::uint8_t (&digits)[decimalpositions]) const;
 
-  // The encoder's last step: operandtoresult and decimaltobinary (operanda
-  // is left at 0), then appends the low n <= 512 binary digits to out with
-  // out.putbit, most significant first.
+  // The encoder's last step: operandtoresult (operanda is left at 0), then
+  // appends the low n <= 512 binary digits of result to out with
+  // out.put(bits, k <= 32), most significant first: the digits that
+  // decimaltobinary would leave in binarydigits, which stay as they were.
   template <class bitsink>
   void putnumberbits(bitsink& out, std::uint32_t n) {
     operandtoresult();
-    decimaltobinary();
-    for (std::uint32_t i = binarydigitcount - n; i < binarydigitcount; ++i) out.putbit(binarydigits[i] & 1);
+    // Pieces of at most 32 bits that end at multiples of 32 from the bottom.
+    for (std::uint32_t top = n; top > 0;) {
+      const std::uint32_t k = top % 32 == 0 ? 32 : top % 32;
+      top -= k;
+      out.put(resultbits(top, k), k);
+    }
   }
 
   // The decoder's first step: the next n <= 512 bits, read with getbits(k)
-  // (k <= 32, most significant first), become the low n binary digits, the
-  // others 0; then binarytodecimal(n) and resulttooperand leave their value
-  // in operanda.
+  // (k <= 32, most significant first), become operanda; result := 0 and
+  // operandb := 2, as binarytodecimal(n) and resulttooperand leave them
+  // after binarydigits took those bits (binarydigits stay as they were).
   template <class bitsource>
   void getnumberbits(bitsource&& getbits, std::uint32_t n) {
-    const std::uint32_t first = binarydigitcount - n;
-    for (std::uint32_t i = 0; i < first; ++i) binarydigits[i] = 0;
-    for (std::uint32_t i = first; i < binarydigitcount;) {
-      std::uint32_t k = binarydigitcount - i < 32 ? binarydigitcount - i : 32;
-      const std::uint32_t chunk = getbits(k);
-      while (k > 0) binarydigits[i++] = (chunk >> --k) & 1;
+    result_ = bignumber{};
+    for (std::uint32_t top = n; top > 0;) {
+      const std::uint32_t k = top % 32 == 0 ? 32 : top % 32;
+      top -= k;
+      result_[top / 64] |= std::uint64_t{getbits(k)} << (top % 64);  // top is a multiple of 32
     }
-    binarytodecimal(n);
+    operandb_ = 2;
     resulttooperand();
   }
 
  private:
+  // Bits lowest .. lowest + k - 1 of result, lowest a multiple of 32 and
+  // k <= 32, so that they lie in one limb.
+  std::uint32_t resultbits(std::uint32_t lowest, std::uint32_t k) const {
+    assert(lowest % 32 == 0 && k <= 32);
+    return static_cast<std::uint32_t>((result_[lowest / 64] >> (lowest % 64)) & ((std::uint64_t{1} << k) - 1));
+  }
+  template <class radixsource>
+  void hornerrun(radixsource radixof, const std::uint32_t* digits, std::uint32_t count);
+  template <class radixsource>
+  void takerun(radixsource divisorof, std::uint32_t* digits, std::uint32_t count);
+
   bignumber operanda_{};
   std::uint32_t operandb_ = 0;  // the 3-digit field; positions 0..152 stay 0
   bignumber result_{};

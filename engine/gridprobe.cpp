@@ -120,7 +120,7 @@ std::uint32_t gridprobeencoder::code(const currentblock& block, codebits& out) {
   const probecells& cells = probetables[probesequence];
   for (std::uint32_t i = 0; i < blockbytes; ++i) rowrank[i] = openbefore(cells, i, block.block[i]);
   number.setoperanda(rowrank[0]);
-  for (std::uint32_t i = 1; i < blockbytes; ++i) number.hornerstep(rowradix[i], rowrank[i]);
+  number.hornersteps(rowradix + 1, rowrank + 1, blockbytes - 1);
   out.put(probesequence, sequencebits);
   number.putnumberbits(out, placebits);
   return gridprobebits;
@@ -132,7 +132,7 @@ status gridprobedecoder::decode(bitinput& in, blockrestorer& out) {
   const std::array<std::uint32_t, blockbytes>& rowradix = cells.rowradix;
   std::uint32_t rowrank[blockbytes];
   number.getnumberbits([&in](std::uint32_t n) { return in.get(n); }, placebits);
-  for (std::uint32_t i = blockbytes - 1; i >= 1; --i) rowrank[i] = number.takedigit(rowradix[i]);
+  number.takedigits(rowradix.data() + 1, rowrank + 1, blockbytes - 1);
   rowrank[0] = number.operandavalue();
   // The encoder's number is below the product of the radices; a larger one
   // leaves a first place past its row.

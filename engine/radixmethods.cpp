@@ -1,6 +1,8 @@
 // The radix methods' tests of a block, their codes and their decoders.
 #include "engine/radixmethods.h"
 
+#include <array>
+
 namespace {
 
 constexpr std::uint32_t radixnumberbits = 505;  // 30^8 x 31^94 and 956^51 are both below 2^505
@@ -19,6 +21,11 @@ constexpr std::uint32_t fivewideradix = 31;
 constexpr std::uint32_t fiveradix(std::uint32_t group) {
   return group < fivenarrowgroups ? fivenarrowradix : fivewideradix;
 }
+constexpr std::array<std::uint32_t, fivegroups> fiveradices = [] {
+  std::array<std::uint32_t, fivegroups> radices{};
+  for (std::uint32_t g = 0; g < fivegroups; ++g) radices[g] = fiveradix(g);
+  return radices;
+}();
 
 // tenbitradix: 51 groups of 10 bits from bit 0 on, each in 34..989.
 constexpr std::uint32_t tengroups = 51;
@@ -76,9 +83,11 @@ std::uint32_t radixencoder::fivebitcode(const currentblock& block, codebits& out
   if (fivebitcost(block) != radixcodelength) return notapplicable;
   out.putbit(block.cellbit(0));
   out.putbit(block.cellbit(1));
-  number.setoperanda(groupvalue(block, fivefirstbit, fivegroupbits));
-  for (std::uint32_t g = 1; g < fivegroups; ++g)
-    number.hornerstep(fiveradix(g), groupvalue(block, fivefirstbit + fivegroupbits * g, fivegroupbits));
+  std::uint32_t groups[fivegroups];
+  for (std::uint32_t g = 0; g < fivegroups; ++g)
+    groups[g] = groupvalue(block, fivefirstbit + fivegroupbits * g, fivegroupbits);
+  number.setoperanda(groups[0]);
+  number.hornersteps(fiveradices.data() + 1, groups + 1, fivegroups - 1);
   number.putnumberbits(out, radixnumberbits);
   return radixcodelength;
 }
@@ -87,9 +96,11 @@ std::uint32_t radixencoder::tenbitcode(const currentblock& block, codebits& out)
   if (tenbitcost(block) != radixcodelength) return notapplicable;
   out.putbit(block.cellbit(tenlastbits));
   out.putbit(block.cellbit(tenlastbits + 1));
-  number.setoperanda(groupvalue(block, 0, tengroupbits) - tenlowest);
-  for (std::uint32_t g = 1; g < tengroups; ++g)
-    number.hornerstep(tenradix, groupvalue(block, tengroupbits * g, tengroupbits) - tenlowest);
+  std::uint32_t groups[tengroups];
+  for (std::uint32_t g = 0; g < tengroups; ++g)
+    groups[g] = groupvalue(block, tengroupbits * g, tengroupbits) - tenlowest;
+  number.setoperanda(groups[0]);
+  number.hornersteps(tenradix, groups + 1, tengroups - 1);
   number.putnumberbits(out, radixnumberbits);
   return radixcodelength;
 }
@@ -99,7 +110,7 @@ status radixdecoder::fivebitdecode(bitinput& in, blockrestorer& out) {
   std::uint8_t cells[512];
   getradixcode(in, number, cells, 0);
   std::uint32_t groups[fivegroups];
-  for (std::uint32_t g = fivegroups; g-- > 1;) groups[g] = number.takedigit(fiveradix(g));
+  number.takedigits(fiveradices.data() + 1, groups + 1, fivegroups - 1);
   groups[0] = number.operandavalue();
   if (groups[0] >= fivenarrowradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < fivegroups; ++g)
@@ -115,7 +126,7 @@ status radixdecoder::tenbitdecode(bitinput& in, blockrestorer& out) {
   std::uint8_t cells[512];
   getradixcode(in, number, cells, tenlastbits);
   std::uint32_t groups[tengroups];
-  for (std::uint32_t g = tengroups; g-- > 1;) groups[g] = number.takedigit(tenradix);
+  number.takedigits(tenradix, groups + 1, tengroups - 1);
   groups[0] = number.operandavalue();
   if (groups[0] >= tenradix) return status::corruptdata;
   for (std::uint32_t g = 0; g < tengroups; ++g) {

@@ -180,8 +180,10 @@ void literalsencoder::code(const currentblock& block, const std::uint8_t* litera
   // N: the group indexes as one mixed-radix number, first literal most
   // significant, written in its lowest C(n, K) binary digits.
   auto radix = static_cast<std::uint32_t>(std::popcount(used));
-  number.setoperanda(index[literals[0] >> 2]);
-  for (std::uint32_t j = 1; j < n; ++j) number.hornerstep(radix, index[literals[j] >> 2]);
+  std::uint32_t digits[blockbytes] = {};
+  for (std::uint32_t j = 0; j < n; ++j) digits[j] = index[literals[j] >> 2];
+  number.setoperanda(digits[0]);
+  number.hornersteps(radix, digits + 1, n - 1);
   number.putnumberbits(out, bitcost(n, radix));
   for (std::uint32_t j = 0; j < n; ++j) out.put(literals[j] & 3, lowbits);
 }
@@ -231,12 +233,12 @@ status literalsdecoder::decode(bitinput& in, std::uint32_t submodel, bool window
   if (radix < costradixfirst || radix > costradixlast || n < costdigitsfirst) return status::corruptdata;
 
   number.getnumberbits([&in](std::uint32_t k) { return in.get(k); }, bitcost(n, radix));
-  std::uint8_t digits[64];
-  for (std::uint32_t j = n - 1; j >= 1; --j) digits[j] = static_cast<std::uint8_t>(number.takedigit(radix));
+  std::uint32_t digits[blockbytes];
+  number.takedigits(radix, digits + 1, n - 1);
   // Only a damaged stream leaves a first digit at or past the radix.
   std::uint32_t first = number.operandavalue();
   if (first >= radix) return status::corruptdata;
-  digits[0] = static_cast<std::uint8_t>(first);
+  digits[0] = first;
 
   std::uint8_t group[groups] = {};
   for (std::uint32_t g = 0, next = 0; g < groups; ++g)

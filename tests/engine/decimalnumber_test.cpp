@@ -3,10 +3,12 @@
 // digit-by-digit model of the decimal routines on random operation sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "decimalmodel.h"
 #include "engine/decimalnumber.h"
@@ -262,3 +264,142 @@ TEST_F(DecimalNumber, MatchesTheDigitModelOnRandomSequences) {
 }
 
 }  // namespace
+
+// The coders' bulk routines against the single steps they stand for, on the
+// digits and radices each coder brings and on ones none brings (radices 0, 1
+// and past 999, digits at or past their radix), from numbers of every size,
+// up to ones that wrap past 10^156 on the way.
+class DecimalBulkSteps : public DecimalNumber {
+ protected:
+  struct stepkind {
+    const char* what;
+    std::uint32_t radixlow, radixhigh, digithigh;  // digit 0 .. digithigh, or below the radix when 0
+  };
+  static constexpr stepkind kinds[] = {
+      {"grouped literals", 3, 29, 0}, {"five-bit groups", 30, 31, 0},   {"ten-bit groups", 956, 956, 0},
+      {"grid rows", 226, 256, 0},     {"any 3-digit step", 0, 999, 999}, {"past the 3-digit field", 0, 2100, 2100},
+      {"radix 2", 2, 2, 0},
+  };
+
+  static void expectsamestate(const decimalnumber& bulk, const decimalnumber& steps, const std::string& what) {
+    for (decimalfield field : {decimalfield::operanda, decimalfield::operandb, decimalfield::result})
+      ASSERT_EQ(digitsof(bulk, field), digitsof(steps, field)) << what << " field " << static_cast<int>(field);
+    ASSERT_EQ(bulk.divisionremainder, steps.divisionremainder) << what;
+  }
+
+  // A number of about `bits` bits in both.
+  void startboth(decimalnumber& bulk, decimalnumber& steps, std::uint32_t bits) {
+    const std::uint32_t first = static_cast<std::uint32_t>(random() % 1000);
+    bulk.setoperanda(first);
+    steps.setoperanda(first);
+    for (std::uint32_t b = 10; b < bits; b += 9) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(random() % 512);
+      bulk.hornerstep(512, digit);
+      steps.hornerstep(512, digit);
+    }
+  }
+
+  // Runs check(bulk, steps, radices, digits, oneradix, what) on 60 trials of
+  // every kind: both numbers alike, of up to 540 bits, and up to 109 steps'
+  // radices and digits (all radices alike in every other trial).
+  template <class trialcheck>
+  void everytrial(trialcheck check) {
+    std::vector<std::uint32_t> radices, digits;
+    for (const stepkind& kind : kinds) {
+      for (int trial = 0; trial < 60; ++trial) {
+        decimalnumber bulk, steps;
+        const std::uint32_t bits = static_cast<std::uint32_t>(random() % 540);
+        startboth(bulk, steps, bits);
+        const std::uint32_t count = static_cast<std::uint32_t>(random() % 110);
+        radices.resize(count);
+        digits.resize(count);
+        const bool oneradix = trial % 2 == 0 && count > 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          radices[i] = oneradix && i > 0 ? radices[0]
+                                         : kind.radixlow + static_cast<std::uint32_t>(
+                                                               random() % (kind.radixhigh - kind.radixlow + 1));
+          const std::uint32_t below = kind.digithigh != 0 ? kind.digithigh + 1 : std::max(radices[i], 1u);
+          digits[i] = static_cast<std::uint32_t>(random() % below);
+        }
+        check(bulk, steps, radices, digits, oneradix,
+              std::string(kind.what) + " trial " + std::to_string(trial) + " from " + std::to_string(bits) +
+                  " bits, " + std::to_string(count) + " steps");
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
+  std::mt19937 random{2212};
+};
+
+using steplist = std::vector<std::uint32_t>;
+
+TEST_F(DecimalBulkSteps, HornerStepsLeaveWhatSingleStepsLeave) {
+  everytrial([](decimalnumber& bulk, decimalnumber& steps, const steplist& radices, const steplist& digits,
+                bool oneradix, const std::string& what) {
+    const auto count = static_cast<std::uint32_t>(digits.size());
+    if (oneradix)
+      bulk.hornersteps(radices[0], digits.data(), count);
+    else
+      bulk.hornersteps(radices.data(), digits.data(), count);
+    for (std::uint32_t i = 0; i < count; ++i) steps.hornerstep(radices[i], digits[i]);
+    expectsamestate(bulk, steps, what);
+  });
+}
+
+TEST_F(DecimalBulkSteps, TakeDigitsLeaveWhatSingleStepsLeave) {
+  everytrial([](decimalnumber& bulk, decimalnumber& steps, const steplist& divisors, const steplist&,
+                bool onedivisor, const std::string& what) {
+    const auto count = static_cast<std::uint32_t>(divisors.size());
+    steplist taken(count, 7777), expected(count, 7777);
+    if (onedivisor)
+      bulk.takedigits(divisors[0], taken.data(), count);
+    else
+      bulk.takedigits(divisors.data(), taken.data(), count);
+    for (std::uint32_t i = count; i-- > 0;) expected[i] = steps.takedigit(divisors[i]);
+    ASSERT_EQ(taken, expected) << what;
+    expectsamestate(bulk, steps, what);
+  });
+}
+
+// The coders' bit transfer against the routines it stands for: the low n
+// binary digits that operandtoresult and decimaltobinary leave, and the state
+// that binarytodecimal and resulttooperand leave from the same bits.
+TEST_F(DecimalBulkSteps, NumberBitsAreTheBinaryDigits) {
+  struct bitrecorder {
+    std::vector<std::uint32_t> bits;
+    void put(std::uint32_t value, std::uint32_t n) {
+      ASSERT_LE(n, 32u);
+      for (std::uint32_t i = n; i-- > 0;) bits.push_back((value >> i) & 1);
+    }
+  };
+  for (std::uint32_t n : {0u, 1u, 7u, 31u, 32u, 33u, 64u, 65u, 102u, 311u, 505u, 511u, 512u}) {
+    for (int trial = 0; trial < 6; ++trial) {
+      decimalnumber bulk, steps;
+      startboth(bulk, steps, static_cast<std::uint32_t>(random() % 540));
+      bitrecorder written;
+      bulk.putnumberbits(written, n);
+      steps.operandtoresult();
+      steps.decimaltobinary();
+      const std::vector<std::uint32_t> expected(steps.binarydigits + binarydigitcount - n,
+                                                steps.binarydigits + binarydigitcount);
+      ASSERT_EQ(written.bits, expected) << n << " bits, trial " << trial;
+      expectsamestate(bulk, steps, std::to_string(n) + " bits written");
+
+      std::size_t next = 0;
+      bulk.getnumberbits(
+          [&](std::uint32_t k) {
+            EXPECT_LE(k, 32u);
+            std::uint32_t value = 0;
+            for (std::uint32_t i = 0; i < k; ++i) value = value << 1 | written.bits.at(next++);
+            return value;
+          },
+          n);
+      EXPECT_EQ(next, n);
+      steps.binarytodecimal(n);
+      steps.resulttooperand();
+      expectsamestate(bulk, steps, std::to_string(n) + " bits read");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
