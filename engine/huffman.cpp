@@ -6,15 +6,31 @@
 
 namespace {
 
+// Counts below this are sorted in one counting pass over their values.
+constexpr std::uint32_t countingsortlimit = 2048;
+
 // The leaves' node indices in merge order: ascending count, and of equal
-// counts the later leaf (the higher byte) first. A stable radix sort by
-// count, a byte of the count a pass, over the leaves taken from the highest
-// byte down.
+// counts the later leaf (the higher byte) first. A stable counting sort by
+// count over the leaves taken from the highest byte down; for larger counts a
+// stable radix sort in the same way, a byte of the count a pass.
 void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t* sorted) {
-  std::uint16_t other[256];
-  for (std::uint32_t i = 0; i < leaves; ++i) sorted[i] = static_cast<std::uint16_t>(leaves - 1 - i);
   std::uint64_t largest = 0;
   for (std::uint32_t i = 0; i < leaves; ++i) largest = std::max(largest, count[i]);
+  if (largest < countingsortlimit) {
+    std::uint16_t place[countingsortlimit];
+    std::fill(place, place + largest + 1, std::uint16_t{0});
+    for (std::uint32_t i = 0; i < leaves; ++i) ++place[count[i]];
+    std::uint16_t total = 0;
+    for (std::uint32_t c = 0; c <= largest; ++c) {
+      const std::uint16_t n = place[c];
+      place[c] = total;
+      total = static_cast<std::uint16_t>(total + n);
+    }
+    for (std::uint32_t i = leaves; i-- > 0;) sorted[place[count[i]]++] = static_cast<std::uint16_t>(i);
+    return;
+  }
+  std::uint16_t other[256];
+  for (std::uint32_t i = 0; i < leaves; ++i) sorted[i] = static_cast<std::uint16_t>(leaves - 1 - i);
   std::uint16_t* from = sorted;
   std::uint16_t* to = other;
   for (std::uint32_t shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
@@ -36,50 +52,51 @@ void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t*
 
 }  // namespace
 
-// Merged nodes come out in non-decreasing count, so the live ones form a
-// queue behind the sorted leaves (two-queue Huffman). Of equal counts the
-// later node goes first: a merged node before any leaf, and among merged
-// nodes of one count the last made first, so the run of merged nodes of the
-// least count is taken from a stack.
+// Merged nodes come out in non-decreasing count (two-queue Huffman): the
+// live ones are the sorted leaves not yet taken and the merged nodes not yet
+// taken, which stay in the order they were made. Of equal counts the later
+// node goes first: a merged node before any leaf, and among the merged nodes
+// of the least count the last made first. Those form the run [runstart,
+// runtop), taken from its top; the merged nodes from runend on all count more.
+// A node made while the run is untouched and at the end may join it on
+// equal count; once the run has given a node, every node made counts more
+// than it (the counts are positive).
 void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree* tree) {
-  initsymbolcounts(table, counts);
   std::uint64_t count[huffmanmaxnodes];
   std::int16_t left[huffmanmaxnodes], right[huffmanmaxnodes];
   std::uint8_t leafbyte[256];
   std::uint32_t leaves = 0;
   for (std::uint32_t v = 0; v < 256; ++v) {
-    if (counts[v] == 0) continue;
     leafbyte[leaves] = static_cast<std::uint8_t>(v);
-    count[leaves++] = counts[v];
+    count[leaves] = counts[v];
+    leaves += counts[v] != 0 ? 1 : 0;
   }
   if (tree) tree->root = leaves == 0 ? -1 : static_cast<std::int32_t>(2 * leaves - 2);
+  if (leaves < 256) initsymbolcounts(table, counts);
   if (leaves == 0) return;
 
   std::uint16_t sorted[256];
   sortleaves(count, leaves, sorted);
   std::uint32_t nextleaf = 0;
-  std::uint16_t queue[256], stack[256];
-  std::uint32_t queuehead = 0, queuetail = 0, stacktop = 0;
-  std::uint64_t stackcount = 0;
+  std::uint32_t made = leaves;
+  std::uint32_t runstart = leaves, runtop = leaves, runend = leaves;
   auto take = [&]() -> std::uint32_t {
-    if (stacktop == 0 && queuehead < queuetail) {
-      stackcount = count[queue[queuehead]];
-      while (queuehead < queuetail && count[queue[queuehead]] == stackcount) stack[stacktop++] = queue[queuehead++];
+    if (runtop == runstart && runend < made) {
+      runstart = runend;
+      const std::uint64_t least = count[runstart];
+      for (runend = runstart + 1; runend < made && count[runend] == least;) ++runend;
+      runtop = runend;
     }
-    if (stacktop > 0 && (nextleaf == leaves || stackcount <= count[sorted[nextleaf]])) return stack[--stacktop];
+    if (runtop > runstart && (nextleaf == leaves || count[runtop - 1] <= count[sorted[nextleaf]])) return --runtop;
     return sorted[nextleaf++];
   };
-  std::uint32_t made = leaves;
   for (; made < 2 * leaves - 1; ++made) {
-    std::uint32_t smallest = take();
-    std::uint32_t second = take();
+    const std::uint32_t smallest = take();
+    const std::uint32_t second = take();
     left[made] = static_cast<std::int16_t>(smallest);
     right[made] = static_cast<std::int16_t>(second);
     count[made] = count[smallest] + count[second];
-    if (stacktop > 0 && count[made] == stackcount)
-      stack[stacktop++] = static_cast<std::uint16_t>(made);
-    else
-      queue[queuetail++] = static_cast<std::uint16_t>(made);
+    if (runtop == made && runtop > runstart && count[made] == count[runstart]) runtop = runend = made + 1;
   }
 
   // Children are made before their parents: from the root down, each node's
@@ -93,9 +110,14 @@ void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree*
     code[r] = code[j] << 1 | 1;
     length[l] = length[r] = length[j] + 1;
   }
-  for (std::uint32_t i = 0; i < leaves; ++i) {
-    table[leafbyte[i]].code = code[i];
-    table[leafbyte[i]].codelength = length[i];
+  if (leaves == 256) {
+    // Every byte a leaf, in byte order: the table in one pass.
+    for (std::uint32_t v = 0; v < 256; ++v) table[v] = {v, counts[v], code[v], length[v]};
+  } else {
+    for (std::uint32_t i = 0; i < leaves; ++i) {
+      table[leafbyte[i]].code = code[i];
+      table[leafbyte[i]].codelength = length[i];
+    }
   }
   if (!tree) return;
   for (std::uint32_t i = 0; i < leaves; ++i) tree->nodes[i] = {-1, -1, leafbyte[i]};
