@@ -304,7 +304,6 @@ std::uint32_t matchesencoder::putdistance(std::uint32_t distance, std::uint32_t 
 // the window or past the block is a damaged stream.
 status matchesdecoder::decode(bitinput& in, blockrestorer& out) {
   out.startblock();
-  huffman.rebuild(out.huffmancounts());
   std::uint32_t value[blockbytes], note[blockbytes];
   std::fill(std::begin(value), std::end(value), unknownbyte);
   std::fill(std::begin(note), std::end(note), unknownbyte);
@@ -336,9 +335,18 @@ status matchesdecoder::decode(bitinput& in, blockrestorer& out) {
     }
   }
 
+  // The Huffman code is built from the snapshot's counts only for a block
+  // that reads a literal with it.
+  bool built = false;
   for (std::uint32_t k = 0; k < blockbytes; ++k) {
     if (value[k] != unknownbyte || note[k] != unknownbyte) continue;
-    value[k] = form == plainform ? in.get(literalbits) : huffmandecode(huffman.treenodes, [&in] { return in.getbit(); });
+    if (form == plainform) {
+      value[k] = in.get(literalbits);
+      continue;
+    }
+    if (!built) huffman.rebuild(out.huffmancounts());
+    built = true;
+    value[k] = huffmandecode(huffman.treenodes, [&in] { return in.getbit(); });
   }
   for (std::uint32_t k = 0; k < blockbytes; ++k)
     if (value[k] == unknownbyte) value[k] = value[note[k]];
