@@ -101,6 +101,7 @@ constexpr std::uint32_t unreducedbits = 518;
 class smalldivisor {
  public:
   explicit smalldivisor(std::uint64_t d) : divisor_(d), reciprocal_(UINT64_MAX / d + 1) {}
+  std::uint64_t divisor() const { return divisor_; }
   // dividend < d x 2^32: the quotient, and the remainder into remainder.
   std::uint64_t divide(std::uint64_t dividend, std::uint64_t& remainder) const {
     auto quotient = static_cast<std::uint64_t>((static_cast<unsigned __int128>(dividend) * reciprocal_) >> 64);
@@ -128,6 +129,15 @@ class smalldivisor {
   std::uint64_t divisor_;
   std::uint64_t reciprocal_;
 };
+
+// ceil(2^64 / d) for the 3-digit divisors: for n < 2^32 the quotient n div d
+// is floor(n x that / 2^64) exactly, the error term staying below n / 2^64 <
+// 1 / d.
+constexpr std::array<std::uint64_t, decimalfactorlimit> digitreciprocals = [] {
+  std::array<std::uint64_t, decimalfactorlimit> table{};
+  for (std::uint64_t d = 2; d < decimalfactorlimit; ++d) table[d] = UINT64_MAX / d + 1;
+  return table;
+}();
 
 std::uint32_t smallvalue(const bignumber& x) {
   for (std::size_t i = 1; i < limbcount; ++i) {
@@ -256,6 +266,7 @@ void decimalnumber::hornersteps(std::uint32_t radix, const std::uint32_t* digits
 // Any other divisor goes alone.
 template <class radixsource>
 void decimalnumber::takerun(radixsource divisorof, std::uint32_t* digits, std::uint32_t count) {
+  smalldivisor chunk(2);  // kept while the products repeat, as they do for one radix
   for (std::uint32_t end = count; end > 0;) {
     std::uint64_t product = 1;
     std::uint32_t i = end;
@@ -269,11 +280,14 @@ void decimalnumber::takerun(radixsource divisorof, std::uint32_t* digits, std::u
       digits[end] = takedigit(divisorof(end));
       continue;
     }
-    auto remainder = static_cast<std::uint32_t>(smalldivisor(product).divide(operanda_, operanda_));
+    if (chunk.divisor() != product) chunk = smalldivisor(product);
+    std::uint64_t remainder = chunk.divide(operanda_, operanda_);  // below 2^32
     for (std::uint32_t k = end; k-- > i;) {
       const std::uint32_t divisor = divisorof(k) % decimalfactorlimit;
-      digits[k] = remainder % divisor;
-      remainder /= divisor;
+      const auto quotient = static_cast<std::uint64_t>(
+          (static_cast<unsigned __int128>(remainder) * digitreciprocals[divisor]) >> 64);
+      digits[k] = static_cast<std::uint32_t>(remainder - quotient * divisor);
+      remainder = quotient;
     }
     setoperandb(divisorof(i));
     divisionremainder = digits[i];
