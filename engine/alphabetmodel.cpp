@@ -109,7 +109,7 @@ status decodealphabetmodel(bitinput& in, blockrestorer& out) {
     in.get(found >> 8);
     byte = static_cast<std::uint8_t>(found);
   }
-  for (std::uint32_t k = 0; k < blockbytes; ++k) out.restorebyte(k, restored[k], decodername::alphabetmodel);
+  out.restoreblock(restored, decodername::alphabetmodel);
   out.finishblock();
   return status::ok;
 }

@@ -8,7 +8,9 @@
 // block.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/bytestreams.h"
 #include "engine/codinghost.h"
@@ -42,6 +44,19 @@ class blockrestorer {
     output_.put(value);
     ++bytesout_;
     if (percentgate.due(bytesout_)) progress(bytesout_, name);
+  }
+  // The block's 64 bytes at once, as 64 restorebyte calls in order would
+  // restore them, with the same progress calls.
+  void restoreblock(const std::uint8_t* bytes, decodername name) {
+    if (haswindow()) std::memcpy(windowbytes() + windowsize_, bytes, blockbytes);
+    output_.put(bytes, blockbytes);
+    std::uint32_t done = bytesout_;
+    bytesout_ += blockbytes;
+    // Each byte count of the block at which the gate opens, in order.
+    while (percentgate.due(bytesout_)) {
+      done = static_cast<std::uint32_t>(std::max<std::uint64_t>(done + 1, percentgate.next()));
+      progress(done, name);
+    }
   }
   // After the 64th: the block's bytes counted into the window's, and the
   // window moves on by one block.

@@ -137,8 +137,9 @@ status gridprobedecoder::decode(bitinput& in, blockrestorer& out) {
   // The encoder's number is below the product of the radices; a larger one
   // leaves a first place past its row.
   if (rowrank[0] >= rowradix[0]) return status::corruptdata;
-  for (std::uint32_t i = 0; i < blockbytes; ++i)
-    out.restorebyte(i, static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i])), decodername::gridprobe);
+  std::uint8_t restored[blockbytes];
+  for (std::uint32_t i = 0; i < blockbytes; ++i) restored[i] = static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i]));
+  out.restoreblock(restored, decodername::gridprobe);
   out.finishblock();
   return status::ok;
 }

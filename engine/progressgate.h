@@ -17,6 +17,8 @@ class progressgate {
     next_ = total == 0 ? never : after(0);
   }
   bool due(std::uint64_t done) const { return done >= next_; }
+  // The first count at which the gate opens.
+  std::uint64_t next() const { return next_; }
   // Call when due: the gate opens next at the first count with a higher percentage.
   void pass(std::uint64_t done) { next_ = after(done); }
 

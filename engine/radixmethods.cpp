@@ -51,11 +51,13 @@ void getradixcode(bitinput& in, decimalnumber& number, std::uint8_t* cells, std:
 
 // Block bits one per cell, bit 7 of byte 0 first, back into the block.
 void restorecells(blockrestorer& out, const std::uint8_t (&cells)[512], decodername name) {
-  for (std::uint32_t k = 0; k < 64; ++k) {
+  std::uint8_t restored[blockbytes];
+  for (std::uint32_t k = 0; k < blockbytes; ++k) {
     std::uint32_t byte = 0;
     for (std::uint32_t i = 0; i < 8; ++i) byte = byte << 1 | cells[8 * k + i];
-    out.restorebyte(k, static_cast<std::uint8_t>(byte), name);
+    restored[k] = static_cast<std::uint8_t>(byte);
   }
+  out.restoreblock(restored, name);
   out.finishblock();
 }
 

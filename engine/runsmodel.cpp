@@ -462,7 +462,9 @@ status runsdecoder::decode(std::uint32_t submodel, bitinput& in, blockrestorer& 
       if (values[i] == notdecoded) values[i] = found[j++];
   }
 
-  for (std::uint32_t k = 0; k < 64; ++k) out.restorebyte(k, static_cast<std::uint8_t>(values[k]), decodername::runsmodel);
+  std::uint8_t restored[blockbytes];
+  std::copy(values, values + blockbytes, restored);
+  out.restoreblock(restored, decodername::runsmodel);
   out.finishblock();
   if (continued > out.remaining()) return status::corruptdata;
   // A few bits may continue a run for 4 GiB: once the output failed (a full

@@ -2,6 +2,9 @@
 // streams, which must stop with a message without writing past the size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "codertesting.h"
 #include "testmethods.h"
 
@@ -280,6 +283,62 @@ TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
   EXPECT_TRUE(std::is_sorted(rawruns.begin(), rawruns.end()));
   ASSERT_FALSE(tails.empty());
   EXPECT_EQ(tails.back(), data.size());
+}
+
+// A block restored at once leaves what its bytes restored one by one leave:
+// the output, the progress calls (several in one block where each byte is a
+// new percent), the window and its counts.
+TEST(BlockRestorer, AWholeBlockRestoresAsItsBytesOneByOne) {
+  constexpr std::uint32_t blocks = 24, windowsize = 256;
+  const bytes data = randombytes(64 * blocks, 31);
+  for (codingflags flags : {noflags, c1}) {
+    for (std::uint32_t unpacksize : {0u, 64u, 100u, 1000u, 1536u, 6400u, 65536u}) {
+      struct restoring {
+        recordingcodinghost host;
+        bytes output;
+        memorysink sink{output};
+        blockrestorer restorer;
+      } whole, bytewise;
+      for (restoring* r : {&whole, &bytewise}) {
+        r->host.recordprogress = true;
+        r->restorer.start(r->sink, flags, 64 * blocks, unpacksize, r->host);
+        if (flags.noprobability) continue;
+        ASSERT_TRUE(r->restorer.allocatewindow(windowsize));
+        r->restorer.setupwindow();
+      }
+      const std::string what = flagsname(flags) + " of " + std::to_string(unpacksize);
+      for (std::uint32_t b = 0; b < blocks; ++b) {
+        const std::uint8_t* block = data.data() + 64 * b;
+        whole.restorer.startblock();
+        whole.restorer.restoreblock(block, decodername::matchesmodel);
+        whole.restorer.finishblock();
+        bytewise.restorer.startblock();
+        for (std::uint32_t k = 0; k < 64; ++k) bytewise.restorer.restorebyte(k, block[k], decodername::matchesmodel);
+        bytewise.restorer.finishblock();
+        ASSERT_EQ(whole.restorer.bytesout(), bytewise.restorer.bytesout()) << what;
+        if (flags.noprobability) continue;
+        ASSERT_TRUE(std::equal(whole.restorer.window(), whole.restorer.window() + windowsize,
+                               bytewise.restorer.window()))
+            << what << " block " << b;
+        ASSERT_TRUE(std::equal(whole.restorer.windowcounts(), whole.restorer.windowcounts() + 256,
+                               bytewise.restorer.windowcounts()))
+            << what << " block " << b;
+      }
+      ASSERT_TRUE(whole.restorer.writer().finish() && bytewise.restorer.writer().finish());
+      EXPECT_EQ(whole.output, data) << what;
+      EXPECT_EQ(bytewise.output, data) << what;
+      ASSERT_EQ(whole.host.calls.size(), bytewise.host.calls.size()) << what;
+      for (std::size_t i = 0; i < whole.host.calls.size(); ++i) {
+        const recordedcall &a = whole.host.calls[i], &b = bytewise.host.calls[i];
+        EXPECT_TRUE(a.operation == b.operation && a.done == b.done && a.total == b.total && a.extra == b.extra)
+            << what << " call " << i << ": " << a.operation << " " << a.done << ", one by one " << b.operation
+            << " " << b.done;
+      }
+      if (unpacksize == 100) {
+        EXPECT_GT(whole.host.calls.size(), 10u) << "several percents within a block";
+      }
+    }
+  }
 }
 
 }  // namespace
