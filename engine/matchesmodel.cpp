@@ -3,6 +3,7 @@
 #include "engine/matchesmodel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/distancecodes.h"
@@ -17,7 +18,6 @@ constexpr std::uint32_t huffmanform = 0b00, plainform = 0b10;  // the literal fo
 constexpr std::uint32_t usehuffmancode = 0, usehuffmanover = 1, useplainliterals = 3;
 // A cost that no block can be coded at: the 512 bits of the block and one more.
 constexpr std::uint32_t huffmancostcap = 513;
-constexpr std::uint32_t unknownbyte = 256;
 
 // Field widths of the code.
 constexpr std::uint32_t selectorbits = 2;
@@ -304,9 +304,9 @@ std::uint32_t matchesencoder::putdistance(std::uint32_t distance, std::uint32_t 
 // the window or past the block is a damaged stream.
 status matchesdecoder::decode(bitinput& in, blockrestorer& out) {
   out.startblock();
-  std::uint32_t value[blockbytes], note[blockbytes];
-  std::fill(std::begin(value), std::end(value), unknownbyte);
-  std::fill(std::begin(note), std::end(note), unknownbyte);
+  std::uint8_t value[blockbytes], note[blockbytes];
+  std::uint64_t known = 0, noted = 0;  // one bit per block position, 1 << k
+  auto at = [](std::uint32_t k) { return std::uint64_t{1} << k; };
 
   const std::uint32_t form = in.get(formbits);
   if (form != huffmanform && form != plainform) return status::corruptdata;
@@ -326,33 +326,35 @@ status matchesdecoder::decode(bitinput& in, blockrestorer& out) {
     const std::uint32_t source = windowsize + position - distance;
     for (std::uint32_t m = 0; m < length; ++m) {
       const std::uint32_t from = source + m, target = position + m;
-      if (from < windowsize)
+      if (from < windowsize) {
         value[target] = history[from];
-      else if (value[from - windowsize] == unknownbyte)
-        note[target] = from - windowsize;
-      else
+        known |= at(target);
+      } else if (known & at(from - windowsize)) {
         value[target] = value[from - windowsize];
+        known |= at(target);
+      } else {
+        note[target] = static_cast<std::uint8_t>(from - windowsize);
+        noted |= at(target);
+      }
     }
   }
 
   // The Huffman code is built from the snapshot's counts only for a block
   // that reads a literal with it.
-  bool built = false;
-  for (std::uint32_t k = 0; k < blockbytes; ++k) {
-    if (value[k] != unknownbyte || note[k] != unknownbyte) continue;
-    if (form == plainform) {
-      value[k] = in.get(literalbits);
-      continue;
-    }
-    if (!built) huffman.rebuild(out.huffmancounts());
-    built = true;
-    value[k] = huffmandecode(huffman.treenodes, [&in] { return in.getbit(); });
+  std::uint64_t literals = ~(known | noted);
+  if (form == huffmanform && literals != 0) huffman.rebuild(out.huffmancounts());
+  for (; literals != 0; literals &= literals - 1) {
+    const auto k = static_cast<std::uint32_t>(std::countr_zero(literals));
+    value[k] = form == plainform ? static_cast<std::uint8_t>(in.get(literalbits))
+                                 : huffmandecode(huffman.treenodes, [&in] { return in.getbit(); });
   }
-  for (std::uint32_t k = 0; k < blockbytes; ++k)
-    if (value[k] == unknownbyte) value[k] = value[note[k]];
+  // A note points to an earlier position, restored by now.
+  for (std::uint64_t pending = noted & ~known; pending != 0; pending &= pending - 1) {
+    const auto k = static_cast<std::uint32_t>(std::countr_zero(pending));
+    value[k] = value[note[k]];
+  }
 
-  for (std::uint32_t k = 0; k < blockbytes; ++k)
-    out.restorebyte(k, static_cast<std::uint8_t>(value[k]), decodername::matchesmodel);
+  out.restoreblock(value, decodername::matchesmodel);
   out.finishblock();
   return status::ok;
 }
