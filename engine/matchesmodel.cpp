@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/distancecodes.h"
 
 namespace {
@@ -100,34 +102,32 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
   const pairentry* last = window.pairs;
   std::uint32_t flag[blockbytes] = {}, distance[blockbytes] = {}, length[blockbytes] = {};
 
-  // Near search. pairat[k] is the pair that starts at window position
-  // w - 3 + k, so position i of the block is pairat[i + 3]; samebefore[k] is
-  // the nearest k' < k whose pair falls in the same bucket (every earlier
-  // start of the same pair is on that chain).
-  constexpr std::uint8_t nonear = 0xFF;
-  std::uint16_t pairat[blockbytes + 2];
-  std::uint8_t samebefore[blockbytes + 2], bucketlast[256];
-  std::fill(std::begin(bucketlast), std::end(bucketlast), nonear);
-  for (std::uint32_t k = 0; k < blockbytes + 2; ++k) {
-    pairat[k] = static_cast<std::uint16_t>(bytes[w - 3 + k] << 8 | bytes[w - 2 + k]);
-    std::uint8_t& bucket = bucketlast[(pairat[k] * 40503u >> 8) & 0xFF];
-    samebefore[k] = bucket;
-    bucket = static_cast<std::uint8_t>(k);
-  }
-  for (std::uint32_t i = 0; i <= lastmatchstart; ++i) {
-    const std::uint32_t limit = blockbytes - i;
-    const std::uint16_t pair = pairat[i + 3];
-    // Sources w - 3 + k for k = i down to 0: distances 3 .. i + 3.
-    for (std::uint32_t k = samebefore[i + 3]; k != nonear; k = samebefore[k]) {
-      if (k > i || pairat[k] != pair) continue;
-      const std::uint8_t* source = bytes + w - 3 + k;
-      if (source[length[i]] != current[i + length[i]]) continue;  // cannot be longer
-      std::uint32_t found = commonlength(source, current + i, limit);
-      if (found >= shortestmatch && found > length[i]) {
+  // Near search: for each distance d = 3 .. 63, nearest first, a mask of
+  // the block positions p whose byte equals the one d bytes before it (in the
+  // block or the 3 bytes in front of it; p >= d - 3). A match at distance d
+  // starts at each i where 4 equal positions begin, as long as its run of
+  // them: i + 3 >= d holds for every such i.
+  alignas(16) std::uint8_t span[2 * blockbytes];  // span[64 + p]: window position w + p
+  std::fill(span, span + blockbytes - 3, std::uint8_t{0});
+  std::copy(bytes + w - 3, bytes + w + blockbytes, span + blockbytes - 3);
+  __m128i inblock[4];
+  for (std::uint32_t c = 0; c < 4; ++c)
+    inblock[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(span + blockbytes + 16 * c));
+  for (std::uint32_t d = 3; d < blockbytes; ++d) {
+    std::uint64_t equal = 0;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span + blockbytes - d + 16 * c));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(inblock[c], before)));
+      equal |= std::uint64_t{bits} << (16 * c);
+    }
+    equal &= ~std::uint64_t{0} << (d - 3);
+    for (std::uint64_t starts = equal & equal >> 1 & equal >> 2 & equal >> 3; starts != 0; starts &= starts - 1) {
+      const auto i = static_cast<std::uint32_t>(std::countr_zero(starts));
+      const auto found = static_cast<std::uint32_t>(std::countr_zero(~(equal >> i)));
+      if (found > length[i]) {
         flag[i] = 1;
         length[i] = found;
-        distance[i] = i + 3 - k;
-        if (found == limit) break;  // nothing farther can be longer
+        distance[i] = d;
       }
     }
   }
@@ -145,13 +145,20 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
   const std::uint32_t shift = (blocknumber - 1) * blockbytes;
   // The oldest index entry still in the window (window position 0).
   const std::uint32_t oldest = shift >= w - blockbytes ? shift - (w - blockbytes) : 0;
+  // The block's pairs (current[i], current[i + 1]) are looked up once each,
+  // all at the start, where their loads from the large pair table can
+  // overlap: each position asks for three of them.
+  std::uint32_t seen[blockbytes - 1];
+  bool recent[blockbytes - 1];
+  for (std::uint32_t i = 0; i + 1 < blockbytes; ++i) {
+    seen[i] = pairposition(current[i], current[i + 1]);
+    recent[i] = blocknumber - last[current[i] << 8 | current[i + 1]].pairblock <= w / blockbytes;
+  }
   for (std::uint32_t i = 0; i <= lastmatchstart;) {
     std::uint32_t step = 1;
     const std::uint32_t first = current[i], second = current[i + 1];
-    std::uint32_t q = pairposition(first, second);
-    if (q < w && pairposition(second, current[i + 2]) < w &&
-        pairposition(current[i + 2], current[i + 3]) < w &&
-        blocknumber - last[first << 8 | second].pairblock <= w / blockbytes) {
+    std::uint32_t q = seen[i];
+    if (q < w && seen[i + 1] < w && seen[i + 2] < w && recent[i]) {
       const std::uint32_t limit = blockbytes - i;
       // Sources come ever older, so at ever larger distances: once no
       // longer match can exist or the distance is out of reach, nothing
