@@ -13,8 +13,9 @@ constexpr std::uint32_t countingsortlimit = 2048;
 // counts the later leaf (the higher byte) first. A stable counting sort by
 // count over the leaves taken from the highest byte down; for larger counts a
 // stable radix sort in the same way, a byte of the count a pass.
-void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t* sorted) {
-  std::uint64_t largest = 0;
+template <class countword>
+void sortleaves(const countword* count, std::uint32_t leaves, std::uint16_t* sorted) {
+  countword largest = 0;
   for (std::uint32_t i = 0; i < leaves; ++i) largest = std::max(largest, count[i]);
   if (largest < countingsortlimit) {
     std::uint16_t place[countingsortlimit];
@@ -33,7 +34,7 @@ void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t*
   for (std::uint32_t i = 0; i < leaves; ++i) sorted[i] = static_cast<std::uint16_t>(leaves - 1 - i);
   std::uint16_t* from = sorted;
   std::uint16_t* to = other;
-  for (std::uint32_t shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
+  for (std::uint32_t shift = 0; shift < 8 * sizeof(countword) && (largest >> shift) != 0; shift += 8) {
     std::uint32_t place[256] = {};
     for (std::uint32_t i = 0; i < leaves; ++i) ++place[(count[from[i]] >> shift) & 0xFF];
     // Skipped when every count has the same digit here.
@@ -50,8 +51,6 @@ void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t*
   if (from != sorted) std::copy(from, from + leaves, sorted);
 }
 
-}  // namespace
-
 // Merged nodes come out in non-decreasing count (two-queue Huffman): the
 // live ones are the sorted leaves not yet taken and the merged nodes not yet
 // taken, which stay in the order they were made. Of equal counts the later
@@ -60,9 +59,12 @@ void sortleaves(const std::uint64_t* count, std::uint32_t leaves, std::uint16_t*
 // runtop), taken from its top; the merged nodes from runend on all count more.
 // A node made while the run is untouched and at the end may join it on
 // equal count; once the run has given a node, every node made counts more
-// than it (the counts are positive).
-void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree* tree) {
-  std::uint64_t count[huffmanmaxnodes];
+// than it (the counts are positive). countword holds the sum of all counts.
+template <class countword>
+void buildcode(const std::uint32_t* counts, huffmanentry* table, huffmantree* tree) {
+  // Node huffmanmaxnodes is a leaf behind the last that never comes first.
+  constexpr std::uint32_t never = huffmanmaxnodes;
+  countword count[huffmanmaxnodes + 1];
   std::int16_t left[huffmanmaxnodes], right[huffmanmaxnodes];
   std::uint8_t leafbyte[256];
   std::uint32_t leaves = 0;
@@ -75,20 +77,23 @@ void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree*
   if (leaves < 256) initsymbolcounts(table, counts);
   if (leaves == 0) return;
 
-  std::uint16_t sorted[256];
+  std::uint16_t sorted[256 + 1];
   sortleaves(count, leaves, sorted);
-  std::uint32_t nextleaf = 0;
+  count[never] = ~countword{0};
+  sorted[leaves] = never;
+  const std::uint16_t* nextleaf = sorted;
   std::uint32_t made = leaves;
   std::uint32_t runstart = leaves, runtop = leaves, runend = leaves;
   auto take = [&]() -> std::uint32_t {
-    if (runtop == runstart && runend < made) {
+    if (runtop == runstart) {
+      if (runend == made) return *nextleaf++;
       runstart = runend;
-      const std::uint64_t least = count[runstart];
+      const countword least = count[runstart];
       for (runend = runstart + 1; runend < made && count[runend] == least;) ++runend;
       runtop = runend;
     }
-    if (runtop > runstart && (nextleaf == leaves || count[runtop - 1] <= count[sorted[nextleaf]])) return --runtop;
-    return sorted[nextleaf++];
+    if (count[runtop - 1] <= count[*nextleaf]) return --runtop;
+    return *nextleaf++;
   };
   for (; made < 2 * leaves - 1; ++made) {
     const std::uint32_t smallest = take();
@@ -122,6 +127,19 @@ void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree*
   if (!tree) return;
   for (std::uint32_t i = 0; i < leaves; ++i) tree->nodes[i] = {-1, -1, leafbyte[i]};
   for (std::uint32_t j = leaves; j < made; ++j) tree->nodes[j] = {left[j], right[j], -1};
+}
+
+}  // namespace
+
+// The counts of a window sum to far less than 2^32; only counts beyond any
+// window's need 64-bit sums.
+void buildhuffman(const std::uint32_t* counts, huffmanentry* table, huffmantree* tree) {
+  std::uint64_t total = 0;
+  for (std::uint32_t v = 0; v < 256; ++v) total += counts[v];
+  if (total <= UINT32_MAX)
+    buildcode<std::uint32_t>(counts, table, tree);
+  else
+    buildcode<std::uint64_t>(counts, table, tree);
 }
 
 void huffmandecoderstate::rebuild(const std::uint32_t* counts) {
