@@ -108,10 +108,16 @@ bool kavrel::prescan() {
   std::uint64_t start = input_.position();
   std::uint32_t limit = values_.packsize == 0 ? prescanlimit : std::min(values_.packsize, prescanlimit);
   std::uint32_t counts[256] = {};
-  for (std::uint32_t done = 0; done < limit; ++done) {
-    int byte = input_.get();
+  for (std::uint32_t done = 0; done < limit;) {
+    const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(limit - done, input_.athand()));
+    for (const std::uint8_t* byte = input_.data(); byte != input_.data() + piece; ++byte) ++counts[*byte];
+    input_.advance(piece);
+    done += piece;
+    if (done == limit) break;
+    const int byte = input_.get();  // refills the buffer
     if (byte == sourcereader::endofinput) break;
     ++counts[byte];
+    ++done;
   }
   input_.seek(start);
   std::sort(std::begin(counts), std::end(counts), std::greater<>());
@@ -127,35 +133,52 @@ bool kavrel::prescan() {
 
 // Reads up to 64 bytes into the block. A read fails at the end of the input
 // and once bytesin has reached a nonzero packsize; a failed read ends the
-// input.
+// input. The bytes are taken from the reader's buffer in pieces; progress
+// goes to countbyte at every count where it may show something.
 std::uint32_t kavrel::readblock() {
+  std::uint32_t wanted = blockbytes;
+  if (values_.packsize != 0 && (bytesin >= values_.packsize || values_.packsize - bytesin < blockbytes)) {
+    wanted = bytesin >= values_.packsize ? 0 : values_.packsize - bytesin;
+    inputended = true;  // the read after the last byte allowed fails
+  }
   std::uint32_t got = 0;
-  while (got < blockbytes) {
-    if (values_.packsize != 0 && bytesin >= values_.packsize) {
-      inputended = true;
-      break;
-    }
-    int c = input_.get();
+  while (got < wanted) {
+    const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(wanted - got, input_.athand()));
+    std::copy(input_.data(), input_.data() + piece, current.block + got);
+    input_.advance(piece);
+    got += piece;
+    if (got == wanted) break;
+    const int c = input_.get();  // refills the buffer
     if (c == sourcereader::endofinput) {
       inputended = true;
       break;
     }
     current.block[got++] = static_cast<std::uint8_t>(c);
-    ++bytesin;
-    countbyte();
+  }
+  const std::uint32_t before = bytesin;
+  bytesin += got;
+  if (values_.packsize != 0) {
+    for (std::uint32_t count = before; percentgate.due(bytesin);) {
+      count = static_cast<std::uint32_t>(std::max<std::uint64_t>(count + 1, percentgate.next()));
+      countbyte(count);
+    }
+  } else if (bytesin / unknownsizestep != before / unknownsizestep) {
+    countbyte(bytesin / unknownsizestep * unknownsizestep);
   }
   return got;
 }
 
-void kavrel::countbyte() {
+// Shows the progress of `count` bytes read, when it shows something new;
+// also where a run may be paused.
+void kavrel::countbyte(std::uint32_t count) {
   if (values_.packsize != 0) {
-    if (!percentgate.due(bytesin)) return;
-    percentgate.pass(bytesin);
-  } else if (bytesin % unknownsizestep != 0) {
+    if (!percentgate.due(count)) return;
+    percentgate.pass(count);
+  } else if (count % unknownsizestep != 0) {
     return;
   }
   host_->pausepoint();
-  host_->showprogress(codingpoint::compressbyte, bytesin, values_.packsize, streambytes());
+  host_->showprogress(codingpoint::compressbyte, count, values_.packsize, streambytes());
 }
 
 void kavrel::codeblock() {

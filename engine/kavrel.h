@@ -50,7 +50,7 @@ class kavrel {
  private:
   bool prescan();
   std::uint32_t readblock();
-  void countbyte();
+  void countbyte(std::uint32_t count);
   void codeblock();
   std::uint32_t modelled(methodmode mode);
   void dropcontinuation(std::uint64_t start);
