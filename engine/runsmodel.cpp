@@ -3,6 +3,9 @@
 #include "engine/runsmodel.h"
 
 #include <algorithm>
+#include <bit>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -22,7 +25,6 @@ enum : std::uint8_t {
 };
 
 constexpr std::uint32_t shortestrun = 4;
-constexpr std::uint32_t lastrunstart = 60;
 constexpr std::uint32_t frequentminimum = 8;
 constexpr std::uint32_t frequentbitmapminimum = 20;  // from here the set goes as a bitmap
 constexpr std::uint32_t smallvaluelimit = 10;         // small values are 0..9
@@ -94,77 +96,127 @@ bool refused(const currentblock& current) {
   return distinct > refusaldistinct;
 }
 
-void marksamebyteruns(const std::uint8_t* block, std::uint8_t* marks) {
-  for (std::uint32_t i = 0; i <= lastrunstart;) {
-    std::uint32_t length = 1;
-    if (block[i] == block[i + 1] && block[i + 1] == block[i + 2]) {
-      while (i + length < 64 && block[i + length] == block[i]) ++length;
-      if (length >= shortestrun) {
-        marks[i] = samefirst;
-        std::fill(marks + i + 1, marks + i + length, samefurther);
-      }
-    }
-    i += length;
+// Block positions as bits, position i at bit i.
+using positionmask = std::uint64_t;
+
+// Positions first .. first + count - 1 (count >= 1, first + count <= 64).
+positionmask positionsfrom(std::uint32_t first, std::uint32_t count) {
+  return (count == 64 ? ~positionmask{0} : (positionmask{1} << count) - 1) << first;
+}
+
+// What the marking compares, as masks of the block's positions: a byte equal
+// to the next one, a byte one above or below the one before it (255 is not
+// followed by 0, nor 0 by 255), and a small value.
+struct blockrelations {
+  positionmask samenext;    // bit i (0..62): block[i + 1] == block[i]
+  positionmask ascending;   // bit j (1..63): block[j] == block[j - 1] + 1
+  positionmask descending;  // bit j (1..63): block[j] == block[j - 1] - 1
+  positionmask small;       // bit i: block[i] < 10
+};
+
+blockrelations relate(const std::uint8_t* block) {
+  alignas(16) std::uint8_t padded[blockbytes + 16] = {};
+  std::copy(block, block + blockbytes, padded);
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  const __m128i smallest = _mm_set1_epi8(static_cast<char>(smallvaluelimit - 1));
+  blockrelations found{};
+  positionmask up = 0, down = 0;
+  for (std::uint32_t c = 0; c < 4; ++c) {
+    const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16 * c));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + 16 * c + 1));
+    auto bits = [c](__m128i test) {
+      return positionmask{static_cast<std::uint32_t>(_mm_movemask_epi8(test))} << (16 * c);
+    };
+    found.samenext |= bits(_mm_cmpeq_epi8(next, here));
+    // next = here + 1 without a wrap: the difference is 1 and next is not 0.
+    up |= bits(_mm_andnot_si128(_mm_cmpeq_epi8(next, zero), _mm_cmpeq_epi8(_mm_sub_epi8(next, here), one)));
+    down |= bits(_mm_andnot_si128(_mm_cmpeq_epi8(next, ones), _mm_cmpeq_epi8(_mm_sub_epi8(here, next), one)));
+    found.small |= bits(_mm_cmpeq_epi8(_mm_min_epu8(here, smallest), here));
+  }
+  // Bit 63 compared byte 63 with the padding.
+  const positionmask last = positionmask{1} << 63;
+  found.samenext &= ~last;
+  found.ascending = up << 1;
+  found.descending = down << 1;
+  return found;
+}
+
+// The marking's state: the positions still unmarked, and the runs' count
+// and the bits of their fields.
+struct marking {
+  std::uint8_t* marks;
+  positionmask unmarked = ~positionmask{0};
+  std::uint32_t runs = 0;
+  std::uint32_t runbits = 0;
+
+  void markrun(std::uint32_t first, std::uint32_t length, std::uint8_t firstmark) {
+    marks[first] = firstmark;
+    std::fill(marks + first + 1, marks + first + length, static_cast<std::uint8_t>(firstmark + 1));
+    unmarked &= ~positionsfrom(first, length);
+    ++runs;
+    runbits += (firstmark == samefirst ? 15 : 16) + lengthbits(length);
+  }
+  // Marks every unmarked position of `members`: the first with first, the
+  // others with further.
+  void markset(positionmask members, std::uint8_t first, std::uint8_t further) {
+    members &= unmarked;
+    unmarked &= ~members;
+    for (std::uint8_t mark = first; members != 0; members &= members - 1, mark = further)
+      marks[std::countr_zero(members)] = mark;
+  }
+};
+
+// Same-byte runs: every stretch of at least 4 equal bytes, as a scan from
+// position 0 finds them, stepping over shorter stretches whole.
+void marksamebyteruns(marking& marked, positionmask samenext) {
+  for (positionmask starts = samenext & samenext >> 1 & samenext >> 2; starts != 0;) {
+    const auto first = static_cast<std::uint32_t>(std::countr_zero(starts));
+    const auto length = static_cast<std::uint32_t>(std::countr_zero(~(samenext >> first))) + 1;
+    marked.markrun(first, length, samefirst);
+    starts &= first + length >= 64 ? 0 : ~positionmask{0} << (first + length);
   }
 }
 
-// Ascending (step +1) or descending (step -1) runs over unmarked positions;
-// 255 is not followed by 0, nor 0 by 255.
-void markslopes(const std::uint8_t* block, std::uint8_t* marks, int step, std::uint8_t first, std::uint8_t further) {
-  auto follows = [&](std::uint32_t j) { return int{block[j]} == int{block[j - 1]} + step; };
-  for (std::uint32_t i = 0; i <= lastrunstart;) {
-    std::uint32_t length = 1;
-    if (follows(i + 1) && follows(i + 2) && follows(i + 3) &&
-        std::all_of(marks + i, marks + i + 4, [](std::uint8_t mark) { return mark == literalmark; })) {
-      marks[i] = first;
-      for (std::uint32_t j = i + 1; j < 64 && follows(j) && marks[j] == literalmark; ++j) {
-        marks[j] = further;
-        ++length;
-      }
-    }
-    i += length;
+// Ascending or descending runs over unmarked positions, as a scan from
+// position 0 finds them: a run starts at an unmarked position i when the
+// next three follow it by one step and are unmarked, and takes every
+// following position that does the same. So each stretch a .. b of unmarked
+// positions that follow the one before them makes a run from a - 1 when
+// that is unmarked and the stretch holds 3 or more, else from a when it
+// holds 4 or more.
+void markslopes(marking& marked, positionmask follows, std::uint8_t firstmark) {
+  for (positionmask open = follows & marked.unmarked; open != 0;) {
+    const auto a = static_cast<std::uint32_t>(std::countr_zero(open));
+    const auto stretch = static_cast<std::uint32_t>(std::countr_zero(~(open >> a)));
+    open &= a + stretch >= 64 ? 0 : ~positionmask{0} << (a + stretch);
+    if (a >= 1 && (marked.unmarked >> (a - 1) & 1) && stretch >= 3)
+      marked.markrun(a - 1, stretch + 1, firstmark);
+    else if (stretch >= shortestrun)
+      marked.markrun(a, stretch, firstmark);
   }
-}
-
-// Marks every unmarked position that passes the test: the first with first,
-// the others with further.
-template <class test>
-void markset(const std::uint8_t* block, std::uint8_t* marks, std::uint8_t first, std::uint8_t further,
-             test belongs) {
-  std::uint8_t mark = first;
-  for (std::uint32_t i = 0; i < 64; ++i)
-    if (marks[i] == literalmark && belongs(block[i])) {
-      marks[i] = mark;
-      mark = further;
-    }
 }
 
 // The most frequent value of the unmarked positions, the lowest on ties,
 // found while counting: a value takes the lead when its count passes the
-// leader's, or reaches it from below the leader's value.
-void markfrequentset(const std::uint8_t* block, std::uint8_t* marks) {
+// leader's, or reaches it from below the leader's value. Marked when it
+// holds 8 positions or more; returns how many it holds then, else 0.
+std::uint32_t markfrequentset(marking& marked, const std::uint8_t* block) {
   std::uint8_t counts[256] = {};
   std::uint32_t best = 0;
   std::uint8_t value = 0;
-  for (std::uint32_t i = 0; i < 64; ++i) {
-    if (marks[i] != literalmark) continue;
-    std::uint8_t byte = block[i];
-    std::uint32_t count = ++counts[byte];
+  for (positionmask open = marked.unmarked; open != 0; open &= open - 1) {
+    const std::uint8_t byte = block[std::countr_zero(open)];
+    const std::uint32_t count = ++counts[byte];
     if (count > best || (count == best && byte < value)) {
       best = count;
       value = byte;
     }
   }
-  if (best >= frequentminimum)
-    markset(block, marks, frequentfirst, frequentfurther, [value](std::uint8_t byte) { return byte == value; });
-}
-
-void marksmallset(const std::uint8_t* block, std::uint8_t* marks) {
-  std::uint32_t count = 0;
-  for (std::uint32_t i = 0; i < 64; ++i)
-    if (marks[i] == literalmark && block[i] < smallvaluelimit) ++count;
-  if (count >= smallminimum)
-    markset(block, marks, smallfirst, smallfurther, [](std::uint8_t byte) { return byte < smallvaluelimit; });
+  if (best < frequentminimum) return 0;
+  positionmask members = 0;
+  for (std::uint32_t i = 0; i < 64; ++i) members |= positionmask{block[i] == value} << i;
+  marked.markset(members, frequentfirst, frequentfurther);
+  return best;
 }
 
 // Length of the run that starts at i (its first mark there).
@@ -286,21 +338,20 @@ std::uint32_t runsencoder::cost(const currentblock& current, runcontinuation& co
   std::uint8_t* marks = runmarks;
   std::fill(marks, marks + 64, literalmark);
   if (refused(current)) return notapplicable;
-  marksamebyteruns(block, marks);
-  markslopes(block, marks, +1, ascendingfirst, ascendingfurther);
-  markslopes(block, marks, -1, descendingfirst, descendingfurther);
-  markfrequentset(block, marks);
-  marksmallset(block, marks);
-  runcount = countpositions(marks, startsrun);
-  frequentset = std::count(marks, marks + 64, frequentfirst) ? 1 : 0;
-  smallset = std::count(marks, marks + 64, smallfirst) ? 1 : 0;
+  const blockrelations related = relate(block);
+  marking marked{marks};
+  marksamebyteruns(marked, related.samenext);
+  markslopes(marked, related.ascending, ascendingfirst);
+  markslopes(marked, related.descending, descendingfirst);
+  const auto outsideruns = static_cast<std::uint32_t>(std::popcount(marked.unmarked));
+  const std::uint32_t frequent = markfrequentset(marked, block);
+  const auto small = static_cast<std::uint32_t>(std::popcount(related.small & marked.unmarked));
+  if (small >= smallminimum) marked.markset(related.small, smallfirst, smallfurther);
+  runcount = marked.runs;
+  frequentset = frequent != 0 ? 1 : 0;
+  smallset = small >= smallminimum ? 1 : 0;
 
-  std::uint32_t cost = 2 + encodecount(runcount).length;
-  for (std::uint32_t i = 0; i < 64; ++i)
-    if (startsrun(marks[i])) cost += (marks[i] == samefirst ? 15 : 16) + lengthbits(runlength(marks, i));
-
-  std::uint32_t outsideruns = 64 - countpositions(marks, inrun);
-  std::uint32_t frequent = countpositions(marks, infrequentset);
+  std::uint32_t cost = 2 + encodecount(runcount).length + marked.runbits;
   if (!frequentset)
     cost += 1;
   else
@@ -308,7 +359,7 @@ std::uint32_t runsencoder::cost(const currentblock& current, runcontinuation& co
   if (!smallset)
     cost += 1;
   else
-    cost += 1 + outsideruns - frequent + smallvaluebits(countpositions(marks, insmallset));
+    cost += 1 + outsideruns - frequent + smallvaluebits(small);
 
   if (!current.streammode && endsinequalbytes(block)) {
     readcontinuation(block, continuation);
@@ -316,7 +367,8 @@ std::uint32_t runsencoder::cost(const currentblock& current, runcontinuation& co
   }
 
   std::uint8_t found[64];
-  std::uint32_t n = gatherliterals(block, marks, found);
+  std::uint32_t n = 0;
+  for (positionmask open = marked.unmarked; open != 0; open &= open - 1) found[n++] = block[std::countr_zero(open)];
   if (n > 0) cost += literals.cost(current, found, n);
   return cost;
 }

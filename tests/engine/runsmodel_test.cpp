@@ -375,6 +375,93 @@ bytes structuredblock(std::uint32_t seed) {
   return data;
 }
 
+// The marks as the rules read, one scan and one position at a time.
+std::vector<std::uint8_t> stepbystepmarks(const bytes& block) {
+  std::vector<std::uint8_t> marks(64, 0);
+  for (std::uint32_t i = 0; i <= 60;) {
+    std::uint32_t length = 1;
+    if (block[i] == block[i + 1] && block[i + 1] == block[i + 2]) {
+      while (i + length < 64 && block[i + length] == block[i]) ++length;
+      if (length >= 4) {
+        marks[i] = 3;
+        std::fill(marks.begin() + i + 1, marks.begin() + i + length, 4);
+      }
+    }
+    i += length;
+  }
+  for (int step : {+1, -1}) {
+    const std::uint8_t first = step > 0 ? 5 : 7;
+    auto follows = [&](std::uint32_t j) { return int{block[j]} == int{block[j - 1]} + step; };
+    for (std::uint32_t i = 0; i <= 60;) {
+      std::uint32_t length = 1;
+      if (follows(i + 1) && follows(i + 2) && follows(i + 3) && !marks[i] && !marks[i + 1] && !marks[i + 2] &&
+          !marks[i + 3]) {
+        marks[i] = first;
+        for (std::uint32_t j = i + 1; j < 64 && follows(j) && !marks[j]; ++j, ++length) marks[j] = first + 1;
+      }
+      i += length;
+    }
+  }
+  std::uint32_t counts[256] = {}, best = 0, value = 0;
+  for (std::uint32_t i = 0; i < 64; ++i)
+    if (!marks[i]) ++counts[block[i]];
+  for (std::uint32_t v = 0; v < 256; ++v)
+    if (counts[v] > best) best = counts[v], value = v;
+  auto markset = [&](auto belongs, std::uint8_t first) {
+    for (std::uint32_t i = 0; i < 64; ++i)
+      if (!marks[i] && belongs(block[i])) {
+        marks[i] = first;
+        first = static_cast<std::uint8_t>(first == 13 || first == 15 ? first + 1 : first);
+      }
+  };
+  if (best >= 8) markset([value](std::uint8_t byte) { return byte == value; }, 13);
+  std::uint32_t small = 0;
+  for (std::uint32_t i = 0; i < 64; ++i) small += !marks[i] && block[i] < 10;
+  if (small >= 20) markset([](std::uint8_t byte) { return byte < 10; }, 15);
+  return marks;
+}
+
+// Blocks made to meet every rule of the marking at its edges: runs of 3, 4
+// and 64 equal bytes, slopes across 255 and 0 and against other runs, sets
+// and their ties; all of them and thousands of structured blocks against the
+// step-by-step marking, with the counts the code reads.
+TEST_F(RunsModel, MarksAreThoseOfTheStepByStepScan) {
+  std::vector<bytes> blocks;
+  auto fromvalues = [](auto value) {
+    bytes block(64);
+    for (std::uint32_t i = 0; i < 64; ++i) block[i] = static_cast<std::uint8_t>(value(i));
+    return block;
+  };
+  blocks.push_back(bytes(64, 7));
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i; }));
+  blocks.push_back(fromvalues([](std::uint32_t i) { return 250 + i; }));        // 250 .. 255, then 0 ..
+  blocks.push_back(fromvalues([](std::uint32_t i) { return 5 - int(i); }));    // 5 .. 0, then 255 ..
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i / 3; }));         // threes: no run
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i / 4; }));         // fours
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i % 5 == 4 ? 9 : i % 5; }));
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i < 4 ? 8 : 4 + i; }));  // 8 8 8 8 8 9 10 ..
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i % 16 < 4 ? 0 : i; }));
+  blocks.push_back(fromvalues([](std::uint32_t i) { return i % 2 ? 3 : 200; }));
+  for (std::uint32_t seed = 1; seed <= 3000; ++seed) blocks.push_back(structuredblock(seed));
+  for (std::uint32_t seed = 1; seed <= 500; ++seed) {
+    bytes noise = randombytes(64, seed + 7000);
+    for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(byte % (2 + seed % 6) + seed % 3 * 126);
+    blocks.push_back(noise);
+  }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    blockcoder block(blocks[b]);
+    block.cost();
+    const std::vector<std::uint8_t> expected = stepbystepmarks(blocks[b]);
+    ASSERT_EQ(marksof(block.runs), expected) << "block " << b;
+    auto count = [&](std::uint8_t mark) {
+      return static_cast<std::uint32_t>(std::count(expected.begin(), expected.end(), mark));
+    };
+    EXPECT_EQ(block.runs.runcount, count(3) + count(5) + count(7)) << "block " << b;
+    EXPECT_EQ(block.runs.frequentset, count(13)) << "block " << b;
+    EXPECT_EQ(block.runs.smallset, count(15)) << "block " << b;
+  }
+}
+
 TEST_F(RunsModel, CodeLengthIsTheCostForStructuredBlocks) {
   for (std::uint32_t seed = 1; seed <= 600; ++seed) {
     bytes data = structuredblock(seed);
