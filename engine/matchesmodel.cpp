@@ -100,7 +100,8 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
   const std::uint8_t* current = bytes + w;
   const std::uint32_t* link = window.links;
   const pairentry* last = window.pairs;
-  std::uint32_t flag[blockbytes] = {}, distance[blockbytes] = {}, length[blockbytes] = {};
+  // A position has a match once its length is 4 or more.
+  std::uint32_t distance[blockbytes] = {}, length[blockbytes] = {};
 
   // Near search: for each distance d = 3 .. 63, nearest first, a mask of
   // the block positions p whose byte equals the one d bytes before it (in the
@@ -124,11 +125,10 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
     for (std::uint64_t starts = equal & equal >> 1 & equal >> 2 & equal >> 3; starts != 0; starts &= starts - 1) {
       const auto i = static_cast<std::uint32_t>(std::countr_zero(starts));
       const auto found = static_cast<std::uint32_t>(std::countr_zero(~(equal >> i)));
-      if (found > length[i]) {
-        flag[i] = 1;
-        length[i] = found;
-        distance[i] = d;
-      }
+      // Most starts lie inside a longer match already found: no branch to foretell.
+      const bool longer = found > length[i];
+      length[i] = longer ? found : length[i];
+      distance[i] = longer ? d : distance[i];
     }
   }
 
@@ -171,7 +171,6 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
         if (bytes[source + length[i]] != current[i + length[i]]) return;
         std::uint32_t found = commonlength(bytes + source, current + i, limit);
         if (found >= shortestmatch && found > length[i]) {
-          flag[i] = 1;
           length[i] = found;
           distance[i] = w + i - source;
         }
@@ -214,7 +213,7 @@ void matchesencoder::findmatches(const currentblock& block, const windowview& wi
     i += step;
   }
 
-  std::copy(std::begin(flag), std::end(flag), matchflag);
+  for (std::uint32_t i = 0; i < blockbytes; ++i) matchflag[i] = length[i] != 0 ? 1 : 0;
   std::copy(std::begin(distance), std::end(distance), matchdistance);
   std::copy(std::begin(length), std::end(length), matchlength);
 }
