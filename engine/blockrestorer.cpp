@@ -51,16 +51,16 @@ bool blockrestorer::restorecontinuationbyte(std::uint8_t value) {
 void blockrestorer::restorerunbyte(std::uint32_t k, std::uint8_t value) {
   if (haswindow()) windowbytes()[windowsize_ + k] = value;
   output_.put(value);
-  progress(bytesout_, decodername::rawrun);
+  if (percentgate.due(bytesout_) || bytesout_ % rawrunprogressstep == 0) progress(bytesout_, decodername::rawrun);
   ++bytesout_;
 }
 
+// Each byte shows the progress of the bytes before the block: the first
+// call passes the gate when it is due, and the others find it closed.
 void blockrestorer::restorerawblock(const std::uint8_t* bytes) {
   const std::uint32_t before = bytesout_;
-  for (std::uint32_t k = 0; k < blockbytes; ++k) {
-    output_.put(bytes[k]);
-    progress(before, decodername::streamraw);
-  }
+  output_.put(bytes, blockbytes);
+  if (percentgate.due(before)) progress(before, decodername::streamraw);
   ++blocknumber_;
   bytesout_ += blockbytes;
 }

@@ -283,6 +283,22 @@ TEST_F(DecompressorFraming, ProgressAtEachNewPercentAndAtRawRunKilobytes) {
   EXPECT_TRUE(std::is_sorted(rawruns.begin(), rawruns.end()));
   ASSERT_FALSE(tails.empty());
   EXPECT_EQ(tails.back(), data.size());
+
+  // Stream raw blocks report the count before the block, once for each
+  // block start that reaches a new percent.
+  bytes rawblocks = compressed(data, m1, {}, nullptr, &testmethods::nomethods);
+  recorder.calls.clear();
+  ASSERT_TRUE(decompressed(rawblocks, m1, static_cast<std::uint32_t>(data.size())).data == data);
+  std::vector<std::uint64_t> blocks, expected;
+  for (const recordedcall& call : recorder.calls)
+    if (call.point == codingpoint::decodebyte && call.extra == static_cast<std::uint32_t>(decodername::streamraw))
+      blocks.push_back(call.done);
+  for (std::uint64_t before = 0, last = 0; before + 64 <= data.size(); before += 64) {
+    auto percent = static_cast<std::uint64_t>(static_cast<double>(before) / static_cast<double>(data.size()) * 100.0);
+    if (percent > last) expected.push_back(before);
+    last = std::max(last, percent);
+  }
+  EXPECT_EQ(blocks, expected);
 }
 
 // A block restored at once leaves what its bytes restored one by one leave:
