@@ -138,6 +138,7 @@ constexpr std::array<std::uint64_t, decimalfactorlimit> digitreciprocals = [] {
   for (std::uint64_t d = 2; d < decimalfactorlimit; ++d) table[d] = UINT64_MAX / d + 1;
   return table;
 }();
+static_assert(digitreciprocals[2] == std::uint64_t{1} << 63 && digitreciprocals[3] == 0x5555555555555556u);
 
 std::uint32_t smallvalue(const bignumber& x) {
   for (std::size_t i = 1; i < limbcount; ++i) {
