@@ -8,7 +8,6 @@
 // block.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -54,7 +53,7 @@ class blockrestorer {
     bytesout_ += blockbytes;
     // Each byte count of the block at which the gate opens, in order.
     while (percentgate.due(bytesout_)) {
-      done = static_cast<std::uint32_t>(std::max<std::uint64_t>(done + 1, percentgate.next()));
+      done = static_cast<std::uint32_t>(percentgate.opensafter(done));
       progress(done, name);
     }
   }

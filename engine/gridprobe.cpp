@@ -138,7 +138,8 @@ status gridprobedecoder::decode(bitinput& in, blockrestorer& out) {
   // leaves a first place past its row.
   if (rowrank[0] >= rowradix[0]) return status::corruptdata;
   std::uint8_t restored[blockbytes];
-  for (std::uint32_t i = 0; i < blockbytes; ++i) restored[i] = static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i]));
+  for (std::uint32_t i = 0; i < blockbytes; ++i)
+    restored[i] = static_cast<std::uint8_t>(opencolumn(cells, i, rowrank[i]));
   out.restoreblock(restored, decodername::gridprobe);
   out.finishblock();
   return status::ok;

@@ -159,7 +159,7 @@ std::uint32_t kavrel::readblock() {
   bytesin += got;
   if (values_.packsize != 0) {
     for (std::uint32_t count = before; percentgate.due(bytesin);) {
-      count = static_cast<std::uint32_t>(std::max<std::uint64_t>(count + 1, percentgate.next()));
+      count = static_cast<std::uint32_t>(percentgate.opensafter(count));
       countbyte(count);
     }
   } else if (bytesin / unknownsizestep != before / unknownsizestep) {

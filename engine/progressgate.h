@@ -4,6 +4,7 @@
 // every byte) gives the same display for a fraction of the cost.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -17,8 +18,9 @@ class progressgate {
     next_ = total == 0 ? never : after(0);
   }
   bool due(std::uint64_t done) const { return done >= next_; }
-  // The first count at which the gate opens.
-  std::uint64_t next() const { return next_; }
+  // The first count after done at which the gate opens (it may be open
+  // already).
+  std::uint64_t opensafter(std::uint64_t done) const { return std::max(done + 1, next_); }
   // Call when due: the gate opens next at the first count with a higher percentage.
   void pass(std::uint64_t done) { next_ = after(done); }
 
