@@ -5,11 +5,21 @@
 // signal, removes them and leaves a file that was there as it was.
 #include "archive/createroad.h"
 
+#include "archive/inputfiles.h"
 #include "archive/passphrase.h"
 #include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/workfiles.h"
+
+namespace {
+// The header's totals are 8-byte fields whose first four bytes stay zero.
+constexpr std::uint64_t largesttotal = 0xFFFFFFFFu;
+}  // namespace
+
+createrun::createrun(const archivesettings& options) : options_(options), inputs_(std::make_unique<inputfiles>()) {}
+createrun::~createrun() = default;
 
 status createrun::run(std::span<const std::string> arguments) {
   createheader.author = options_.author;
@@ -83,27 +93,30 @@ status createrun::run(std::span<const std::string> arguments) {
     } else if (found->isregular) {
       addargumentfile(argument, *found);
     } else if (found->isfolder) {
-      ++foldercount;
-      std::string folder = resolvedpath(argument);
-      if (folder.empty() || searchfolder(folder) != status::ok) skip(status::folderunreadable, argument);
+      addfolderargument(argument, *found);
     }
   }
-
   if (strictinputs && !inputfound) {
     host().showfailure(status::nothingtoarchive, archivename);
     return status::nothingtoarchive;
   }
+  if (!options_.xmlonly && totalsize > largesttotal) {
+    host().showfailure(status::totaltoolarge, std::to_string(totalsize));
+    return status::totaltoolarge;
+  }
 
-  if (!options_.xmlonly) findduplicates(filetable, sourcepaths_);
+  if (!options_.xmlonly) findduplicates(filetable, *inputs_);
   createheader.folders = foldercount;
   createheader.originalsize = totalsize;
   createheader.files = filecount();
   host().showstatus(hostpoint::totalsize, {archivename, totalsize});
   createheader.extradds = 0;
 
+  // The run's files are made and placed in the archive's folder as it is now.
+  const folderhandle outputfolder = folderhandle::open(archivefolder);
   workfile data;
   if (!options_.xmlonly) {
-    data = workfile::create(archivefolder, workprefix, options_.externalheader ? placedsuffix : datasuffix);
+    data = workfile::create(outputfolder, workprefix, options_.externalheader ? placedsuffix : datasuffix);
     if (!data) {
       if (options_.externalheader)
         host().showmessage(hostpoint::outputopenerror, {archivepath});
@@ -126,7 +139,7 @@ status createrun::run(std::span<const std::string> arguments) {
   }
 
   const std::string& finalpath = xmlheader ? headerpath : archivepath;
-  workfile header = workfile::create(archivefolder, workprefix, placedsuffix);
+  workfile header = workfile::create(outputfolder, workprefix, placedsuffix);
   if (!header) {
     if (xmlheader)
       host().showmessage(hostpoint::xmlopenerror, {headerpath, name});
@@ -149,11 +162,11 @@ status createrun::run(std::span<const std::string> arguments) {
   {
     // The data file and its header take their names together.
     signalhold hold;
-    if (options_.externalheader && data && !data.place(archivepath)) {
+    if (options_.externalheader && data && !data.place(lastcomponent(archivepath))) {
       host().showmessage(hostpoint::outputopenerror, {archivepath});
       return status::writefailed;
     }
-    if (!header.place(finalpath)) {
+    if (!header.place(lastcomponent(finalpath))) {
       host().showmessage(hostpoint::outputopenerror, {finalpath});
       return status::writefailed;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,17 +23,23 @@
 #include "engine/status.h"
 
 struct filestatus;
+class folderhandle;
+class inputfiles;
 class workfile;
 
 class createrun {
  public:
-  explicit createrun(const archivesettings& options) : options_(options) {}
+  explicit createrun(const archivesettings& options);
+  ~createrun();
 
   // Runs the road once. arguments[0] is the archive argument, the rest are
   // inputs (relative paths are taken from the current folder). Returns ok,
   // entriesskipped (an input was skipped after its message), or the result
   // that ended the run after its message; then no file of the run is left
-  // behind, and an archive that was there is as it was.
+  // behind, and an archive that was there is as it was. An input that is
+  // not, when it is read, the file indexing found (another file, or the
+  // same with another size or modification time, or content that differs
+  // from what duplicate detection read) ends the run with inputchanged.
   status run(std::span<const std::string> arguments);
 
   // Asked by the dialog program: a protected archive gets its entry records
@@ -61,9 +68,12 @@ class createrun {
 
  private:
   // Naming and folder search.
-  status searchfolder(const std::string& folder);
-  void addfile(std::string name, const std::string& folder, const std::string& source, const filestatus& found,
-               hostpoint countpoint);
+  void addfolderargument(const std::string& argument, const filestatus& found);
+  status searchfolder(const folderhandle& folder, std::uint32_t root, const std::string& below);
+  // Adds one file: `name` and `folder` as the entry keeps them, `source` its
+  // path for messages, `root` and `below` where it is read from.
+  void addfile(std::string name, const std::string& folder, const std::string& source, std::uint32_t root,
+               std::string below, const filestatus& found, hostpoint countpoint);
   void addargumentfile(const std::string& argument, const filestatus& found);
   // Writes the data section into `data` and closes it; `shownname` names
   // it in messages.
@@ -72,8 +82,8 @@ class createrun {
   void skip(status reason, std::string_view subject);
 
   const archivesettings& options_;
-  std::vector<std::string> sourcepaths_;  // where each filetable entry is read from
-  std::vector<std::string> ownfiles_;     // files of this run's own making, never taken as inputs
+  std::unique_ptr<inputfiles> inputs_;  // where each filetable entry is read from
+  std::vector<std::string> ownfiles_;   // files of this run's own making, never taken as inputs
   bool skipped_ = false;
 };
 
@@ -91,9 +101,10 @@ std::vector<std::string_view> storedfolders(std::string_view path, std::string_v
 
 // Marks every later identical file as a copy of the first (its identity the
 // first's index, whose identity becomes files + 2, the data stored there).
-// `sources` are where the entries' data is read from, by index. A file that
+// `inputs` are where the entries' data is read from, by index; the first of
+// each group of copies keeps the hash of its content there. A file that
 // cannot be read is never a copy.
-void findduplicates(fileslots& filetable, std::span<const std::string> sources);
+void findduplicates(fileslots& filetable, inputfiles& inputs);
 
 // The "-SEL" policy for one entry: by the class of its type and its size,
 // normal coding, coding without probability, storing, or the options' own

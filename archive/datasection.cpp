@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "archive/contenthash.h"
 #include "archive/createroad.h"
 #include "archive/entrydata.h"
+#include "archive/inputfiles.h"
 #include "archive/passphrase.h"
 #include "archive/workcrew.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/workfiles.h"
 
 namespace {
@@ -24,24 +27,46 @@ struct codedentry {
   std::uint32_t compressedsize = 0;
 };
 
-// Reads the file at `source` and writes the entry's data into `output`: a
-// stored file's bytes, or a compressed file's passrecord (when protected)
-// and packed stream. Reports to `host` and shows nothing itself; once `stop`
-// is set the input ends, as a failed read.
-codedentry codeentry(const std::string& source, const fileentry& entry, const packvalues& values,
-                     datacompressor& compressor, enginehost& host, bytesink& output, const std::atomic<bool>& stop) {
-  filehandle input = openinput(source);
-  if (!input) return {status::readfailed};
-  filesource file(input.get());
-  guardedsource guarded(file, stop);
-  if (entry.mode != 1) return {storedata(guarded, output, entry.filesize, host)};
-  // A file that changed size after indexing would not decode to its recorded size.
-  std::optional<std::uint64_t> size = sizeofopen(input.get());
-  if (!size || *size != values.packsize) return {status::readfailed};
-  if (values.packprotected && !output.write(entry.passrecord.data(), entry.passrecord.size()))
-    return {status::writefailed};
+// What one thread codes with from file to file: a compressor made on first
+// use, and the folder of the inputs it read last.
+struct coder {
+  std::unique_ptr<datacompressor> compressor;
+  inputfolder folder;
+};
+
+// Reads input `index` and writes the entry's data into `output`: a stored
+// file's bytes, or a compressed file's passrecord (when protected) and
+// packed stream. Reports to `host` and shows nothing itself but an
+// exception's failure; once `stop` is set the input ends, as a failed read.
+// The file read must be the one indexed, unchanged until its data is
+// written, and the first of a group of copies must hold the content its
+// copies were found to share: else the result is inputchanged.
+codedentry codeentry(const inputfiles& inputs, std::uint32_t index, const fileentry& entry, const packvalues& values,
+                     coder& tools, enginehost& host, bytesink& output, const std::atomic<bool>& stop) {
   codedentry coded;
-  coded.result = compressor.compress(guarded, output, entry, values, host, coded.compressedsize);
+  coded.result = guardedjob(host, inputs.shown(index), [&] {
+    filehandle input;
+    if (status opened = inputs.open(index, input, tools.folder); opened != status::ok) return opened;
+    filesource file(input.get());
+    guardedsource guarded(file, stop);
+    const std::optional<std::uint64_t> shared = inputs.hash(index);
+    hashingsource hashed(guarded, entry.filesize);
+    bytesource& source = shared ? static_cast<bytesource&>(hashed) : guarded;
+    status result = status::ok;
+    if (entry.mode != 1) {
+      result = storedata(source, output, entry.filesize, host);
+    } else if (values.packprotected && !output.write(entry.passrecord.data(), entry.passrecord.size())) {
+      return status::writefailed;
+    } else {
+      if (!tools.compressor) tools.compressor = std::make_unique<datacompressor>();
+      result = tools.compressor->compress(source, output, entry, values, host, coded.compressedsize);
+    }
+    if (result != status::ok && result != status::readfailed) return result;
+    // What was read ending early may be a file cut short since indexing.
+    if (inputs.unchanged(index, input.get()) != status::ok || (shared && hashed.finish() != shared))
+      return status::inputchanged;
+    return result;
+  });
   return coded;
 }
 
@@ -70,11 +95,13 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
   const std::uint32_t files = filecount();
   const std::uint32_t stored = files + 2;
   const unsigned crewsize = std::max(workers, 1u);
-  std::vector<std::unique_ptr<datacompressor>> compressors(crewsize);
+  std::vector<coder> coders(crewsize);
   std::vector<std::uint32_t> compressedsizes(files);
   std::vector<packvalues> values(files);
   std::optional<workcrew> crew;
   if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize), host().pausing());
+  // Without its threads the road codes every file itself, to the same archive.
+  if (crew && !crew->started()) crew.reset();
 
   // An entry's protection and keys; with workers, a job for its data.
   std::uint32_t planned = 0;
@@ -90,8 +117,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
     }
     if (!crew) return;
     crew->add([&, k, entry](handoff& back, unsigned worker) {
-      if (!compressors[worker]) compressors[worker] = std::make_unique<datacompressor>();
-      codedentry coded = codeentry(sourcepaths_[k], entry, values[k], *compressors[worker], back, back, back.stopped());
+      codedentry coded = codeentry(*inputs_, k, entry, values[k], coders[worker], back, back, back.stopped());
       compressedsizes[k] = coded.compressedsize;
       return coded.result;
     });
@@ -109,7 +135,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
       entry.filepointer = filetable[entry.identity].filepointer;
       continue;
     }
-    const std::string& source = sourcepaths_[i];
+    const std::string& source = inputs_->shown(i);
     entry.filepointer = written;
     countingsink sink(output);
     if (entry.mode != 1 && written + entry.filesize > largestdata) {
@@ -118,8 +144,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
       result = crew->passon(host(), &sink);
       entry.compressedsize = compressedsizes[i];
     } else {
-      if (!compressors[0]) compressors[0] = std::make_unique<datacompressor>();
-      codedentry coded = codeentry(source, entry, values[i], *compressors[0], host(), sink, neverstop);
+      codedentry coded = codeentry(*inputs_, i, entry, values[i], coders[0], host(), sink, neverstop);
       result = coded.result;
       entry.compressedsize = coded.compressedsize;
     }
@@ -130,6 +155,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
       case status::readfailed: host().showmessage(hostpoint::inputopenerror, {source}); break;
       case status::writefailed: host().showmessage(hostpoint::outputopenerror, {shownname}); break;
       case status::nomemory: host().showfailure(result, "compressor"); break;
+      case status::jobfailed: break;  // shown as it failed
       case status::smallwindow: host().showfailure(result, std::to_string(entry.window)); break;
       default: host().showfailure(result, source); break;
     }

@@ -43,6 +43,8 @@ enum class hostpoint {
   cwderror,
   runfile,          // path of a run's own file, not archived
   notregular,       // path of a FIFO, device or socket, not archived
+  symlink,          // path of a link inside a folder, not followed
+  reachedtwice,     // path of a file or folder met before, archived once
   summary,          // waitkey after the summary
   usage,
   // extract and view road

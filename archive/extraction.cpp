@@ -1,8 +1,10 @@
 // Restored files are written beside their target under a temporary name and
 // moved into place only when complete, so a failed entry (wrong passphrase,
 // damaged data, full disk) never leaves a partial file or spoils one that
-// was there. Folders are created one part at a time and a planted link
-// anywhere along the way refuses the entry.
+// was there. The base folder is opened once and everything below it is
+// reached by descriptor: folders are made and entered one part at a time, a
+// planted link anywhere along the way refuses the entry, and a folder
+// swapped after it was entered refuses the entry about to be placed in it.
 #include "archive/extraction.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/workfiles.h"
 
 namespace {
@@ -84,32 +87,36 @@ bool makefolderpath(const std::string& path) {
 }  // namespace
 
 status extractrun::makebase() {
-  madefolders_.clear();
-  if (options_.viewonly || makefolderpath(basefolder_)) return status::ok;
+  folders_ = std::make_unique<folderchain>();
+  lookahead_ = std::make_unique<folderchain>();
+  if (options_.viewonly) return status::ok;
+  // Opened once: every target below it is reached from this descriptor.
+  if (folderhandle base; makefolderpath(basefolder_) && (base = folderhandle::open(basefolder_))) {
+    lookahead_ = std::make_unique<folderchain>(base.duplicate());
+    folders_ = std::make_unique<folderchain>(std::move(base));
+    return status::ok;
+  }
   host().showmessage(hostpoint::writeerror, {basefolder_});
   return status::writefailed;
 }
 
-// Creates the target's folders below the base one part at a time; false
-// (after its message) when a part is a link or cannot be made. A folder
-// this run has made or found stays one: the run itself puts only regular
-// files in place, and never over a folder.
-bool extractrun::makefolders(const entrytarget& target, std::string& folder) {
-  folder = basefolder_;
-  for (const std::string& part : target.folders) {
-    folder = joinpath(folder, part);
-    if (madefolders_.contains(folder)) continue;
-    if (islink(folder)) {
-      host().showfailure(status::unsafeentry, currententry.path + currententry.filename);
-      return false;
-    }
-    if (!makefolder(folder)) {
-      host().showmessage(hostpoint::writeerror, {folder});
-      return false;
-    }
-    madefolders_.insert(folder);
+// Each entry's folders are entered from the base, past a link nowhere;
+// those held for the entry before are kept by their names, and before a
+// file is placed every one is seen still to be the folder its name names.
+bool extractrun::enterfolders(const entrytarget& target) {
+  std::size_t held = 0;
+  switch (folders_->enter(target.folders, held)) {
+    case folderfailure::none: return true;
+    case folderfailure::link: skip(status::unsafeentry, currententry.path + currententry.filename); return false;
+    case folderfailure::notfolder: break;
   }
-  return true;
+  host().showmessage(hostpoint::writeerror, {joinpath(folders_->deepest().path(), target.folders[held])});
+  skipped();
+  return false;
+}
+
+std::string extractrun::shownpath(const entrytarget& target) const {
+  return joinpath(folders_->deepest().path(), target.name);
 }
 
 // The overwrite decision for an existing target; true when it is written.
@@ -155,42 +162,44 @@ namespace {
 
 // Restores `entry`'s data from `input` (none when the archive could not be
 // opened) at `position` into `output`, reporting to `host`; ok, or the
-// reason after its message. Once `stop` is set the input ends.
-status restoreentry(bytesource* input, std::uint64_t position, std::FILE* output, const fileentry& entry,
-                    const unpackvalues& values, const std::string& targetpath, const std::string& archivepath,
-                    enginehost& host, const std::atomic<bool>& stop) {
+// reason, after its message unless it is writefailed (the writer of the
+// file names it). Once `stop` is set the input ends. An exception while it
+// runs is the entry's failure, whatever thread it runs on.
+status restoreentry(bytesource* input, std::uint64_t position, bytesink& output, const fileentry& entry,
+                    const unpackvalues& values, const std::string& archivepath, enginehost& host,
+                    const std::atomic<bool>& stop) {
   host.showprogress(hostpoint::extractstart, 0, 0);
   status result = status::readfailed;
   if (input != nullptr && input->seek(position)) {
     guardedsource source(*input, stop);
-    filesink sink(output);
-    result = entry.mode == 1 ? restorecompressed(source, sink, entry, values, host)
-                             : storedata(source, sink, entry.filesize, host);
+    result = guardedjob(host, entry.filename, [&] {
+      return entry.mode == 1 ? restorecompressed(source, output, entry, values, host)
+                             : storedata(source, output, entry.filesize, host);
+    });
   }
   switch (result) {
-    case status::ok: break;
+    case status::ok:
+    case status::writefailed:
+    case status::nomemory:   // shown by the decompressor
+    case status::jobfailed:  // shown as it failed
+      break;
     case status::readfailed: host.showfailure(status::truncatedarchive, archivepath); break;
-    case status::writefailed: host.showmessage(hostpoint::writeerror, {targetpath}); break;
-    case status::nomemory: break;  // shown by the decompressor
     default: host.showfailure(result, entry.filename); break;
   }
   return result;
 }
 
+// An entry time as a file takes it: none where the header held no valid one.
+std::optional<std::int64_t> knowntime(std::int64_t time) {
+  return time == notime ? std::nullopt : std::optional<std::int64_t>(time);
+}
+
 }  // namespace
 
-status extractrun::placetarget(const entrytarget& target, std::string& targetpath) {
-  if (currententry.mode > 1) {
-    skip(status::badmode, currententry.filename);
-    return status::badmode;
-  }
-  std::string folder;
-  if (!makefolders(target, folder)) {
-    skipped();
-    return status::writefailed;
-  }
-  targetpath = joinpath(folder, target.name);
-  return status::ok;
+bool extractrun::knownmode() {
+  if (currententry.mode <= 1) return true;
+  skip(status::badmode, currententry.filename);
+  return false;
 }
 
 bool extractrun::usedata(const std::string& path) {
@@ -198,33 +207,48 @@ bool extractrun::usedata(const std::string& path) {
   return data_->stream() != nullptr;
 }
 
-bool extractrun::keepexisting(const std::string& targetpath) {
-  if (!pathexists(targetpath) || mayoverwrite(targetpath)) return false;
+bool extractrun::keepexisting(const entrytarget& target) {
+  const std::string targetpath = shownpath(target);
+  if (!folders_->deepest().status(target.name) || mayoverwrite(targetpath)) return false;
   host().showstatus(hostpoint::entrykept, {currententry.filename});
   return true;
 }
 
-status extractrun::stagedata(const std::string& targetpath, unpackvalues& values, std::uint64_t& position,
+status extractrun::stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position,
                              workfile& staged) {
   status result = preparedata(values, position);
   if (result != status::ok) {
-    host().showfailure(result, result == status::truncatedarchive ? archivepath_ : targetpath);
+    host().showfailure(result, result == status::truncatedarchive ? archivepath_ : shownpath(target));
     return result;
   }
-  staged = workfile::create(folderofpath(targetpath), stagingprefix, "");
-  if (!staged) {
-    host().showmessage(hostpoint::writeerror, {targetpath});
-    return status::writefailed;
-  }
-  return status::ok;
+  return makestaged(target, staged);
 }
 
-status extractrun::finishtarget(status restored, workfile& staged, const std::string& targetpath) {
+status extractrun::makestaged(const entrytarget& target, workfile& staged) {
+  staged = workfile::create(folders_->deepest(), stagingprefix, "");
+  if (staged) return status::ok;
+  host().showmessage(hostpoint::writeerror, {shownpath(target)});
+  return status::writefailed;
+}
+
+status extractrun::finishtarget(status restored, workfile& staged, const entrytarget& target) {
   status result = restored;
-  if (result == status::ok && !(staged.close() && staged.place(targetpath))) {
-    host().showmessage(hostpoint::writeerror, {targetpath});
-    result = status::writefailed;
+  if (result == status::ok) {
+    // A time the file system cannot take leaves the file's own: its content is whole all the same.
+    (void)staged.settimes(knowntime(currententry.accessed), knowntime(currententry.modified));
+    if (!staged.close()) {
+      result = status::writefailed;
+    } else if (!folders_->unchanged()) {
+      // A folder swapped since it was entered: nothing goes where it now
+      // leads, and the next entry enters its folders anew.
+      folders_->release();
+      result = status::folderreplaced;
+      host().showfailure(result, currententry.path + currententry.filename);
+    } else if (!staged.place(target.name)) {
+      result = status::writefailed;
+    }
   }
+  if (result == status::writefailed) host().showmessage(hostpoint::writeerror, {shownpath(target)});
   if (result == status::ok)
     host().showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
                       {currententry.filename, currententry.filesize});
@@ -233,89 +257,123 @@ status extractrun::finishtarget(status restored, workfile& staged, const std::st
   return result;
 }
 
-status extractrun::writetarget(const std::string& targetpath, bool ask) {
-  if (ask && keepexisting(targetpath)) return status::ok;
+status extractrun::writetarget(const entrytarget& target, bool ask) {
+  if (ask && keepexisting(target)) return status::ok;
   unpackvalues values;
   std::uint64_t position = 0;
   workfile staged;
-  status result = stagedata(targetpath, values, position, staged);
+  status result = stagedata(target, values, position, staged);
+  if (result != status::ok) {
+    skipped();
+    return result;
+  }
   const std::atomic<bool> neverstop{false};
-  if (result == status::ok)
-    result = restoreentry(data_->stream(), position, staged.stream(), currententry, values, targetpath, archivepath_,
-                          host(), neverstop);
-  return finishtarget(result, staged, targetpath);
+  filesink output(staged.stream());
+  result = restoreentry(data_->stream(), position, output, currententry, values, archivepath_, host(), neverstop);
+  return finishtarget(result, staged, target);
 }
 
-bool extractrun::targetof(std::uint32_t index, std::string& targetpath) {
-  if (!passestypefilter(currententry.filename, options_.typefilter.extract, extractfilterall)) return false;
+std::optional<entrytarget> extractrun::planentry() {
+  if (!passestypefilter(currententry.filename, options_.typefilter.extract, extractfilterall)) return std::nullopt;
   if (options_.viewonly) {
     host().showentry(currententry);
-    return false;
+    return std::nullopt;
   }
   std::optional<entrytarget> target = entrytargetof(currententry.path, currententry.filename);
   if (!target) {
     skip(status::unsafeentry, currententry.path + currententry.filename);
-    return false;
+    return std::nullopt;
   }
   if (options_.sequential) target->folders = {"kavrel"};
-  if (placetarget(*target, targetpath) != status::ok) return false;
+  if (!knownmode()) return std::nullopt;
+  return target;
+}
+
+void extractrun::announce(std::uint32_t index) {
   host().showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
                     {currententry.filename, currententry.filesize, index, openheader.files});
-  return true;
 }
 
 void extractrun::extractone(std::uint32_t index) {
-  std::string targetpath;
+  std::optional<entrytarget> target = planentry();
+  if (!target || !enterfolders(*target)) return;
+  announce(index);
   // Whatever became of the entry has been said; the road goes on.
-  if (targetof(index, targetpath)) (void)writetarget(targetpath, true);
+  (void)writetarget(*target, true);
 }
 
-// An entry prepared before its turn, and the calls preparing it made.
+// An entry read before its turn, and the calls reading it made.
 struct aheadentry {
   status read = status::ok;  // a failed read ends the road at this entry's turn
   fileentry entry;
-  keptlist target;           // the calls up to its target
-  bool write = false;        // its file is to be written
-  std::string targetpath;
-  // When its data is restored ahead: the staging file a job writes.
-  workfile stagedfile;
-  bool job = false;
+  keptlist calls;            // the calls up to its target
+  std::optional<entrytarget> target;  // where it goes, when it is written
+  bool job = false;          // its data is restored by a job of the crew
+  // When the target's folder was there already: the staging file the job
+  // writes in it, and that folder, which must still be the target's at the
+  // entry's turn. Else the job's bytes are kept until then.
+  workfile staged;
+  std::uint64_t stageddevice = 0, stagedinode = 0;
 };
 
 namespace {
-// Staging files ahead stay well within the work-file table.
+// Enough entries ahead that small ones keep every worker busy while a
+// large one is written; their staging files stay well within the
+// work-file table.
 std::size_t entriesaheadfor(unsigned workers) { return std::min<std::size_t>(4 * std::size_t{workers} + 4, 128); }
 }  // namespace
 
-bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew,
-                         std::vector<archivereader>& readers, aheadentry& ahead) {
+// What restoring ahead holds: the streams the jobs read, the entries read
+// ahead with the files their jobs write, and the crew, which ends first.
+struct extractionahead {
+  extractionahead(const std::string& archivepath, unsigned workers, pausegate* gate)
+      : readers(makereaders(archivepath, workers)), crew(workers, entriesaheadfor(workers), gate) {}
+  static std::vector<archivereader> makereaders(const std::string& archivepath, unsigned workers) {
+    std::vector<archivereader> made;
+    for (unsigned k = 0; k < workers; ++k) made.emplace_back(archivepath);
+    return made;
+  }
+  std::vector<archivereader> readers;  // each used by its own worker
+  std::deque<aheadentry> entries;
+  workcrew crew;
+};
+
+bool extractrun::prepare(const entryreader& readnext, extractionahead& work, aheadentry& ahead) {
   {
-    hostredirect kept(ahead.target);
+    hostredirect kept(ahead.calls);
     ahead.read = readnext(currententry);
     ahead.entry = currententry;
     if (ahead.read != status::ok) return false;
-    ahead.write = targetof(index, ahead.targetpath);
+    ahead.target = planentry();
   }
-  // Only what no question comes before is done ahead: the overwrite
+  // Only what no question comes before is restored ahead: the overwrite
   // question comes when the target is there, the passphrase question when
   // none is known yet. A target that appears by the entry's turn is asked
-  // about then, before the file is moved into place.
-  if (!ahead.write || pathexists(ahead.targetpath) || needspassphrase()) return true;
+  // about then, before the file is written. The look makes no folder.
+  if (!ahead.target || needspassphrase()) return true;
+  const bool folderthere = lookahead_->look(ahead.target->folders);
+  if (folderthere && lookahead_->deepest().status(ahead.target->name)) return true;
   unpackvalues values;
   std::uint64_t position = 0;
   {
-    // Staging succeeds without a word; when it fails, the entry's turn
-    // tries again and says why.
+    // Checked without a word; when it fails, the entry's turn checks again
+    // and says why.
     keptlist failure;
     hostredirect kept(failure);
-    if (stagedata(ahead.targetpath, values, position, ahead.stagedfile) != status::ok) return true;
+    if (preparedata(values, position) != status::ok) return true;
   }
   ahead.entry = currententry;  // with the passrecord read
   ahead.job = true;
-  crew.add([entry = ahead.entry, values, position, output = ahead.stagedfile.stream(), target = ahead.targetpath,
-            archive = archivepath_, &readers](handoff& back, unsigned worker) {
-    status result = restoreentry(readers[worker].stream(), position, output, entry, values, target, archive, back,
-                                 back.stopped());
+  if (folderthere && (ahead.staged = workfile::create(lookahead_->deepest(), stagingprefix, ""))) {
+    ahead.stageddevice = lookahead_->deepest().device();
+    ahead.stagedinode = lookahead_->deepest().inode();
+  }
+  work.crew.add([entry = ahead.entry, values, position, archive = archivepath_, output = ahead.staged.stream(),
+                 &readers = work.readers](handoff& back, unsigned worker) {
+    bytesource* input = readers[worker].stream();
+    if (output == nullptr) return restoreentry(input, position, back, entry, values, archive, back, back.stopped());
+    filesink file(output);
+    status result = restoreentry(input, position, file, entry, values, archive, back, back.stopped());
     // The last bytes are written here, not when the road closes the file
     // (a failure stays on the stream, for the road to find).
     std::fflush(output);
@@ -324,34 +382,58 @@ bool extractrun::prepare(std::uint32_t index, const entryreader& readnext, workc
   return true;
 }
 
-void extractrun::finishahead(aheadentry& ahead, workcrew& crew) {
-  if (!ahead.job) {
-    (void)writetarget(ahead.targetpath, true);
-  } else if (keepexisting(ahead.targetpath)) {
-    crew.drop();
-  } else {
-    (void)finishtarget(crew.passon(host()), ahead.stagedfile, ahead.targetpath);
+void extractrun::finishahead(std::uint32_t index, aheadentry& ahead, workcrew& crew) {
+  const entrytarget& target = *ahead.target;
+  if (!enterfolders(target)) {
+    if (ahead.job) crew.drop();
+    return;
   }
+  announce(index);
+  if (!ahead.job) {
+    (void)writetarget(target, true);
+    return;
+  }
+  if (keepexisting(target)) {
+    crew.drop();
+    return;
+  }
+  if (ahead.staged) {
+    const folderhandle& folder = folders_->deepest();
+    if (folder.device() == ahead.stageddevice && folder.inode() == ahead.stagedinode) {
+      (void)finishtarget(crew.passon(host()), ahead.staged, target);
+    } else {
+      // Staged in a folder that is no longer the target's: restored anew, here.
+      crew.drop();
+      ahead.staged.remove();
+      (void)writetarget(target, false);
+    }
+    return;
+  }
+  workfile staged;
+  if (makestaged(target, staged) != status::ok) {
+    crew.drop();
+    skipped();
+    return;
+  }
+  filesink output(staged.stream());
+  (void)finishtarget(crew.passon(host(), &output), staged, target);
 }
 
-status extractrun::extractahead(const entryreader& readnext) {
+status extractrun::extractahead(const entryreader& readnext, extractionahead& work) {
   const std::size_t aheadlimit = entriesaheadfor(workers);
-  std::deque<aheadentry> ahead;
-  std::vector<archivereader> readers;  // each used by its own worker
-  for (unsigned k = 0; k < workers; ++k) readers.emplace_back(archivepath_);
-  // Ends before the entries whose files its jobs write and the streams they read.
-  workcrew crew(workers, aheadlimit, host().pausing());
-  std::uint32_t prepared = 0;
+  std::deque<aheadentry>& ahead = work.entries;
+  std::uint32_t prepared = 0;  // entries read ahead so far
   bool readable = true;
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
-    while (readable && prepared < openheader.files &&
-           (ahead.empty() || (ahead.size() < aheadlimit && crew.mayadd())))
-      readable = prepare(prepared++, readnext, crew, readers, ahead.emplace_back());
+    for (; readable && prepared < openheader.files &&
+           (ahead.empty() || (ahead.size() < aheadlimit && work.crew.mayadd()));
+         ++prepared)
+      readable = prepare(readnext, work, ahead.emplace_back());
     aheadentry& turn = ahead.front();
     currententry = turn.entry;
-    turn.target.passon(host());
+    turn.calls.passon(host());
     if (turn.read != status::ok) return turn.read;
-    if (turn.write) finishahead(turn, crew);
+    if (turn.target) finishahead(i, turn, work.crew);
     ahead.pop_front();
   }
   return finished();
@@ -360,7 +442,11 @@ status extractrun::extractahead(const entryreader& readnext) {
 status extractrun::extractentries(const entryreader& readnext) {
   overwritestate = overwritechoice::yes;
   // A listing restores nothing: it has no use for workers.
-  if (workers > 1 && !options_.viewonly) return extractahead(readnext);
+  if (workers > 1 && !options_.viewonly) {
+    extractionahead work(archivepath_, workers, host().pausing());
+    // Without its threads the road restores every entry itself, to the same end.
+    if (work.crew.started()) return extractahead(readnext, work);
+  }
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
     if (status read = readnext(currententry); read != status::ok) return read;
     extractone(i);
@@ -390,9 +476,9 @@ status extractrun::extractlisted(const fileentry& entry, const std::string& data
     *target = entrytarget{{}, ownname};
   }
   if (status made = makebase(); made != status::ok) return made;
-  std::string targetpath;
-  if (status placed = placetarget(*target, targetpath); placed != status::ok) return placed;
-  return writetarget(targetpath, ownname.empty());
+  if (!knownmode()) return status::badmode;
+  if (!enterfolders(*target)) return status::writefailed;
+  return writetarget(*target, ownname.empty());
 }
 
 std::string extractionfolder(const std::string& archivepath) {

@@ -11,22 +11,24 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "archive/archiveformat.h"
 #include "archive/archiveoptions.h"
 #include "archive/enginehost.h"
+#include "archive/entrypath.h"
 #include "archive/filetable.h"
 #include "archive/workcrew.h"
 #include "engine/packedstream.h"
 #include "engine/status.h"
 
-struct entrytarget;
 struct aheadentry;
 struct archivereader;
+struct extractionahead;
+class folderchain;
 class workfile;
 class workcrew;
 
@@ -52,13 +54,14 @@ class extractrun {
 
   // Restores one entry as a listing of the archive gave it, with every check
   // of the roads: its stored path and name must stay below the folder, its
-  // folders are made without following links, the file is written under a
-  // staging name and moved into place when complete, a protected entry's
-  // passphrase is checked. `datapath` is the file that holds the data: the
-  // archive, or the data file of an XML header. With `ownname` the file
-  // goes directly into the base folder under that name, replacing one that
-  // is there without a question. Returns ok when the entry was written (or
-  // the overwrite answer was no), else the reason after its message.
+  // folders are made and entered without following links, the file is
+  // written under a staging name and moved into place when complete, with
+  // the entry's times, a protected entry's passphrase is checked.
+  // `datapath` is the file that holds the data: the archive, or the data
+  // file of an XML header. With `ownname` the file goes directly into the
+  // base folder under that name, replacing one that is there without a
+  // question. Returns ok when the entry was written (or the overwrite
+  // answer was no), else the reason after its message.
   status extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname = {});
 
   // The folder targets are restored below; empty for the folder of the
@@ -66,9 +69,9 @@ class extractrun {
   // current folder; it is made, with any missing folder above it, before
   // the first entry is restored.
   std::string basefolder;
-  // Threads that restore entries while the run finishes the ones before
-  // them; 1 restores every entry on the calling thread. The files and the
-  // host calls are the same for any number.
+  // Threads that restore entries' data while the run writes the ones
+  // before them; 1 restores every entry on the calling thread. The files,
+  // the host calls and the result are the same for any number.
   unsigned workers = defaultworkers();
 
   // The run's state.
@@ -80,36 +83,46 @@ class extractrun {
   using entryreader = std::function<status(fileentry&)>;
   // Reads every entry with `readnext` and lists or restores it.
   status extractentries(const entryreader& readnext);
-  // The same with workers: entries are read and prepared ahead of their
-  // turn, as far as no question is needed, and their data restored by
-  // jobs; at its turn each entry's calls are passed on, and what remains
-  // (a question, moving its file into place) is done.
-  status extractahead(const entryreader& readnext);
-  // Prepares the next entry ahead; false when it could not be read.
-  bool prepare(std::uint32_t index, const entryreader& readnext, workcrew& crew, std::vector<archivereader>& readers,
-               aheadentry& ahead);
-  void finishahead(aheadentry& ahead, workcrew& crew);
+  // The same with a crew: entries are read ahead of their turn and, as far
+  // as no question comes first, their data restored by jobs: into a
+  // staging file when the target's folder is there already, else into
+  // memory the crew keeps to its budget. At its turn each entry's calls are
+  // passed on, its folders made and its file placed, exactly as without
+  // workers.
+  status extractahead(const entryreader& readnext, extractionahead& work);
+  // Reads the next entry ahead; false when it could not be read.
+  bool prepare(const entryreader& readnext, extractionahead& work, aheadentry& ahead);
+  void finishahead(std::uint32_t index, aheadentry& ahead, workcrew& crew);
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
-  // Its steps before the file is written: the filter, the listing, its
-  // target and folders. False when nothing more is done for it.
-  bool targetof(std::uint32_t index, std::string& targetpath);
-  // Makes the target's folders below the base and gives its path; or the
-  // reason it cannot be placed, after its message.
-  status placetarget(const entrytarget& target, std::string& targetpath);
-  // Makes the base folder and any missing folder above it (not for a
-  // listing); the reason it cannot, after its message.
+  // Its steps before anything is touched: the filter, the listing, where it
+  // goes. Nothing when no more is done for it (the reason said).
+  std::optional<entrytarget> planentry();
+  // Refuses an entry neither stored nor compressed, after its message.
+  bool knownmode();
+  // Makes the base folder and any missing folder above it, and holds it
+  // (not for a listing); the reason it cannot, after its message.
   status makebase();
-  bool makefolders(const entrytarget& target, std::string& folder);
-  // Writes currententry to `targetpath` (asking first, when `ask`, if it
-  // exists); ok, or the reason it was not written after its message.
-  status writetarget(const std::string& targetpath, bool ask);
-  // Asks when `targetpath` exists; true when the file there is kept.
-  bool keepexisting(const std::string& targetpath);
+  // Holds the target's folders below the base, making the missing ones;
+  // false (after its message) when a part is a link or cannot be made.
+  bool enterfolders(const entrytarget& target);
+  // Says which entry is about to be written ("-d" or "-de" wording).
+  void announce(std::uint32_t index);
+  // The target's path, for messages and questions.
+  std::string shownpath(const entrytarget& target) const;
+  // Writes currententry into the folder held for it (asking first, when
+  // `ask`, if the target exists); ok, or the reason it was not written
+  // after its message.
+  status writetarget(const entrytarget& target, bool ask);
+  // Asks when the target exists; true when the file there is kept.
+  bool keepexisting(const entrytarget& target);
   bool mayoverwrite(const std::string& targetpath);
-  // Checks the entry's data (preparedata) and makes the staging file beside
-  // the target; ok, or the reason after its message.
-  status stagedata(const std::string& targetpath, unpackvalues& values, std::uint64_t& position, workfile& staged);
+  // Checks the entry's data (preparedata) and makes the staging file in the
+  // target's folder; ok, or the reason after its message.
+  status stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position, workfile& staged);
+  // Makes the staging file in the target's folder; the reason it cannot,
+  // after its message.
+  status makestaged(const entrytarget& target, workfile& staged);
   // Finds the entry's data and, for a protected compressed entry, checks
   // the passphrase against the record ahead of it and sets the key; then
   // `position` is where its data begins. Gives the reason it cannot be
@@ -121,8 +134,10 @@ class extractrun {
   // Reads the entries' data from the file at `path` from now on (none
   // for a listing); false when it cannot be opened.
   bool usedata(const std::string& path);
-  // Moves a restored file into place and says what became of the entry.
-  status finishtarget(status restored, workfile& staged, const std::string& targetpath);
+  // Gives a restored file the entry's times and moves it into place, once
+  // its folders are seen to be the ones the run holds; says what became of
+  // the entry.
+  status finishtarget(status restored, workfile& staged, const entrytarget& target);
   void skip(status reason, std::string_view subject);
   void skipped() { skipped_ = true; }
   status finished() const { return skipped_ ? status::entriesskipped : status::ok; }
@@ -130,7 +145,8 @@ class extractrun {
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
   std::string basefolder_;   // targets lie below it
-  std::unordered_set<std::string> madefolders_;  // below it, made or found by this road
+  std::unique_ptr<folderchain> folders_;    // the base and the folders of the entry at its turn
+  std::unique_ptr<folderchain> lookahead_;  // the base and the folders of an entry read ahead
   std::string archivepath_;  // named in messages about the archive's data, and read by jobs
   std::unique_ptr<archivereader> data_;  // the entries' data, read on this thread
   bool skipped_ = false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ inline constexpr std::size_t typelimit = 23;   // bytes of a type; the record's 
 inline constexpr std::size_t typefieldsize = 24;
 inline constexpr std::size_t passrecordsize = 12;
 inline constexpr std::uint32_t noidentity = 0xFFFFFFFF;  // identity while indexing, and with "-xmlon"
+// A time an XML header does not hold as a valid calendar text.
+inline constexpr std::int64_t notime = std::numeric_limits<std::int64_t>::min();
 
 // Method flags of an entry.
 inline constexpr std::uint8_t noprobabilityflag = 0x01;  // "-c1"
@@ -50,7 +53,7 @@ struct fileentry {
   // the stored text, unchecked for safety: '\' or '/' may separate its parts.
   std::string path;
   std::array<char, 4> attributes{'-', '-', '-', '-'};  // "RHSA", '-' where not set
-  std::int64_t created = 0;   // seconds since 1970-01-01 UTC
+  std::int64_t created = 0;   // seconds since 1970-01-01 UTC; notime where none was read
   std::int64_t modified = 0;
   std::int64_t accessed = 0;
   // Offset of the data in the data section while creating; in `currententry`

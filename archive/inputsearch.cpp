@@ -1,14 +1,17 @@
 // Naming and folder search of the create road: the names files are kept
 // under, their stored folders, and the files and folders the inputs hold.
-// Inputs are named from the archive's folder but found and read by absolute
-// paths, so the road never changes the current folder.
+// Inputs are named from the archive's folder; each named folder is opened
+// once and searched by descriptor, so the road never changes the current
+// folder and never follows a link below what the user named.
 #include <algorithm>
 #include <vector>
 
 #include "archive/createroad.h"
+#include "archive/inputfiles.h"
 #include "archive/nametext.h"
 #include "archive/runfiles.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -65,9 +68,9 @@ void createrun::skip(status reason, std::string_view subject) {
 }
 
 // Adds one file to the table; `folder` is the absolute folder recorded for
-// it and `source` where its data is read from.
-void createrun::addfile(std::string name, const std::string& folder, const std::string& source,
-                        const filestatus& found, hostpoint countpoint) {
+// it. A file met a second time is left out with a line that says so.
+void createrun::addfile(std::string name, const std::string& folder, const std::string& source, std::uint32_t root,
+                        std::string below, const filestatus& found, hostpoint countpoint) {
   if (std::find(ownfiles_.begin(), ownfiles_.end(), source) != ownfiles_.end()) return;
   if (isrunfilename(lastcomponent(source))) {
     host().showstatus(hostpoint::runfile, {source});
@@ -82,8 +85,13 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
   for (std::string_view part : parts)
     if (status check = namecheck(part, xmlheader); check != status::ok) return skip(check, source);
   if (found.size > largestfile) return skip(status::filetoolarge, source);
-  if (name.size() > namelimit || relativepath(folder, archivefolder).size() > pathlimit)
-    return skip(status::nametoolong, source);
+  const std::string storedpath = relativepath(folder, archivefolder);
+  if (name.size() > namelimit || storedpath.size() > pathlimit) return skip(status::nametoolong, source);
+  if (filetable.full()) return skip(status::tablefull, source);
+  if (inputs_->reachedtwice(found, storedpath + name)) {
+    host().showstatus(hostpoint::reachedtwice, {source});
+    return;
+  }
   fileentry entry = newfileentry(options_);
   entry.filetype = filetypeof(name);
   entry.filename = std::move(name);
@@ -93,14 +101,15 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
   entry.created = found.created;
   entry.modified = found.modified;
   entry.accessed = found.accessed;
-  if (filetable.add(std::move(entry)) == nullptr) return skip(status::tablefull, source);
-  sourcepaths_.push_back(source);
+  filetable.add(std::move(entry));
+  inputs_->add(root, std::move(below), source, found);
   totalsize += found.size;
   host().showstatus(countpoint, {filecount()});
 }
 
 // A file named on the command line: kept under its name relative to the
-// archive's folder when it lies below it, else under its bare name.
+// archive's folder when it lies below it, else under its bare name. It is
+// read again by the name the user gave, a link followed.
 void createrun::addargumentfile(const std::string& argument, const filestatus& found) {
   std::string folder = resolvedpath(folderofpath(argument));
   std::string name = lastcomponent(argument);
@@ -111,31 +120,54 @@ void createrun::addargumentfile(const std::string& argument, const filestatus& f
   }
   std::string source = joinpath(folder, name);
   bool inside = folder == archivefolder || isbelow(folder, archivefolder);
-  addfile(entryname(folder, name, archivefolder), inside ? archivefolder : folder, source, found,
-          hostpoint::argumentcount);
+  addfile(entryname(folder, name, archivefolder), inside ? archivefolder : folder, source, inputs_->addroot(source), {},
+          found, hostpoint::argumentcount);
 }
 
-// Indexes the files below an absolute folder, depth first in listing order,
-// with the create-time type filter; sub-folders whose name begins with '.'
-// are not searched, one that cannot be listed and a file whose status cannot
-// be read are skipped with their message, and a FIFO, device or socket with
-// a line that says so. Gives folderunreadable when `folder` itself cannot be
+// A folder named on the command line, searched from its resolved path.
+void createrun::addfolderargument(const std::string& argument, const filestatus& found) {
+  if (inputs_->reachedtwice(found, {})) {
+    host().showstatus(hostpoint::reachedtwice, {argument});
+    return;
+  }
+  ++foldercount;
+  std::string resolved = resolvedpath(argument);
+  folderhandle folder = resolved.empty() ? folderhandle() : folderhandle::open(resolved);
+  if (!folder || searchfolder(folder, inputs_->addroot(resolved), {}) != status::ok)
+    skip(status::folderunreadable, argument);
+}
+
+// Indexes the files below a folder held open, depth first in listing order,
+// with the create-time type filter. Each sub-folder is opened from it by
+// name, never through a link, and searched only when it is the folder that
+// was listed and was not met before; one that cannot be listed and a file
+// whose status cannot be read are skipped with their message; a link, a
+// FIFO, device or socket, and a folder or file met again each get a line
+// that says so. Gives folderunreadable when `folder` itself cannot be
 // listed.
-status createrun::searchfolder(const std::string& folder) {
+status createrun::searchfolder(const folderhandle& folder, std::uint32_t root, const std::string& below) {
   std::vector<folderitem> items;
-  if (!listfolder(folder, items)) return status::folderunreadable;
+  if (!folder.list(items)) return status::folderunreadable;
   for (const folderitem& item : items) {
-    std::string path = joinpath(folder, item.name);
+    const std::string path = joinpath(folder.path(), item.name);
+    std::string itembelow = below.empty() ? item.name : below + "/" + item.name;
     if (!item.readable) {
       skip(status::readfailed, path);
+    } else if (item.status.islink) {
+      host().showstatus(hostpoint::symlink, {path});
     } else if (item.status.isfolder) {
-      if (item.name.front() == '.') continue;
+      if (inputs_->reachedtwice(item.status, {})) {
+        host().showstatus(hostpoint::reachedtwice, {path});
+        continue;
+      }
       ++foldercount;
-      if (searchfolder(path) != status::ok) skip(status::folderunreadable, path);
+      folderhandle sub = folder.openfolder(item.name);
+      const bool listed = sub && sub.device() == item.status.device && sub.inode() == item.status.inode;
+      if (!listed || searchfolder(sub, root, itembelow) != status::ok) skip(status::folderunreadable, path);
     } else if (item.status.isspecial) {
       host().showstatus(hostpoint::notregular, {path});
     } else if (passestypefilter(item.name, options_.typefilter.create, createfilterall)) {
-      addfile(item.name, folder, path, item.status, hostpoint::foldercount);
+      addfile(item.name, folder.path(), path, root, std::move(itembelow), item.status, hostpoint::foldercount);
     }
   }
   return status::ok;

@@ -15,6 +15,17 @@ std::vector<workcrew*> crews;  // every crew that exists
 
 unsigned defaultworkers() { return corecount(); }
 
+status guardedjob(enginehost& host, std::string_view subject, const std::function<status()>& job) {
+  try {
+    return job();
+  } catch (const std::bad_alloc&) {
+    host.showfailure(status::nomemory, subject);
+  } catch (...) {
+    host.showfailure(status::jobfailed, subject);
+  }
+  return status::jobfailed;
+}
+
 bool handoff::write(const std::uint8_t* bytes, std::size_t count) {
   keptcall call;
   call.what = keptcall::kind::bytes;
@@ -52,15 +63,31 @@ std::span<const std::uint8_t> guardedsource::peek() {
   return inner_.peek();
 }
 
-workcrew::workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate)
+workcrew::workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate, threadstarter start)
     : jobsahead_(std::max<std::size_t>(jobsahead, 1)), gate_(gate) {
   {
     std::lock_guard registering(crewslock);
     crews.push_back(this);
   }
-  // Threads start with the signal mask of the thread that makes them.
-  signalhold held;
-  for (unsigned k = 0; k < std::max(workers, 1u); ++k) threads_.emplace_back([this, k] { work(k); });
+  const unsigned wanted = std::max(workers, 1u);
+  {
+    // Threads start with the signal mask of the thread that makes them.
+    signalhold held;
+    try {
+      threads_.reserve(wanted);
+      for (unsigned k = 0; k < wanted; ++k) threads_.push_back(start([this, k] { work(k); }));
+    } catch (...) {
+      // Out of threads or memory: the crew ends below.
+    }
+  }
+  if (threads_.size() == wanted) return;
+  {
+    std::lock_guard hold(lock_);
+    ending_ = true;
+  }
+  jobwaiting_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 workcrew::~workcrew() {
@@ -163,12 +190,14 @@ void workcrew::work(unsigned worker) {
     hold.unlock();
     // A job taken while the run is paused starts only when it goes on.
     holdwhilepaused(*job);
-    status result;
+    status result = status::jobfailed;
     try {
       hostredirect redirect(*job);
       result = job->work_(*job, worker);
-    } catch (const std::bad_alloc&) {
-      result = status::nomemory;
+    } catch (...) {
+      // A job codes under guardedjob, which says why it failed; an exception
+      // beyond it (such as one while keeping that very message) ends the
+      // job failed without a word.
     }
     job->work_ = nullptr;
     hold.lock();

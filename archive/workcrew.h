@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,12 @@ class workcrew;
 // The workers a road runs with unless its caller says otherwise: one for
 // every core the process may use.
 unsigned defaultworkers();
+
+// Runs a coding job and gives its result; an exception it throws ends it as
+// jobfailed, after a failure about `subject` shown to `host` (a failed
+// allocation as nomemory's text), so that no exception leaves a job and
+// the outcome does not depend on the thread it ran on.
+status guardedjob(enginehost& host, std::string_view subject, const std::function<status()>& job);
 
 // One job's way back to the road: a host that keeps every call and a sink
 // that keeps every byte, in one order.
@@ -84,17 +91,25 @@ class workcrew {
   // `worker` (0 .. workers - 1) names the worker, for tools of its own.
   using job = std::function<status(handoff& back, unsigned worker)>;
 
+  // Starts a thread with `start`, which throws when it cannot.
+  using threadstarter = std::thread (*)(std::function<void()> body);
+  static std::thread startthread(std::function<void()> body) { return std::thread(std::move(body)); }
+
   // Starts `workers` threads, which never receive SIGINT, SIGTERM or SIGHUP:
   // those are handled on the road's thread, which makes and removes the
   // run's files. At most `jobsahead` jobs wait to be passed on. The workers
   // wait at `gate` (the host's, enginehost::pausing) while it is paused.
-  workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate = nullptr);
+  // When not all the threads can be started, those that were end at once
+  // and the crew has none (started() says so): the road then works alone,
+  // to the same outcome.
+  workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate = nullptr, threadstarter start = startthread);
   // Stops the jobs not passed on and ends the workers.
   ~workcrew();
   workcrew(const workcrew&) = delete;
   workcrew& operator=(const workcrew&) = delete;
 
   unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+  bool started() const { return !threads_.empty(); }
   // Whether another job may be added now.
   bool mayadd() const;
   void add(job work);

@@ -33,6 +33,9 @@ std::string xmlunescape(std::string_view text);
 // 1970"), then its line feed. A time without one gives
 // "??? ??? ?? ??:??:?? ????\n".
 std::string calendartext(std::int64_t time);
+// The time a calendar text (without its line feed) stands for, read as
+// local time; notime unless calendartext gives that very text back.
+std::int64_t calendartime(std::string_view text);
 
 // Writes the XML header into `out`: header values from `header`, then an FM
 // block per entry, with `targetname` as `TF`. Each entry's path is replaced

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "archive/enginehost.h"
 #include "archive/passphrase.h"
@@ -119,13 +120,18 @@ status readfromxml::readentry(fileentry& currententry) {
   bool ok = expectline("<FM>") && readtext("Fn", namelimit, entry.filename) && readtype(entry.filetype) &&
             readnumber("Fs", int32low, uint32high, entry.filesize) &&
             readtext("Rp", pathlimit, entry.path) && readelement("Ar", attributes) && attributes.size() == 4;
-  // The three calendar texts are not read back: their start line, then the end tag.
-  for (std::string_view tag : {"Cdt", "Mdt", "Adt"}) {
+  // Each calendar text stands on the line of its start tag, with the end
+  // tag on the next; a text that is not a valid one leaves its time unknown.
+  const std::pair<std::string_view, std::int64_t*> times[] = {
+      {"Cdt", &entry.created}, {"Mdt", &entry.modified}, {"Adt", &entry.accessed}};
+  for (auto [tag, time] : times) {
     std::string starttag(1, '<');
     starttag.append(tag).append(1, '>');
     std::string endtag = starttag;
     endtag.insert(1, 1, '/');
-    ok = ok && readline() && line_.starts_with(starttag) && expectline(endtag);
+    ok = ok && readline() && line_.starts_with(starttag);
+    if (ok) *time = calendartime(std::string_view(line_).substr(starttag.size()));
+    ok = ok && expectline(endtag);
   }
   ok = ok && readnumber("FP", 0, int64high, entry.filepointer) &&
        readnumber("Ct", int32low, uint32high, entry.identity) && readnumber("Md", 0, 255, entry.mode);

@@ -1,5 +1,7 @@
 // Writes the XML header: one element per line, every line ending in CR LF,
 // the calendar texts bringing their own line feed.
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -89,10 +91,12 @@ void writeentry(xmltext& xml, const fileentry& entry) {
 
 }  // namespace
 
+namespace {
+constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}  // namespace
+
 std::string calendartext(std::int64_t time) {
-  static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::time_t value = static_cast<std::time_t>(time);
   const std::tm* local = std::localtime(&value);
   if (local == nullptr || local->tm_wday < 0 || local->tm_wday > 6 || local->tm_mon < 0 || local->tm_mon > 11 ||
@@ -104,6 +108,30 @@ std::string calendartext(std::int64_t time) {
                              local->tm_year + 1900);
   if (length != 25) return std::string(unknowntime);
   return std::string(text, 25);
+}
+
+std::int64_t calendartime(std::string_view text) {
+  // "Www Mmm DD HH:MM:SS YYYY": the fields at fixed places, read without the
+  // locale, which may name days and months otherwise.
+  if (text.size() != 24) return notime;
+  auto number = [&](std::size_t at, std::size_t length, int& value) {
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + at + length, value);
+    return error == std::errc() && end == text.data() + at + length;
+  };
+  std::tm parts{};
+  const auto month = std::find(std::begin(months), std::end(months), text.substr(4, 3));
+  if (month == std::end(months) || !number(8, 2, parts.tm_mday) || !number(11, 2, parts.tm_hour) ||
+      !number(14, 2, parts.tm_min) || !number(17, 2, parts.tm_sec) || !number(20, 4, parts.tm_year))
+    return notime;
+  parts.tm_mon = static_cast<int>(month - std::begin(months));
+  parts.tm_year -= 1900;
+  parts.tm_isdst = -1;
+  const std::time_t time = std::mktime(&parts);
+  // Only a text the writer could have written for that time is taken: a
+  // day that does not exist, a wrong weekday or a lost hour is not.
+  std::string written = calendartext(time);
+  if (written.size() != text.size() + 1 || written.compare(0, text.size(), text) != 0) return notime;
+  return time;
 }
 
 status writexmlheader(const archiveheader& header, std::span<fileentry> entries, bytesink& out,

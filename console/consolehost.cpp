@@ -184,6 +184,12 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::notregular:
       line = formattext("Skipped [ %s ]: not a regular file\n", text);
       break;
+    case hostpoint::symlink:
+      line = formattext("Skipped [ %s ]: a symbolic link, not followed\n", text);
+      break;
+    case hostpoint::reachedtwice:
+      line = formattext("Skipped [ %s ]: met again, archived once\n", text);
+      break;
     case hostpoint::entrystart:
     case hostpoint::xmlentry:
       line = formattext("%s\\%s\n", text, textat(values, 1).c_str());

@@ -10,24 +10,28 @@ struct statusentry {
   std::string_view text;  // "%s" stands for the subject
 };
 
-constexpr std::array<statusentry, 33> statustexts{{
+constexpr std::array<statusentry, 37> statustexts{{
     {status::ok, ""},
     {status::entriesskipped, "Some entries were skipped"},
     {status::corruptdata, "Damaged compressed data in %s"},
     {status::readfailed, "Error reading %s"},
     {status::writefailed, "Unable to write %s"},
     {status::nomemory, "Memory Allocation Error [%s]"},
+    {status::jobfailed, "Unexpected failure while coding [ %s ]"},
     {status::smallwindow, "Window of %s bytes is too small (at least 64)"},
     {status::badarchive, "Invalid Archive Format"},
     {status::badxmlheader, "Invalid Archive XML Header Format"},
     {status::truncatedarchive, "Archive %s is truncated or damaged"},
     {status::badmode, "Entry %s is neither stored nor compressed; skipped"},
     {status::unsafeentry, "Refused unsafe entry path [ %s ]"},
+    {status::folderreplaced, "Refused entry [ %s ]: its folder was replaced during extraction"},
     {status::wrongpassphrase, "Wrong passphrase for %s; file skipped"},
     {status::wrongnamespassphrase, "Invalid Passphrase"},
     {status::nopassphrase, "Invalid Passphrase"},
     {status::filetoolarge, "File [ %s ] is 4 GB or larger and is skipped"},
     {status::datatoolarge, "Archive data would pass 4 GB; archive not written"},
+    {status::totaltoolarge, "Files total %s bytes, over the 4 GB an archive holds; archive not written"},
+    {status::inputchanged, "File %s changed while being archived; archive not written"},
     {status::tablefull, "Too many files: [ %s ] skipped"},
     {status::nametoolong, "Name or path of [ %s ] too long; skipped"},
     {status::folderunreadable, "Folder [ %s ] cannot be read; skipped"},

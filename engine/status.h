@@ -17,6 +17,7 @@ enum class [[nodiscard]] status {
   readfailed,   // an input could not be read to its end
   writefailed,  // an output could not be written
   nomemory,     // a buffer could not be allocated
+  jobfailed,    // a coding ended on an exception (shown as it ended)
   smallwindow,  // a window below the 64 bytes the compressor needs
 
   // Reading an archive
@@ -25,6 +26,7 @@ enum class [[nodiscard]] status {
   truncatedarchive,      // an entry's data is not all in the data file
   badmode,               // an entry neither stored nor compressed
   unsafeentry,           // a stored path or name would leave the extraction folder
+  folderreplaced,        // a folder the run entered was swapped before the entry was placed in it
   wrongpassphrase,       // a protected entry's passphrase check failed
   wrongnamespassphrase,  // the entry records do not read with the names passphrase
   nopassphrase,          // no passphrase for an archive whose names are scrambled
@@ -32,6 +34,8 @@ enum class [[nodiscard]] status {
   // Making an archive
   filetoolarge,      // a file of 4 GiB or more
   datatoolarge,      // the data section would pass 4 GiB
+  totaltoolarge,     // the files together pass 4 GiB, more than the header's totals hold
+  inputchanged,      // an input is not the file, or not the content, it was when indexed
   tablefull,         // more files than the file table holds
   nametoolong,       // a name or path does not fit an entry record
   folderunreadable,  // a folder of the inputs cannot be listed

@@ -187,6 +187,12 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
     case hostpoint::notregular:
       note(formattext("Skipped [ %s ]: not a regular file", textat(values, 0).c_str()));
       break;
+    case hostpoint::symlink:
+      note(formattext("Skipped [ %s ]: a symbolic link, not followed", textat(values, 0).c_str()));
+      break;
+    case hostpoint::reachedtwice:
+      note(formattext("Skipped [ %s ]: met again, archived once", textat(values, 0).c_str()));
+      break;
     case hostpoint::entrykept:
       note(formattext("Skipped [ %s ]: the file there is kept", textat(values, 0).c_str()));
       break;

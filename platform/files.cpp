@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,12 +21,17 @@ filestatus fromstatx(const struct statx& info, const std::string& name) {
   status.isfolder = S_ISDIR(info.stx_mode);
   status.isspecial = S_ISFIFO(info.stx_mode) || S_ISCHR(info.stx_mode) || S_ISBLK(info.stx_mode) ||
                      S_ISSOCK(info.stx_mode);
+  status.islink = S_ISLNK(info.stx_mode);
   status.size = info.stx_size;
+  status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  status.inode = info.stx_ino;
+  status.links = info.stx_nlink;
   status.attributes[0] = (info.stx_mode & S_IWUSR) ? '-' : 'R';
   status.attributes[1] = (!name.empty() && name[0] == '.') ? 'H' : '-';
   status.attributes[2] = '-';
   status.attributes[3] = 'A';
   status.modified = info.stx_mtime.tv_sec;
+  status.modifiednanoseconds = info.stx_mtime.tv_nsec;
   status.accessed = info.stx_atime.tv_sec;
   status.created = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
   return status;
@@ -59,15 +65,26 @@ std::string folderofpath(const std::string& path) {
   return path.substr(0, slash);
 }
 
+fileidentity identityof(const filestatus& status) {
+  return {status.device, status.inode, status.size, status.modified, status.modifiednanoseconds};
+}
+
 std::optional<filestatus> statusof(const std::string& path) {
   auto info = statxat(AT_FDCWD, path.c_str(), 0);
   if (!info) return std::nullopt;
   return fromstatx(*info, lastcomponent(path));
 }
 
-bool listfolder(const std::string& folder, std::vector<folderitem>& items) {
+std::optional<filestatus> statusat(int folder, const std::string& name, bool follow) {
+  auto info = statxat(folder, name.c_str(), (follow ? 0 : AT_SYMLINK_NOFOLLOW) | (name.empty() ? AT_EMPTY_PATH : 0));
+  if (!info) return std::nullopt;
+  return fromstatx(*info, name);
+}
+
+bool listfolderat(int folder, std::vector<folderitem>& items) {
   items.clear();
-  int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The listing reads through a descriptor of its own, from the start.
+  int descriptor = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return false;
   DIR* listing = fdopendir(descriptor);
   if (listing == nullptr) {
@@ -83,7 +100,6 @@ bool listfolder(const std::string& folder, std::vector<folderitem>& items) {
       items.push_back({name, filestatus{}, false});
       continue;
     }
-    if (S_ISLNK(info->stx_mode)) continue;
     items.push_back({name, fromstatx(*info, name), true});
   }
   bool complete = errno == 0;
@@ -130,8 +146,10 @@ bool makefolder(const std::string& path) {
   return errno == EEXIST && lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-filehandle openinput(const std::string& path) {
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+filehandle openinput(const std::string& path) { return openinputat(AT_FDCWD, path, true); }
+
+filehandle openinputat(int folder, const std::string& name, bool follow) {
+  int descriptor = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (descriptor < 0) return nullptr;
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

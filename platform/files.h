@@ -1,6 +1,6 @@
 // File status, folder listings and folder changes. Symbolic links met
-// inside a folder are neither followed nor listed, so a search never leaves
-// the tree it was given.
+// inside a folder are listed as links and never followed, so a search never
+// leaves the tree it was given.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +14,38 @@ struct filestatus {
   bool isregular = false;
   bool isfolder = false;
   bool isspecial = false;  // a FIFO, device or socket
+  bool islink = false;     // only where links are not followed
   std::uint64_t size = 0;
+  // Which file this is: no two files that exist at once share both.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t links = 0;  // names the file has
   // 'R' when the owner cannot write, 'H' for a name starting with '.',
   // 'S' never, 'A' always; '-' where a letter is not set.
   char attributes[4] = {'-', '-', '-', 'A'};
   std::int64_t created = 0;   // birth time where the file system keeps it, else modification time
   std::int64_t modified = 0;
+  std::int64_t modifiednanoseconds = 0;
   std::int64_t accessed = 0;
 };
 
+// What tells that a file is still the one a status was taken of, with the
+// content it had then: the same file, size and modification time.
+struct fileidentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t modifiednanoseconds = 0;
+  bool operator==(const fileidentity&) const = default;
+};
+fileidentity identityof(const filestatus& status);
+
 // Status of `path`, following a symbolic link; nothing when it does not exist.
 std::optional<filestatus> statusof(const std::string& path);
+// Status of `name` inside the open folder `folder` (or of `folder` itself
+// for an empty name), a link itself unless `follow`.
+std::optional<filestatus> statusat(int folder, const std::string& name, bool follow = false);
 
 struct folderitem {
   std::string name;
@@ -32,10 +53,10 @@ struct folderitem {
   bool readable = true;  // false: its status could not be read, and `status` is empty
 };
 
-// What is directly inside `folder` (without "." and ".." and links), sorted
-// by case-folded names, then bytewise. False when the folder cannot be
-// listed.
-bool listfolder(const std::string& folder, std::vector<folderitem>& items);
+// What is directly inside the open folder `folder`, which stays open
+// (without "." and ".."; a link as a link), sorted by case-folded names,
+// then bytewise. False when the folder cannot be listed.
+bool listfolderat(int folder, std::vector<folderitem>& items);
 
 // The current folder as an absolute path; empty when it cannot be read.
 std::string currentfolder();
@@ -79,6 +100,9 @@ filehandle withbuffer(std::FILE* file);
 // Opens `path` for binary reading when it is a regular file, with a
 // buffer of streambuffersize bytes.
 filehandle openinput(const std::string& path);
+// The same for `name` inside the open folder `folder`; a link there is
+// refused unless `follow`.
+filehandle openinputat(int folder, const std::string& name, bool follow = false);
 // True when a new file may take the place of what is at `path`: nothing, a
 // link, or a regular file that this process may write (a read-only file
 // stays as it is). A folder or another kind of file is never replaced.

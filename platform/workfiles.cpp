@@ -1,46 +1,57 @@
-// The table of work files is a fixed array of paths, each with a flag that
-// says it is in use; the signal handler reads only these with no lock and
-// calls only unlink and _exit, which are safe in a handler. The table is
-// changed only while the signals are held back, so the handler never sees a
-// slot half written, nor a file made but not yet listed.
+// The table of work files is a fixed array of slots, each with the folder
+// descriptor and path of one work file and a state; the signal handler
+// reads only these with no lock and calls only unlinkat and _exit, which
+// are safe in a handler. A slot is claimed by compare-exchange, so two
+// threads never take the same one, and the table is changed only while the
+// signals are held back, so the handler never sees a slot half written, nor
+// a file made but not yet listed.
 #include "platform/workfiles.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// A create run holds two work files; an extraction one staging file for
-// every entry restored ahead of its turn (at most 128).
+// A create run holds two work files at once, an extraction one.
 constexpr std::size_t slotcount = 256;
 constexpr std::size_t pathcapacity = 4096;
 constexpr int randomletters = 6;
 constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int handledsignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+enum slotstate : int { freeslot, claimed, inuse };
+
 struct slot {
-  std::atomic<bool> used{false};
+  std::atomic<int> state{freeslot};
   unsigned generation = 0;
+  int folder = -1;         // the owner's descriptor of the file's folder
+  std::size_t nameat = 0;  // where the file's name begins in path
   char path[pathcapacity];
 };
-static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flags without a lock");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states without a lock");
 
 slot slots[slotcount];
 
-// A free slot holding `path` (signals held by the caller), or -1.
-int claimslot(const std::string& path) {
+// A free slot now holding the file `path` in `folder` (signals held by the
+// caller), or -1.
+int claimslot(int folder, const std::string& path, std::size_t nameat) {
   if (path.size() >= pathcapacity) return -1;
   for (std::size_t k = 0; k < slotcount; ++k) {
     slot& s = slots[k];
-    if (s.used.load()) continue;
+    int expected = freeslot;
+    if (!s.state.compare_exchange_strong(expected, claimed)) continue;
     std::memcpy(s.path, path.c_str(), path.size() + 1);
+    s.folder = folder;
+    s.nameat = nameat;
     ++s.generation;
-    s.used.store(true);
+    s.state.store(inuse);
     return static_cast<int>(k);
   }
   return -1;
@@ -49,7 +60,9 @@ int claimslot(const std::string& path) {
 void releaseslot(int index, unsigned generation) {
   if (index < 0) return;
   slot& s = slots[index];
-  if (s.generation == generation) s.used.store(false);
+  if (s.generation != generation) return;
+  int expected = inuse;
+  s.state.compare_exchange_strong(expected, freeslot);
 }
 
 std::string randomname(std::string_view prefix, std::string_view suffix) {
@@ -63,7 +76,7 @@ std::string randomname(std::string_view prefix, std::string_view suffix) {
 
 extern "C" void removeandexit(int) {
   for (slot& s : slots)
-    if (s.used.load()) unlink(s.path);
+    if (s.state.load() == inuse) unlinkat(s.folder, s.path + s.nameat, 0);
   _exit(1);
 }
 
@@ -83,35 +96,43 @@ signalhold::signalhold() {
 
 signalhold::~signalhold() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
-workfile workfile::create(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+workfile workfile::create(const folderhandle& folder, std::string_view prefix, std::string_view suffix) {
   workfile made;
+  if (!folder) return made;
+  // The file's folder stays the one it was made in, whatever becomes of
+  // the handle it was given.
+  const int own = fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return made;
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = randomname(prefix, suffix);
-    if (name.empty()) return made;
-    std::string path = joinpath(folder, name);
+    if (name.empty()) break;
+    std::string path = joinpath(folder.path(), name);
     signalhold hold;
-    int index = claimslot(path);
-    if (index < 0) return made;
+    int index = claimslot(own, path, path.size() - name.size());
+    if (index < 0) break;
     unsigned generation = slots[index].generation;
-    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int descriptor = openat(own, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
       releaseslot(index, generation);
       if (errno == EEXIST) continue;
-      return made;
+      break;
     }
     filehandle stream = withbuffer(fdopen(descriptor, "wb"));
     if (!stream) {
       ::close(descriptor);
-      unlink(path.c_str());
+      unlinkat(own, name.c_str(), 0);
       releaseslot(index, generation);
-      return made;
+      break;
     }
     made.stream_ = std::move(stream);
     made.path_ = std::move(path);
+    made.name_ = std::move(name);
+    made.folder_ = own;
     made.slot_ = index;
     made.generation_ = generation;
     return made;
   }
+  ::close(own);
   return made;
 }
 
@@ -122,12 +143,23 @@ workfile& workfile::operator=(workfile&& other) noexcept {
     remove();
     stream_ = std::move(other.stream_);
     path_ = std::move(other.path_);
-    slot_ = other.slot_;
+    name_ = std::move(other.name_);
+    folder_ = std::exchange(other.folder_, -1);
+    slot_ = std::exchange(other.slot_, -1);
     generation_ = other.generation_;
     other.path_.clear();
-    other.slot_ = -1;
   }
   return *this;
+}
+
+bool workfile::settimes(std::optional<std::int64_t> accessed, std::optional<std::int64_t> modified) {
+  if (!stream_ || std::fflush(stream_.get()) != 0) return false;
+  auto time = [](std::optional<std::int64_t> seconds) {
+    return seconds ? timespec{static_cast<time_t>(*seconds), 0} : timespec{0, UTIME_OMIT};
+  };
+  const timespec times[2] = {time(accessed), time(modified)};
+  // Set through the open file, after its last write: closing writes nothing more.
+  return futimens(fileno(stream_.get()), times) == 0;
 }
 
 bool workfile::close() { return stream_ ? closewritten(stream_) : !path_.empty(); }
@@ -136,8 +168,9 @@ bool workfile::place(const std::string& target) {
   if (path_.empty()) return false;
   stream_.reset();
   signalhold hold;
-  if (rename(path_.c_str(), target.c_str()) != 0) return false;
+  if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
   releaseslot(slot_, generation_);
+  ::close(std::exchange(folder_, -1));
   path_.clear();
   slot_ = -1;
   return true;
@@ -147,8 +180,9 @@ void workfile::remove() {
   stream_.reset();
   if (path_.empty()) return;
   signalhold hold;
-  unlink(path_.c_str());
+  unlinkat(folder_, name_.c_str(), 0);
   releaseslot(slot_, generation_);
+  ::close(std::exchange(folder_, -1));
   path_.clear();
   slot_ = -1;
 }
@@ -164,16 +198,18 @@ bool isworkfilename(std::string_view name, std::string_view prefix, std::string_
 std::vector<std::string> workfilesnow() {
   std::vector<std::string> paths;
   for (const slot& s : slots)
-    if (s.used.load()) paths.emplace_back(s.path);
+    if (s.state.load() == inuse) paths.emplace_back(s.path);
   return paths;
 }
 
 void removeworkfiles() {
   signalhold hold;
   for (slot& s : slots) {
-    if (!s.used.load()) continue;
-    unlink(s.path);
-    s.used.store(false);
+    int expected = inuse;
+    if (!s.state.compare_exchange_strong(expected, claimed)) continue;
+    // The owner closes the folder's descriptor, whenever it lets go.
+    unlinkat(s.folder, s.path + s.nameat, 0);
+    s.state.store(freeslot);
   }
 }
 

@@ -2,28 +2,33 @@
 // of its own, and moves into place only when they are complete. A failed,
 // cancelled or interrupted run removes exactly these, so a file that existed
 // before the run is never opened for writing, and another run's files are
-// never touched. While a work file exists its path stands in a fixed table
-// that a signal handler can read, so SIGINT, SIGTERM and SIGHUP remove them
-// too.
+// never touched. A work file is made, placed and removed relative to the
+// folder it lies in, held by descriptor, never through a path. While it
+// exists, that folder and its name stand in a fixed table that a signal
+// handler can read, so SIGINT, SIGTERM and SIGHUP remove them too.
 #pragma once
 
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 
 class workfile {
  public:
   workfile() = default;
-  // Makes a new file `folder`/`prefix` + 6 random letters or digits +
-  // `suffix`, exclusively (never an existing file), with the permissions a
-  // new file gets, open for writing with a buffer of streambuffersize bytes.
+  // Makes a new file `prefix` + 6 random letters or digits + `suffix` in
+  // `folder`, exclusively (never an existing file, never through a link),
+  // with the permissions a new file gets, open for writing with a buffer of
+  // streambuffersize bytes. It keeps a descriptor of the folder of its own.
   // An empty workfile when it cannot be made.
-  static workfile create(const std::string& folder, std::string_view prefix, std::string_view suffix);
+  static workfile create(const folderhandle& folder, std::string_view prefix, std::string_view suffix);
 
   workfile(workfile&& other) noexcept;
   workfile& operator=(workfile&& other) noexcept;
@@ -34,13 +39,18 @@ class workfile {
 
   explicit operator bool() const { return !path_.empty(); }
   std::FILE* stream() const { return stream_.get(); }
+  // Its path by the folder's, for messages and the file's own readers.
   const std::string& path() const { return path_; }
 
+  // Sets the file's access and modification times (seconds since 1970;
+  // nothing leaves one as it is) once all is written; true when set.
+  bool settimes(std::optional<std::int64_t> accessed, std::optional<std::int64_t> modified);
   // Closes the stream; true when everything written reached the file.
   bool close();
-  // Moves the closed file over `target` (a file there is replaced, a link
-  // there replaced, never followed); from then on it is no longer a work
-  // file. False, changing nothing, when it cannot be moved.
+  // Moves the closed file over `target`, a name in its own folder (a file
+  // there is replaced, a link there replaced, never followed); from then on
+  // it is no longer a work file. False, changing nothing, when it cannot be
+  // moved.
   bool place(const std::string& target);
   // Closes and removes the file now.
   void remove();
@@ -48,6 +58,8 @@ class workfile {
  private:
   filehandle stream_;
   std::string path_;
+  std::string name_;
+  int folder_ = -1;  // its own descriptor of the folder
   int slot_ = -1;
   unsigned generation_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "archive/createroad.h"
+#include "archive/inputfiles.h"
 #include "support/silenthost.h"
 #include "support/tempfolder.h"
 
@@ -63,16 +64,17 @@ std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, 
   installhost(quiet);
   tempfolder folder;
   fileslots table;
-  std::vector<std::string> sources;
+  inputfiles inputs;
+  const std::uint32_t root = inputs.addroot(folder.path().string());
   for (std::size_t k = 0; k < contents.size(); ++k) {
     std::string name = std::to_string(k);
     if (contents[k] != nullptr) folder.write(name, std::string(contents[k], size));
     fileentry entry;
     entry.filesize = size;
     table.add(entry);
-    sources.push_back(folder / name);
+    inputs.add(root, name, folder / name, statusof(folder / name).value_or(filestatus{}));
   }
-  findduplicates(table, sources);
+  findduplicates(table, inputs);
   std::vector<std::uint32_t> result;
   for (const fileentry& entry : table.entries()) result.push_back(entry.identity);
   return result;

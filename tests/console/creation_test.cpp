@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,10 +62,12 @@ TEST(Creation, SelectiveCopiesDecodeAsTheirFirstCopy) {
   EXPECT_EQ(folder.read("out/data/a.txt"), content);
 }
 
-TEST(Creation, HiddenFoldersAndHugeFilesAreNotArchived) {
+// Folders whose names begin with '.' are archived like any other; a file
+// too large for a record is not.
+TEST(Creation, HiddenFoldersAreArchivedAndHugeFilesAreNot) {
   tempfolder folder;
   folder.write("data/a.txt", "a");
-  folder.write("data/.git/config", "skipped with its folder");
+  folder.write("data/.git/config", "archived with its folder");
   folder.write("data/arc.kvz", "the archive of an earlier run");
   // Sizes are 32-bit in the archive: a file of 4 GiB is skipped (sparse, so cheap).
   fs::path huge = folder.path() / "data" / "huge.bin";
@@ -78,11 +81,15 @@ TEST(Creation, HiddenFoldersAndHugeFilesAreNotArchived) {
       << created.output;
   // "." names the folder itself: its archive lies beside it.
   ASSERT_TRUE(fs::exists(folder.path() / "data.kvz"));
-  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "data.kvz"});
-  EXPECT_NE(listed.output.find("Files                   :\t2\n"), std::string::npos) << listed.output;
-  EXPECT_NE(listed.output.find("Filename        : a.txt\n"), std::string::npos);
-  EXPECT_NE(listed.output.find("Filename        : arc.kvz\n"), std::string::npos);
-  EXPECT_EQ(listed.output.find("config"), std::string::npos);
+  fs::create_directory(folder.path() / "out");
+  fs::rename(folder.path() / "data.kvz", folder.path() / "out" / "data.kvz");
+  kavrelcresult extracted = runkavrelc(folder.path(), {"-d", "out/data.kvz"});
+  ASSERT_EQ(extracted.status, 0) << extracted.output;
+  EXPECT_EQ(treeof(folder.path() / "out" / "data"),
+            (std::map<std::string, std::string>{{".git", "<folder>"},
+                                                {".git/config", "archived with its folder"},
+                                                {"a.txt", "a"},
+                                                {"arc.kvz", "the archive of an earlier run"}}));
 }
 
 // Files that runs make for themselves (left by a run that was killed, or of a
@@ -128,39 +135,92 @@ TEST(Creation, FileWhoseStoredPathWouldNotFitIsSkipped) {
   EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
 }
 
-// A folder nested past the longest path the system opens: made and removed
-// a level at a time, each level by its own handle.
+// A folder nested past the longest path the system opens, with a file
+// `leaf` at the bottom when one is named: made and removed a level at a
+// time, each level by its own handle, none held in between.
 class deepfolders {
  public:
-  deepfolders(const fs::path& root, int levels) : names_(levels, std::string(200, 'd')) {
-    int folder = open(root.c_str(), O_DIRECTORY);
-    for (std::size_t k = 0; k < names_.size(); ++k) {
-      names_[k][0] = static_cast<char>('a' + k % 26);
-      EXPECT_EQ(mkdirat(folder, names_[k].c_str(), 0755), 0);
-      handles_.push_back(folder);
-      folder = openat(folder, names_[k].c_str(), O_DIRECTORY);
-    }
-    close(folder);
+  deepfolders(const fs::path& root, int levels, std::string leaf = {})
+      : root_(root), names_(levels, std::string(200, 'd')), leaf_(std::move(leaf)) {
+    for (std::size_t k = 0; k < names_.size(); ++k) names_[k][0] = static_cast<char>('a' + k % 26);
+    std::vector<int> handles = walk(true);
+    if (!leaf_.empty()) close(openat(handles.back(), leaf_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    for (int handle : handles) close(handle);
   }
   ~deepfolders() {
-    for (std::size_t k = names_.size(); k-- > 0;) {
-      unlinkat(handles_[k], names_[k].c_str(), AT_REMOVEDIR);
-      close(handles_[k]);
+    std::vector<int> handles = walk(false);
+    if (!leaf_.empty()) unlinkat(handles.back(), leaf_.c_str(), 0);
+    for (std::size_t k = handles.size(); k-- > 0;) {
+      if (k < names_.size()) unlinkat(handles[k], names_[k].c_str(), AT_REMOVEDIR);
+      close(handles[k]);
     }
   }
   deepfolders(const deepfolders&) = delete;
   deepfolders& operator=(const deepfolders&) = delete;
 
  private:
+  // The handles of the root and of every level below it, made when `make`.
+  std::vector<int> walk(bool make) const {
+    std::vector<int> handles{open(root_.c_str(), O_DIRECTORY | O_CLOEXEC)};
+    for (const std::string& name : names_) {
+      if (make) {
+        EXPECT_EQ(mkdirat(handles.back(), name.c_str(), 0755), 0);
+      }
+      handles.push_back(openat(handles.back(), name.c_str(), O_DIRECTORY | O_CLOEXEC));
+    }
+    return handles;
+  }
+
+  fs::path root_;
   std::vector<std::string> names_;
-  std::vector<int> handles_;
+  std::string leaf_;
 };
 
+// Lowers this process's limit of open descriptors (which the programs it
+// starts inherit) for its lifetime.
+class descriptorlimit {
+ public:
+  explicit descriptorlimit(rlim_t open) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(open, saved_.rlim_cur);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~descriptorlimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  descriptorlimit(const descriptorlimit&) = delete;
+  descriptorlimit& operator=(const descriptorlimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The search reaches folders by descriptor, one level at a time, so depth
+// past the longest path the system opens is no obstacle: a file there is
+// skipped only because its stored path would not fit a record.
+TEST(Creation, FolderNestedPastThePathLimitIsSearched) {
+  tempfolder folder;
+  folder.write("data/near.txt", "kept");
+  deepfolders deep(folder.path() / "data", 24, "far.txt");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  EXPECT_EQ(created.status, 1) << created.output;
+  EXPECT_NE(created.output.find("/far.txt ] too long; skipped\n"), std::string::npos) << created.output;
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
+  EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("Filename        : near.txt\n"), std::string::npos) << listed.output;
+}
+
+// A folder the run cannot open (here: it has run out of descriptors, which
+// binds the superuser as well) is named and skipped; the rest is archived.
 TEST(Creation, FolderThatCannotBeListedIsSkippedWithItsMessage) {
   tempfolder folder;
   folder.write("data/near.txt", "kept");
-  deepfolders deep(folder.path() / "data", 24);
-  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  deepfolders deep(folder.path() / "data", 64);
+  kavrelcresult created;
+  {
+    // kavrelc inherits the limit; a search holds a descriptor per level.
+    descriptorlimit limit(40);
+    created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data"});
+  }
   EXPECT_EQ(created.status, 1) << created.output;
   EXPECT_NE(created.output.find(" ] cannot be read; skipped\n"), std::string::npos) << created.output;
   kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});

@@ -20,7 +20,7 @@ std::vector<std::string> names(const std::vector<folderitem>& items) {
 
 }  // namespace
 
-TEST(FolderListing, SortsCaseFoldedThenBytewiseAndLeavesLinksOut) {
+TEST(FolderListing, SortsCaseFoldedThenBytewiseAndListsLinksAsLinks) {
   tempfolder folder;
   for (const char* name : {"b.txt", "B.txt", "a", "C", ".hidden"}) folder.write(name, "x");
   fs::create_directory(folder.path() / "sub");
@@ -30,8 +30,9 @@ TEST(FolderListing, SortsCaseFoldedThenBytewiseAndLeavesLinksOut) {
 
   std::vector<folderitem> items;
   ASSERT_TRUE(listfolder(folder.path().string(), items));
-  EXPECT_EQ(names(items), (std::vector<std::string>{".hidden", "a", "B.txt", "b.txt", "C", "fifo", "sub"}));
-  EXPECT_TRUE(items[6].status.isfolder);
+  EXPECT_EQ(names(items), (std::vector<std::string>{".hidden", "a", "B.txt", "b.txt", "C", "fifo", "linkedfile",
+                                                     "linkedfolder", "sub"}));
+  EXPECT_TRUE(items[8].status.isfolder);
   EXPECT_TRUE(items[5].status.isspecial);
   EXPECT_FALSE(items[5].status.isregular);
   EXPECT_TRUE(items[1].status.isregular);
@@ -39,6 +40,12 @@ TEST(FolderListing, SortsCaseFoldedThenBytewiseAndLeavesLinksOut) {
   EXPECT_EQ(items[1].status.size, 1u);
   EXPECT_EQ(std::string(items[0].status.attributes, 4), "-H-A");
   EXPECT_EQ(std::string(items[1].status.attributes, 4), "---A");
+  // A link is itself, never what it leads to.
+  for (std::size_t k : {6u, 7u}) {
+    EXPECT_TRUE(items[k].status.islink) << items[k].name;
+    EXPECT_FALSE(items[k].status.isregular || items[k].status.isfolder) << items[k].name;
+  }
+  EXPECT_FALSE(items[1].status.islink);
 }
 
 TEST(FolderListing, FailsOnAMissingFolder) {

@@ -46,7 +46,7 @@ TEST(WorkFile, IsMadeUnderANewNameAndPlacedOverAFileOrALinkWhole) {
   folder.write("plain", "old content");
   const std::map<std::string, std::string> before{{"planted", "keep"}, {"plain", "old content"}, {"new", ""}};
   for (const auto& [target, content] : before) {
-    workfile file = workfile::create(folder.path().string(), "$atom-", ".new");
+    workfile file = workfile::create(folderhandle::open(folder.path().string()), "$atom-", ".new");
     ASSERT_TRUE(file);
     std::string name = fs::path(file.path()).filename().string();
     EXPECT_TRUE(isworkfilename(name, "$atom-", ".new")) << name;
@@ -54,7 +54,7 @@ TEST(WorkFile, IsMadeUnderANewNameAndPlacedOverAFileOrALinkWhole) {
     std::fputs("new", file.stream());
     ASSERT_TRUE(file.close());
     EXPECT_EQ(folder.read(target), content) << "the target is untouched until the file is placed";
-    ASSERT_TRUE(file.place(folder / target)) << target;
+    ASSERT_TRUE(file.place(target)) << target;
     EXPECT_TRUE(workfilesnow().empty());
     EXPECT_FALSE(fs::is_symlink(folder.path() / target)) << target;
     EXPECT_EQ(folder.read(target), "new") << target;
@@ -66,8 +66,9 @@ TEST(WorkFile, IsMadeUnderANewNameAndPlacedOverAFileOrALinkWhole) {
 TEST(WorkFile, TwoAtOnceNeverShareAFileAndEachIsRemovedByItsOwner) {
   tempfolder folder;
   {
-    workfile first = workfile::create(folder.path().string(), ".kavrel-", "");
-    workfile second = workfile::create(folder.path().string(), ".kavrel-", "");
+    const folderhandle held = folderhandle::open(folder.path().string());
+    workfile first = workfile::create(held, ".kavrel-", "");
+    workfile second = workfile::create(held, ".kavrel-", "");
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.path(), second.path());
     EXPECT_EQ(namesin(folder.path()).size(), 2u);
@@ -75,22 +76,23 @@ TEST(WorkFile, TwoAtOnceNeverShareAFileAndEachIsRemovedByItsOwner) {
     EXPECT_EQ(namesin(folder.path()).size(), 1u);
   }
   EXPECT_TRUE(namesin(folder.path()).empty());
-  EXPECT_FALSE(workfile::create(folder / "missing", "$atom-", ".tmp"));
+  EXPECT_FALSE(workfile::create(folderhandle::open(folder / "missing"), "$atom-", ".tmp"));
 }
 
 TEST(WorkFile, CancelRemovesOnlyTheWorkFilesThatExist) {
   tempfolder folder;
   folder.write("before.kvz", "an archive made earlier");
-  workfile data = workfile::create(folder.path().string(), "$atom-", ".tmp");
-  workfile placed = workfile::create(folder.path().string(), "$atom-", ".new");
+  const folderhandle held = folderhandle::open(folder.path().string());
+  workfile data = workfile::create(held, "$atom-", ".tmp");
+  workfile placed = workfile::create(held, "$atom-", ".new");
   ASSERT_TRUE(data && placed);
-  ASSERT_TRUE(placed.close() && placed.place(folder / "done.kvz"));
+  ASSERT_TRUE(placed.close() && placed.place("done.kvz"));
   EXPECT_EQ(workfilesnow(), std::vector<std::string>{data.path()});
   removeworkfiles();
   EXPECT_TRUE(workfilesnow().empty());
   EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"before.kvz", "done.kvz"}));
   // A later work file is not the earlier owner's to remove.
-  workfile later = workfile::create(folder.path().string(), "$atom-", ".tmp");
+  workfile later = workfile::create(held, "$atom-", ".tmp");
   data.remove();
   EXPECT_EQ(workfilesnow(), std::vector<std::string>{later.path()});
 }
@@ -110,7 +112,7 @@ TEST(WorkFile, SignalsRemoveTheWorkFilesAndEndWithStatusOne) {
   for (int signalnumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalnumber);
     int status = inchild([&] {
-      workfile file = workfile::create(folder.path().string(), "$atom-", ".tmp");
+      workfile file = workfile::create(folderhandle::open(folder.path().string()), "$atom-", ".tmp");
       if (!file) _exit(20);
       removeworkfilesonsignals();
       {
@@ -131,7 +133,7 @@ TEST(WorkFile, ASignalIgnoredAtTheStartStaysIgnored) {
   tempfolder folder;
   int status = inchild([&] {
     std::signal(SIGHUP, SIG_IGN);
-    workfile file = workfile::create(folder.path().string(), "$atom-", ".tmp");
+    workfile file = workfile::create(folderhandle::open(folder.path().string()), "$atom-", ".tmp");
     removeworkfilesonsignals();
     raise(SIGHUP);
     bool made = static_cast<bool>(file);

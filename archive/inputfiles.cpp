@@ -1,0 +1,29 @@
+#include "archive/inputfiles.h"
+
+std::uint32_t inputfiles::addroot(std::string path) {
+  roots_.push_back(std::move(path));
+  return static_cast<std::uint32_t>(roots_.size() - 1);
+}
+
+bool inputfiles::reachedtwice(const filestatus& found, std::string_view storedname) {
+  std::string name = found.links > 1 ? std::string(storedname) : std::string();
+  return !seen_.emplace(found.device, found.inode, std::move(name)).second;
+}
+
+void inputfiles::add(std::uint32_t root, std::string below, std::string shown, const filestatus& found) {
+  files_.push_back({root, std::move(below), std::move(shown), identityof(found), std::nullopt});
+}
+
+status inputfiles::open(std::uint32_t index, filehandle& file, inputfolder& held) const {
+  const inputfile& input = files_[index];
+  openedinput opened = openbelow(roots_[input.root], input.below, held);
+  if (opened.throughlink) return status::inputchanged;
+  if (!opened.file) return status::readfailed;
+  file = std::move(opened.file);
+  return unchanged(index, file.get());
+}
+
+status inputfiles::unchanged(std::uint32_t index, std::FILE* file) const {
+  std::optional<filestatus> now = statusat(fileno(file), "");
+  return now && identityof(*now) == files_[index].identity ? status::ok : status::inputchanged;
+}
