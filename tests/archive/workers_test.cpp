@@ -14,7 +14,8 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "archive/archiveformat.h"
@@ -24,46 +25,14 @@
 #include "archive/workcrew.h"
 #include "console/treecompare.h"
 #include "platform/files.h"
+#include "support/fullrecorder.h"
 #include "support/generateddata.h"
-#include "support/recordinghost.h"
 #include "support/silenthost.h"
 #include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every call a run makes, pause points included, each as one line.
-class fullrecorder : public recordinghost {
- public:
-  fullrecorder() { recordprogress = true; }
-  void pausepoint() override { calls.push_back({"pause", {}, 0, 0, 0, {}, {}}); }
-
-  std::vector<std::string> lines() const {
-    std::vector<std::string> shown;
-    for (const recordedcall& call : calls) {
-      std::ostringstream line;
-      line << call.operation << ' ' << (call.point.coding ? 'c' : 'r') << call.point.value << ' ' << call.done << '/'
-           << call.total << '/' << call.extra << ' ' << static_cast<int>(call.result);
-      for (const std::string& text : call.texts) line << " [" << text << ']';
-      for (std::int64_t number : call.numbers) line << ' ' << number;
-      shown.push_back(line.str());
-    }
-    return shown;
-  }
-};
-
-// Where two call lists part, with a few calls of each around it.
-std::string firstdifference(const std::vector<std::string>& seen, const std::vector<std::string>& expected) {
-  std::size_t k = 0;
-  while (k < seen.size() && k < expected.size() && seen[k] == expected[k]) ++k;
-  if (k == seen.size() && k == expected.size()) return "none";
-  std::ostringstream shown;
-  shown << "at call " << k << " of " << seen.size() << " and " << expected.size() << "\n";
-  for (std::size_t j = k >= 3 ? k - 3 : 0; j < k + 4; ++j)
-    shown << (j < seen.size() ? seen[j] : "-") << "   |   " << (j < expected.size() ? expected[j] : "-") << "\n";
-  return shown.str();
-}
 
 std::string text(const generated::bytes& content) { return std::string(content.begin(), content.end()); }
 
@@ -555,4 +524,55 @@ TEST(WorkCrew, JobsTheRoadNoLongerWantsStop) {
     EXPECT_EQ(crew.passon(quiet), status::readfailed);
     EXPECT_FALSE(secondran);
   }
+}
+
+namespace {
+
+// Starts threads until `threadsleft` are started, then fails as the system
+// does when it has no more.
+std::atomic<int> threadsleft{0};
+std::thread startwhileleft(std::function<void()> body) {
+  if (threadsleft-- <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  return std::thread(std::move(body));
+}
+
+}  // namespace
+
+// A crew that cannot start all its threads ends the ones it started and
+// says it has none, so the road works alone.
+TEST(WorkCrew, ThreadsThatCannotAllStartLeaveNoCrew) {
+  for (int available : {0, 1, 3}) {
+    threadsleft = available;
+    workcrew crew(4, 8, nullptr, startwhileleft);
+    EXPECT_FALSE(crew.started()) << available;
+    EXPECT_EQ(crew.workers(), 0u) << available;
+  }
+  threadsleft = 4;
+  workcrew whole(4, 8, nullptr, startwhileleft);
+  EXPECT_TRUE(whole.started());
+  EXPECT_EQ(whole.workers(), 4u);
+}
+
+// An exception in a job never leaves it: under guardedjob it is the job's
+// failure, said about its subject; beyond it, the job still ends failed.
+TEST(WorkCrew, AnExceptionInAJobIsItsFailure) {
+  workcrew crew(2, 4);
+  crew.add([](handoff& back, unsigned) {
+    return guardedjob(back, "a.txt", []() -> status { throw std::runtime_error("not expected"); });
+  });
+  crew.add([](handoff& back, unsigned) {
+    return guardedjob(back, "b.txt", []() -> status { throw std::bad_alloc(); });
+  });
+  crew.add([](handoff&, unsigned) -> status { throw std::logic_error("outside guardedjob"); });
+  crew.add([](handoff& back, unsigned) { return guardedjob(back, "c.txt", [] { return status::corruptdata; }); });
+  fullrecorder recorder;
+  EXPECT_EQ(crew.passon(recorder), status::jobfailed);
+  EXPECT_EQ(crew.passon(recorder), status::jobfailed);
+  EXPECT_EQ(crew.passon(recorder), status::jobfailed);
+  EXPECT_EQ(crew.passon(recorder), status::corruptdata);
+  ASSERT_EQ(recorder.calls.size(), 2u);
+  EXPECT_EQ(recorder.calls[0].result, status::jobfailed);
+  EXPECT_EQ(recorder.calls[0].texts, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(recorder.calls[1].result, status::nomemory);
+  EXPECT_EQ(recorder.calls[1].texts, std::vector<std::string>{"b.txt"});
 }

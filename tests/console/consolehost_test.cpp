@@ -120,6 +120,8 @@ TEST(ConsoleHost, StatusLines) {
       {hostpoint::runfile, {"/t/$atom-abcdef.tmp"}, "Skipped [ /t/$atom-abcdef.tmp ]: a work file of an archiver run\n",
        stream::diagnostics},
       {hostpoint::notregular, {"fifo"}, "Skipped [ fifo ]: not a regular file\n", stream::diagnostics},
+      {hostpoint::symlink, {"/t/link"}, "Skipped [ /t/link ]: a symbolic link, not followed\n", stream::diagnostics},
+      {hostpoint::reachedtwice, {"/t/a.txt"}, "Skipped [ /t/a.txt ]: met again, archived once\n", stream::diagnostics},
       // A 32-bit size prints as the original program's 32-bit long.
       {hostpoint::xmlentryextracted, {"big", std::uint32_t{0xFFFFFFFF}}, "big   -1 bytes\n", stream::results},
   };

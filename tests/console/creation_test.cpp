@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 #include "console/kavrelcrun.h"
 #include "console/treecompare.h"
@@ -90,6 +91,33 @@ TEST(Creation, HiddenFoldersAreArchivedAndHugeFilesAreNot) {
                                                 {".git/config", "archived with its folder"},
                                                 {"a.txt", "a"},
                                                 {"arc.kvz", "the archive of an earlier run"}}));
+}
+
+// The header's totals keep their upper four bytes zero: files of more than
+// 4 GiB - 1 in all are refused once indexed, before any file is written;
+// an XML header alone holds any total.
+TEST(Creation, FilesOverFourGigabytesInAllAreRefusedBeforeAnythingIsWritten) {
+  tempfolder folder;
+  // Sparse, so cheap: the run reads neither before it refuses.
+  for (const char* name : {"data/a.bin", "data/b.bin"}) {
+    folder.write(name, "");
+    fs::resize_file(folder.path() / name, std::uint64_t{3} << 30);
+  }
+  folder.write("arc.kvz", "an older archive");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "data.kvz", "data"});
+  EXPECT_EQ(created.status, 1) << created.output;
+  EXPECT_NE(created.output.find("Files total 6442450944 bytes, over the 4 GB an archive holds; archive not written\n"),
+            std::string::npos)
+      << created.output;
+  std::set<std::string> left;
+  for (const auto& item : fs::recursive_directory_iterator(folder.path()))
+    left.insert(fs::relative(item.path(), folder.path()).string());
+  EXPECT_EQ(left, (std::set<std::string>{"arc.kvz", "data", "data/a.bin", "data/b.bin"}));
+  EXPECT_EQ(folder.read("arc.kvz"), "an older archive");
+
+  kavrelcresult xmlonly = runkavrelc(folder.path(), {"-xmlon", "data.ba", "data"});
+  EXPECT_EQ(xmlonly.status, 0) << xmlonly.output;
+  EXPECT_NE(folder.read("data.ba.xml").find("<Os>6442450944</Os>"), std::string::npos);
 }
 
 // Files that runs make for themselves (left by a run that was killed, or of a
@@ -246,8 +274,17 @@ TEST(Creation, InputsThatAreNotArchivedAreNamed) {
       {"a FIFO named", {"fifo"}, "Skipped [ fifo ]: not a regular file\n", 0},
       {"a device named", {"/dev/null"}, "Skipped [ /dev/null ]: not a regular file\n", 0},
       {"-ls, a word of no effect", {"-ls"}, "", 0},
+      {"a link to a file in a folder", {}, "Skipped [ " + (folder / "data/filelink") + " ]: a symbolic link, not followed\n", 0},
+      {"a link to a folder in a folder", {}, "Skipped [ " + (folder / "data/folderlink") + " ]: a symbolic link, not followed\n", 0},
+      {"a folder named twice", {"data"}, "Skipped [ " + (folder / "data") + " ]: met again, archived once\n", 0},
+      {"a file named and in a folder named", {"data/a.txt"}, "Skipped [ " + (folder / "data/a.txt") + " ]: met again, archived once\n", 0},
+      {"a folder named inside a folder named", {"data/sub"}, "Skipped [ " + (folder / "data/sub") + " ]: met again, archived once\n", 0},
   };
   fs::create_symlink(folder.path() / "nothing", folder.path() / "dangling");
+  fs::create_directories(folder.path() / "data" / "sub");
+  folder.write("elsewhere/b.txt", "not below the inputs");
+  fs::create_symlink(folder.path() / "elsewhere" / "b.txt", folder.path() / "data" / "filelink");
+  fs::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "data" / "folderlink");
   for (const inputcase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(folder.path() / "arc.kvz");
@@ -256,9 +293,10 @@ TEST(Creation, InputsThatAreNotArchivedAreNamed) {
     kavrelcresult created = runkavrelc(folder.path(), arguments);
     EXPECT_EQ(created.status, c.status) << created.output;
     EXPECT_NE(created.output.find(c.line), std::string::npos) << created.output;
-    // The archive of the rest is written all the same.
+    // The archive of the rest is written all the same, each file once.
     kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "arc.kvz"});
     EXPECT_NE(listed.output.find("Files                   :\t1\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("Folders                 :\t2\n"), std::string::npos) << listed.output;
   }
 }
 
@@ -293,6 +331,28 @@ TEST(Creation, NoArchiveWhenNoneOfTheInputsExists) {
   EXPECT_EQ(empty.status, 0) << empty.output;
   EXPECT_NE(empty.output.find("Files :     0  Folders :     1\n"), std::string::npos) << empty.output;
   EXPECT_TRUE(fs::exists(folder.path() / "out" / "e.kvz"));
+}
+
+// Another name of a file (a hard link) is a file of its own to the user:
+// both names are archived, the data once.
+TEST(Creation, EachNameOfAFileWithSeveralIsArchived) {
+  tempfolder folder;
+  folder.write("data/a.txt", "one file, two names");
+  fs::create_hard_link(folder.path() / "data" / "a.txt", folder.path() / "data" / "b.txt");
+  kavrelcresult created = runkavrelc(folder.path(), {"-nc", "arc.kvz", "data", "data/a.txt"});
+  EXPECT_EQ(created.status, 0) << created.output;
+  EXPECT_NE(created.output.find("Skipped [ " + (folder / "data/a.txt") + " ]: met again, archived once\n"),
+            std::string::npos)
+      << created.output;
+  fs::create_directory(folder.path() / "out");
+  fs::rename(folder.path() / "arc.kvz", folder.path() / "out" / "arc.kvz");
+  ASSERT_EQ(runkavrelc(folder.path(), {"-d", "out/arc.kvz"}).status, 0);
+  EXPECT_EQ(treeof(folder.path() / "out" / "data"), (std::map<std::string, std::string>{
+                                                        {"a.txt", "one file, two names"},
+                                                        {"b.txt", "one file, two names"}}));
+  kavrelcresult listed = runkavrelc(folder.path(), {"-v", "-d", "out/arc.kvz"});
+  EXPECT_NE(listed.output.find("Original Filesize       :\t38\n"), std::string::npos) << listed.output;
+  EXPECT_NE(listed.output.find("Compressed Filesize     :\t19\n"), std::string::npos) << listed.output;
 }
 
 TEST(Creation, FileWhoseStatusCannotBeReadIsNamed) {

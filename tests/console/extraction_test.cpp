@@ -1,6 +1,11 @@
 // Listing and extraction through kavrelc: filters, sequential extraction,
 // the overwrite question answered through standard input.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "console/kavrelcrun.h"
 #include "support/tempfolder.h"
@@ -129,4 +134,47 @@ TEST(Extraction, OverwriteQuestionOnTheXmlRoadAndNewTargetsAfterANo) {
   EXPECT_NE(extracted.output.find("[ 1.Yes,2.YestoAll,3.No,4.NotoAll]\n"), std::string::npos);
   EXPECT_EQ(folder.read("data/one.txt"), "old");
   EXPECT_EQ(folder.read("data/two.txt"), "22");
+}
+
+// Every restored file takes the modification and access times its entry
+// holds: from the binary header, or from the XML header's calendar texts
+// (local time, to the second), stored or compressed alike.
+TEST(Extraction, RestoredFilesTakeTheirArchivedTimes) {
+  struct timescase {
+    std::vector<std::string> create;  // option words and archive name
+    std::vector<std::string> extract;
+  };
+  const timescase cases[] = {
+      {{"-nc", "arc.kvz"}, {"-d", "out/arc.kvz"}},
+      {{"arc.kvz"}, {"-d", "out/arc.kvz"}},
+      {{"-nc", "-h1", "arc.ba"}, {"-de", "out/arc.ba.xml"}},
+      {{"-c1", "-h1", "arc.ba"}, {"-de", "out/arc.ba.xml"}},
+  };
+  // Mid-year and mid-winter, far from any change of the clocks.
+  const std::map<std::string, std::pair<time_t, time_t>> times{{"a.txt", {1000000000, 1100000000}},
+                                                               {"sub/b.bin", {1200000000, 1150000000}}};
+  for (const timescase& c : cases) {
+    SCOPED_TRACE(c.create.front() + " " + c.extract.front());
+    tempfolder folder;
+    folder.write("data/a.txt", std::string(5000, 'a'));
+    folder.write("data/sub/b.bin", "bytes of b");
+    for (const auto& [name, when] : times) {
+      const timespec set[2] = {{when.first, 0}, {when.second, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (folder / ("data/" + name)).c_str(), set, 0), 0);
+    }
+    std::vector<std::string> arguments = c.create;
+    arguments.push_back("data");
+    ASSERT_EQ(runkavrelc(folder.path(), arguments).status, 0);
+    fs::create_directory(folder.path() / "out");
+    for (const auto& item : fs::directory_iterator(folder.path()))
+      if (item.path().filename().string().starts_with("arc.")) fs::rename(item.path(), folder.path() / "out" / item.path().filename());
+    kavrelcresult extracted = runkavrelc(folder.path(), c.extract);
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    for (const auto& [name, when] : times) {
+      struct stat restored {};
+      ASSERT_EQ(stat((folder / ("out/data/" + name)).c_str(), &restored), 0) << name;
+      EXPECT_EQ(restored.st_atim.tv_sec, when.first) << name;
+      EXPECT_EQ(restored.st_mtim.tv_sec, when.second) << name;
+    }
+  }
 }

@@ -125,6 +125,8 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
       {hostpoint::runfile, {"/a/$atom.tmp"}, {-1, -1, -1, "Skipped [ /a/$atom.tmp ]: a work file of an archiver run"}},
       {hostpoint::notregular, {"/a/pipe"}, {-1, -1, -1, "Skipped [ /a/pipe ]: not a regular file"}},
       {hostpoint::entrykept, {"c.txt"}, {-1, -1, -1, "Skipped [ c.txt ]: the file there is kept"}},
+      {hostpoint::symlink, {"/a/link"}, {-1, -1, -1, "Skipped [ /a/link ]: a symbolic link, not followed"}},
+      {hostpoint::reachedtwice, {"/a/b.txt"}, {-1, -1, -1, "Skipped [ /a/b.txt ]: met again, archived once"}},
   };
   takeguinotes();
   for (const Case& c : cases) {
@@ -137,7 +139,9 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
   EXPECT_EQ(takeguinotes(),
             "Skipped [ /a/$atom.tmp ]: a work file of an archiver run\r\n"
             "Skipped [ /a/pipe ]: not a regular file\r\n"
-            "Skipped [ c.txt ]: the file there is kept\r\n");
+            "Skipped [ c.txt ]: the file there is kept\r\n"
+            "Skipped [ /a/link ]: a symbolic link, not followed\r\n"
+            "Skipped [ /a/b.txt ]: met again, archived once\r\n");
   EXPECT_EQ(takeguinotes(), "");
 }
 

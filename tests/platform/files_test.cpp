@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "support/tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ TEST(FolderListing, SortsCaseFoldedThenBytewiseAndListsLinksAsLinks) {
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
 
   std::vector<folderitem> items;
-  ASSERT_TRUE(listfolder(folder.path().string(), items));
+  ASSERT_TRUE(folderhandle::open(folder.path().string()).list(items));
   EXPECT_EQ(names(items), (std::vector<std::string>{".hidden", "a", "B.txt", "b.txt", "C", "fifo", "linkedfile",
                                                      "linkedfolder", "sub"}));
   EXPECT_TRUE(items[8].status.isfolder);
@@ -51,7 +52,7 @@ TEST(FolderListing, SortsCaseFoldedThenBytewiseAndListsLinksAsLinks) {
 TEST(FolderListing, FailsOnAMissingFolder) {
   tempfolder folder;
   std::vector<folderitem> items;
-  EXPECT_FALSE(listfolder(folder / "missing", items));
+  EXPECT_FALSE(folderhandle::open(folder / "missing").list(items));
 }
 
 TEST(FileStatus, ReadOnlyFileHasRAndTimesAreSet) {
