@@ -15,14 +15,14 @@ bool entryfits(const fileentry& entry, std::string_view storedpath) {
 }
 
 std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> entries,
-                                                    const storedpathfn& storedpath) {
+                                                    const storedpathfn& storedpath, enginehost& host) {
   std::vector<std::string> paths;
   paths.reserve(entries.size());
   for (const fileentry& entry : entries) {
     std::string path = storedpath ? storedpath(entry) : entry.path;
     std::replace(path.begin(), path.end(), '/', '\\');
     if (!entryfits(entry, path)) {
-      host().showfailure(status::nametoolong, entry.filename);
+      host.showfailure(status::nametoolong, entry.filename);
       return std::nullopt;
     }
     paths.push_back(std::move(path));

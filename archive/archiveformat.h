@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/archiveoptions.h"
+#include "archive/enginehost.h"
 #include "archive/filetable.h"
 #include "engine/bytestreams.h"
 #include "engine/status.h"
@@ -56,9 +57,10 @@ using storedpathfn = std::function<std::string(const fileentry& entry)>;
 bool entryfits(const fileentry& entry, std::string_view storedpath);
 
 // The stored paths of all entries ('/' turned into '\'), or nothing after
-// showing `nametoolong` with the name of the first entry that does not fit.
+// showing `host` `nametoolong` with the name of the first entry that does
+// not fit.
 std::optional<std::vector<std::string>> storedpaths(std::span<const fileentry> entries,
-                                                    const storedpathfn& storedpath);
+                                                    const storedpathfn& storedpath, enginehost& host);
 
 // Appends `value` to `out` as `bytes` bytes, most significant first: the one
 // writer of the binary format's integers.
@@ -75,14 +77,14 @@ std::uint32_t entryrecordlength(const fileentry& entry);
 // per entry (scrambled with `namekey` under protectnames), then the whole
 // data file at `datapath` (64 KiB blocks, 1 MiB blocks with a `mergeblock`
 // report from 50 MiB on). Each entry's path is replaced by its stored form
-// (`storedpath`), and header.headersize is set. Reports through the host and
+// (`storedpath`), and header.headersize is set. Reports to `host` and
 // returns: the data file cannot be opened `mergeerror` and writefailed; a
 // failed write or read `outputopenerror` (`archivename`) and writefailed; an
 // entry whose name or stored path does not fit a record nametoolong (name)
 // before anything is written.
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
                           bytesink& archive, std::string_view archivename, std::uint8_t namekey,
-                          const storedpathfn& storedpath = {});
+                          enginehost& host, const storedpathfn& storedpath = {});
 
 // The 59 bytes of a header, with `headersize` in its size field.
 std::vector<std::uint8_t> headerbytes(const archiveheader& header, std::uint32_t headersize);
@@ -99,7 +101,8 @@ std::uint64_t entrydatalength(const fileentry& entry, std::uint32_t files);
 // checked: a truncated or corrupt header or record, or an entry whose data
 // lies outside the archive, shows "Invalid Archive Format" (`badarchive`) and
 // gives status::badarchive; nothing is read from past `archiveend` or stored
-// past a field's bound.
+// past a field's bound. Each read shows its messages to the `host` it is
+// given.
 class readfromfile {
  public:
   readfromfile(bytesource& archive, std::uint64_t archiveend);
@@ -109,7 +112,7 @@ class readfromfile {
 
   // Reads the header into `header` (its targetfilename left as it was),
   // which is unchanged unless the result is ok.
-  status readheader(archiveheader& header);
+  status readheader(archiveheader& header, enginehost& host);
 
   // Reads the next record into `entry`, with filepointer made absolute and a
   // stored window of 0 (window following) taken as 65536. Under protectnames
@@ -117,7 +120,7 @@ class readfromfile {
   // goes on where the previous one stopped. A name length over 259 (names
   // read with another key) shows "Invalid Passphrase" (`badname`) and gives
   // wrongnamespassphrase.
-  status readentry(fileentry& entry);
+  status readentry(fileentry& entry, enginehost& host);
 
   void usenamekey(std::uint8_t key) { namekey_ = key; }
 
@@ -129,7 +132,7 @@ class readfromfile {
   bool readu64(std::uint64_t& value);
   bool readchars(std::span<char> chars);
   bool readtext(std::size_t length, std::string& text);
-  status invalid();
+  status invalid(enginehost& host);
 
   sourcereader archive_;
   std::uint64_t archivestart_ = 0;  // source position of the header

@@ -16,8 +16,8 @@ constexpr std::uint32_t wrongpassphraselength = 259;
 readfromfile::readfromfile(bytesource& archive, std::uint64_t archiveend)
     : archive_(archive), archiveend_(archiveend) {}
 
-status readfromfile::invalid() {
-  host().showmessage(hostpoint::badarchive);
+status readfromfile::invalid(enginehost& host) {
+  host.showmessage(hostpoint::badarchive);
   return status::badarchive;
 }
 
@@ -73,23 +73,23 @@ bool readfromfile::readtext(std::size_t length, std::string& text) {
   return readchars(text);
 }
 
-status readfromfile::readheader(archiveheader& openheader) {
+status readfromfile::readheader(archiveheader& openheader, enginehost& host) {
   // The header is never scrambled; it is read through the same checked
   // readers with no key and a bound of its own size.
   archivestart_ = archive_.position();
-  if (archiveend_ < archivestart_) return invalid();
+  if (archiveend_ < archivestart_) return invalid(host);
   protection_ = protectnone;
   headerleft_ = archiveheadersize;
 
   archiveheader header;
   header.targetfilename = openheader.targetfilename;
   std::uint32_t magic = 0;
-  if (!readu32(magic) || magic != archivemagic) return invalid();
+  if (!readu32(magic) || magic != archivemagic) return invalid(host);
   bool ok = readu32(header.headersize) && readchars(header.author) && readbyte(header.mode) &&
             readbyte(header.protection) && readu32(header.files) && readu32(header.folders) &&
             readbyte(header.extradds) && readu64(header.originalsize) && readu64(header.compressedsize) &&
             readu64(header.eoapointer);
-  if (!ok) return invalid();
+  if (!ok) return invalid(host);
 
   // Every record takes at least its fixed bytes, and the records end where the
   // data section begins.
@@ -97,7 +97,7 @@ status readfromfile::readheader(archiveheader& openheader) {
   if (header.headersize < archiveheadersize || archivestart_ + header.headersize > archiveend_ ||
       static_cast<std::uint64_t>(header.files) * entryrecordfixed > recordbytes ||
       (header.files == 0 && recordbytes != 0))
-    return invalid();
+    return invalid(host);
 
   openheader = std::move(header);
   protection_ = openheader.protection;
@@ -107,10 +107,10 @@ status readfromfile::readheader(archiveheader& openheader) {
   return status::ok;
 }
 
-status readfromfile::readentry(fileentry& currententry) {
-  if (entriesread_ >= files_) return invalid();
+status readfromfile::readentry(fileentry& currententry, enginehost& host) {
+  if (entriesread_ >= files_) return invalid(host);
   const std::uint64_t position = archive_.position();
-  if (position < archivestart_ + archiveheadersize || position >= archivestart_ + headersize_) return invalid();
+  if (position < archivestart_ + archiveheadersize || position >= archivestart_ + headersize_) return invalid(host);
   headerleft_ = archivestart_ + headersize_ - position;
   activekey_ = namekey_;
 
@@ -123,15 +123,15 @@ status readfromfile::readentry(fileentry& currententry) {
   if (ok && entry.protection == protectfiles)
     for (std::uint8_t& byte : entry.passrecord) ok = ok && readbyte(byte);
   std::uint32_t length = 0;
-  if (!ok || !readu16(length)) return invalid();
+  if (!ok || !readu16(length)) return invalid(host);
   if (length > wrongpassphraselength) {
-    host().showmessage(hostpoint::badname);
+    host.showmessage(hostpoint::badname);
     return status::wrongnamespassphrase;
   }
-  if (length > namelimit || !readtext(length, entry.filename)) return invalid();
+  if (length > namelimit || !readtext(length, entry.filename)) return invalid(host);
 
   std::string type;
-  if (!readtext(typefieldsize, type)) return invalid();
+  if (!readtext(typefieldsize, type)) return invalid(host);
   type.resize(std::min(type.find('\0'), typelimit));
   entry.filetype = std::move(type);
 
@@ -150,9 +150,9 @@ status readfromfile::readentry(fileentry& currententry) {
     }
   }
   ok = ok && readu32(entry.compressedsize);
-  if (!ok) return invalid();
+  if (!ok) return invalid(host);
   if (entry.filename.find('\0') != std::string::npos || entry.path.find('\0') != std::string::npos)
-    return invalid();
+    return invalid(host);
   entry.created = static_cast<std::int64_t>(created);
   entry.modified = static_cast<std::int64_t>(modified);
   entry.accessed = static_cast<std::int64_t>(accessed);
@@ -160,12 +160,12 @@ status readfromfile::readentry(fileentry& currententry) {
   // The data must lie inside the file: a stored entry's bytes; a compressed
   // one's passrecord and, when the data is its own, its packed stream.
   std::uint64_t datastart = archivestart_ + headersize_;
-  if (filepointer > archiveend_ - datastart) return invalid();
+  if (filepointer > archiveend_ - datastart) return invalid(host);
   entry.filepointer = headersize_ + filepointer;
   std::uint64_t datalength = entrydatalength(entry, files_);
-  if (datalength > archiveend_ - datastart - filepointer) return invalid();
+  if (datalength > archiveend_ - datastart - filepointer) return invalid(host);
 
   ++entriesread_;
-  if (entriesread_ == files_ && headerleft_ != 0) return invalid();
+  if (entriesread_ == files_ && headerleft_ != 0) return invalid(host);
   return status::ok;
 }

@@ -15,13 +15,13 @@ namespace {
 
 // Copies `count` bytes, a buffer at a time; reports each large block.
 bool copyblocks(std::FILE* from, bytesink& to, std::uint64_t count, std::vector<std::uint8_t>& buffer,
-                bool reportblocks) {
+                bool reportblocks, enginehost& host) {
   std::uint64_t copied = 0;
   while (copied < count) {
     std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), count - copied));
     if (std::fread(buffer.data(), 1, block, from) != block) return false;
     if (!to.write(buffer.data(), block)) return false;
-    if (reportblocks) host().showstatus(hostpoint::mergeblock, {copied, count});
+    if (reportblocks) host.showstatus(hostpoint::mergeblock, {copied, count});
     copied += block;
   }
   return true;
@@ -31,8 +31,8 @@ bool copyblocks(std::FILE* from, bytesink& to, std::uint64_t count, std::vector<
 
 status writearchiveheader(archiveheader& header, std::span<fileentry> entries, const std::string& datapath,
                           bytesink& archive, std::string_view archivename, std::uint8_t namekey,
-                          const storedpathfn& storedpath) {
-  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
+                          enginehost& host, const storedpathfn& storedpath) {
+  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath, host);
   if (!paths) return status::nametoolong;
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].path = std::move((*paths)[i]);
 
@@ -42,7 +42,7 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   std::uint64_t headersize = archiveheadersize;
   for (const fileentry& entry : entries) headersize += entryrecordlength(entry);
   if (headersize > 0xFFFFFFFFu) {
-    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
+    host.showmessage(hostpoint::outputopenerror, {std::string(archivename)});
     return status::writefailed;
   }
   header.headersize = static_cast<std::uint32_t>(headersize);
@@ -56,20 +56,20 @@ status writearchiveheader(archiveheader& header, std::span<fileentry> entries, c
   filehandle data = openinput(datapath);
   std::optional<std::uint64_t> datasize = data ? sizeofopen(data.get()) : std::nullopt;
   if (!datasize) {
-    host().showmessage(hostpoint::mergeerror);
+    host.showmessage(hostpoint::mergeerror);
     return status::writefailed;
   }
   if (!archive.write(buffer.data(), buffer.size())) {
-    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
+    host.showmessage(hostpoint::outputopenerror, {std::string(archivename)});
     return status::writefailed;
   }
-  host().showstatus(hostpoint::merge, {});
+  host.showstatus(hostpoint::merge, {});
   const std::uint64_t size = *datasize;
   const bool large = size >= largemergesize;
   buffer.assign(large ? mergeblocklarge : mergeblocksmall, 0);
-  bool ok = copyblocks(data.get(), archive, size, buffer, large);
+  bool ok = copyblocks(data.get(), archive, size, buffer, large, host);
   if (!ok || std::ferror(data.get()) != 0) {
-    host().showmessage(hostpoint::outputopenerror, {std::string(archivename)});
+    host.showmessage(hostpoint::outputopenerror, {std::string(archivename)});
     return status::writefailed;
   }
   return status::ok;

@@ -6,8 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "archive/enginehost.h"
-
 struct contenthash::state {
   XXH3_state_t* xxh = nullptr;
 };
@@ -23,13 +21,13 @@ void contenthash::add(std::span<const std::uint8_t> bytes) { XXH3_64bits_update(
 
 std::uint64_t contenthash::value() const { return XXH3_64bits_digest(state_->xxh); }
 
-std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size) {
+std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size, codinghost& host) {
   constexpr std::size_t block = 65536;
   std::vector<std::uint8_t> bytes(block);
   contenthash hash;
   std::uint64_t read = 0;
   for (;;) {
-    host().pausepoint();  // a paused run reads nothing
+    host.pausepoint();  // a paused run reads nothing
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     hash.add({bytes.data(), got});
     read += got;

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "engine/bytestreams.h"
+#include "engine/codinghost.h"
 
 class contenthash {
  public:
@@ -28,9 +29,9 @@ class contenthash {
 };
 
 // The hash of a stream's content from where it stands, with a pause point
-// of the host before each block; nothing when it cannot be read whole or
-// does not hold exactly `size` bytes.
-std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size);
+// of `host` before each block; nothing when it cannot be read whole or does
+// not hold exactly `size` bytes.
+std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size, codinghost& host);
 
 // A source that hashes the first `size` bytes of the source it reads
 // through as the reader meets them, once each in order, whatever it seeks

@@ -18,7 +18,8 @@ namespace {
 constexpr std::uint64_t largesttotal = 0xFFFFFFFFu;
 }  // namespace
 
-createrun::createrun(const archivesettings& options) : options_(options), inputs_(std::make_unique<inputfiles>()) {}
+createrun::createrun(enginehost& host, const archivesettings& options)
+    : roadrun(host), options_(options), inputs_(std::make_unique<inputfiles>()) {}
 createrun::~createrun() = default;
 
 status createrun::run(std::span<const std::string> arguments) {
@@ -28,7 +29,7 @@ status createrun::run(std::span<const std::string> arguments) {
   if (arguments.empty()) return status::ok;
   std::string start = currentfolder();
   if (start.empty()) {
-    host().showmessage(hostpoint::cwderror);
+    host_.showmessage(hostpoint::cwderror);
     return status::readfailed;
   }
 
@@ -53,13 +54,13 @@ status createrun::run(std::span<const std::string> arguments) {
     archivename = archiveargument;
     if (archiveargument.front() == '/') name = archiveargument;
   }
-  host().showstatus(hostpoint::archivenamed, {archivename});
+  host_.showstatus(hostpoint::archivenamed, {archivename});
   std::string resolvedfolder = resolvedpath(folderpart);
   archivefolder = resolvedfolder.empty() ? joinpath(start, folderpart) : resolvedfolder;
   if (strictinputs) {
     std::optional<filestatus> folder = statusof(archivefolder);
     if (!folder || !folder->isfolder) {
-      host().showfailure(status::nofolder, folderpart);
+      host_.showfailure(status::nofolder, folderpart);
       return status::writefailed;
     }
   }
@@ -71,7 +72,7 @@ status createrun::run(std::span<const std::string> arguments) {
   ownfiles_ = {archivepath, headerpath};
   for (const std::string& target : {options_.xmlonly ? std::string() : archivepath, xmlheader ? headerpath : ""}) {
     if (!target.empty() && !mayreplace(target)) {
-      host().showmessage(hostpoint::outputopenerror, {target});
+      host_.showmessage(hostpoint::outputopenerror, {target});
       return status::writefailed;
     }
   }
@@ -89,7 +90,7 @@ status createrun::run(std::span<const std::string> arguments) {
       if (given == "-ls") continue;
       skip(pathexists(argument) && !islink(argument) ? status::readfailed : status::inputmissing, given);
     } else if (found->isspecial) {
-      host().showstatus(hostpoint::notregular, {given});
+      host_.showstatus(hostpoint::notregular, {given});
     } else if (found->isregular) {
       addargumentfile(argument, *found);
     } else if (found->isfolder) {
@@ -97,19 +98,19 @@ status createrun::run(std::span<const std::string> arguments) {
     }
   }
   if (strictinputs && !inputfound) {
-    host().showfailure(status::nothingtoarchive, archivename);
+    host_.showfailure(status::nothingtoarchive, archivename);
     return status::nothingtoarchive;
   }
   if (!options_.xmlonly && totalsize > largesttotal) {
-    host().showfailure(status::totaltoolarge, std::to_string(totalsize));
+    host_.showfailure(status::totaltoolarge, std::to_string(totalsize));
     return status::totaltoolarge;
   }
 
-  if (!options_.xmlonly) findduplicates(filetable, *inputs_);
+  if (!options_.xmlonly) findduplicates(filetable, *inputs_, host_);
   createheader.folders = foldercount;
   createheader.originalsize = totalsize;
   createheader.files = filecount();
-  host().showstatus(hostpoint::totalsize, {archivename, totalsize});
+  host_.showstatus(hostpoint::totalsize, {archivename, totalsize});
   createheader.extradds = 0;
 
   // The run's files are made and placed in the archive's folder as it is now.
@@ -119,9 +120,9 @@ status createrun::run(std::span<const std::string> arguments) {
     data = workfile::create(outputfolder, workprefix, options_.externalheader ? placedsuffix : datasuffix);
     if (!data) {
       if (options_.externalheader)
-        host().showmessage(hostpoint::outputopenerror, {archivepath});
+        host_.showmessage(hostpoint::outputopenerror, {archivepath});
       else
-        host().showmessage(hostpoint::tempopenerror);
+        host_.showmessage(hostpoint::tempopenerror);
       return status::writefailed;
     }
     if (options_.selective) {
@@ -142,19 +143,19 @@ status createrun::run(std::span<const std::string> arguments) {
   workfile header = workfile::create(outputfolder, workprefix, placedsuffix);
   if (!header) {
     if (xmlheader)
-      host().showmessage(hostpoint::xmlopenerror, {headerpath, name});
+      host_.showmessage(hostpoint::xmlopenerror, {headerpath, name});
     else
-      host().showmessage(hostpoint::mergeerror);
+      host_.showmessage(hostpoint::mergeerror);
     return status::writefailed;
   }
   auto storedpath = [this](const fileentry& entry) { return relativepath(entry.path, archivefolder); };
   filesink headerout(header.stream());
   status written = xmlheader ? writexmlheader(createheader, filetable.entries(), headerout, name,
-                                              options_.xmlonly != 0, storedpath)
+                                              options_.xmlonly != 0, host_, storedpath)
                              : writearchiveheader(createheader, filetable.entries(), data.path(), headerout,
-                                                  archivepath, namekey(options_.passphrase), storedpath);
+                                                  archivepath, namekey(options_.passphrase), host_, storedpath);
   if (written == status::ok && !header.close()) {
-    host().showmessage(hostpoint::outputopenerror, {finalpath});
+    host_.showmessage(hostpoint::outputopenerror, {finalpath});
     written = status::writefailed;
   }
   if (written != status::ok) return written;
@@ -163,11 +164,11 @@ status createrun::run(std::span<const std::string> arguments) {
     // The data file and its header take their names together.
     signalhold hold;
     if (options_.externalheader && data && !data.place(lastcomponent(archivepath))) {
-      host().showmessage(hostpoint::outputopenerror, {archivepath});
+      host_.showmessage(hostpoint::outputopenerror, {archivepath});
       return status::writefailed;
     }
     if (!header.place(lastcomponent(finalpath))) {
-      host().showmessage(hostpoint::outputopenerror, {finalpath});
+      host_.showmessage(hostpoint::outputopenerror, {finalpath});
       return status::writefailed;
     }
   }

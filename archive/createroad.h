@@ -1,9 +1,9 @@
 // The create road: names the archive, indexes the input files and folders
 // into its `filetable`, stores identical files once, chooses each file's
 // method ("-SEL"), writes the data section and hands over to the header
-// writer. It reports only through the engine host. Its state lives in a
-// create run that its caller makes, so one process can run it again and
-// again. The road's steps are in files by role: naming and folder search
+// writer. It reports only to the host its create run is made with. Its
+// state lives in that run, which its caller makes, so one process can run
+// it again and again, and two runs at the same time. The road's steps are in files by role: naming and folder search
 // (inputsearch.cpp), duplicates (duplicates.cpp), the "-SEL" policy
 // (methodpolicy.cpp), the data section (datasection.cpp).
 #pragma once
@@ -19,7 +19,7 @@
 #include "archive/archiveoptions.h"
 #include "archive/enginehost.h"
 #include "archive/filetable.h"
-#include "archive/workcrew.h"
+#include "archive/roadrun.h"
 #include "engine/status.h"
 
 struct filestatus;
@@ -27,9 +27,10 @@ class folderhandle;
 class inputfiles;
 class workfile;
 
-class createrun {
+class createrun : public roadrun {
  public:
-  explicit createrun(const archivesettings& options);
+  // Reports to `host`, which must outlive the run.
+  createrun(enginehost& host, const archivesettings& options);
   ~createrun();
 
   // Runs the road once. arguments[0] is the archive argument, the rest are
@@ -52,10 +53,6 @@ class createrun {
   // do (no work file can be made in a missing folder; an archive of no
   // files is written).
   bool strictinputs = false;
-  // Threads that code files while the run writes the ones before them; 1
-  // codes every file on the calling thread. The archive and the host calls
-  // are the same for any number.
-  unsigned workers = defaultworkers();
 
   // The run's state, as the run leaves it.
   fileslots filetable;
@@ -103,8 +100,8 @@ std::vector<std::string_view> storedfolders(std::string_view path, std::string_v
 // first's index, whose identity becomes files + 2, the data stored there).
 // `inputs` are where the entries' data is read from, by index; the first of
 // each group of copies keeps the hash of its content there. A file that
-// cannot be read is never a copy.
-void findduplicates(fileslots& filetable, inputfiles& inputs);
+// cannot be read is never a copy. Shows `host` its count and pauses there.
+void findduplicates(fileslots& filetable, inputfiles& inputs, enginehost& host);
 
 // The "-SEL" policy for one entry: by the class of its type and its size,
 // normal coding, coding without probability, storing, or the options' own

@@ -99,9 +99,11 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
   std::vector<std::uint32_t> compressedsizes(files);
   std::vector<packvalues> values(files);
   std::optional<workcrew> crew;
-  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize), host().pausing());
+  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize), host_.pausing());
   // Without its threads the road codes every file itself, to the same archive.
   if (crew && !crew->started()) crew.reset();
+  std::optional<crewinuse> inuse;
+  if (crew) inuse.emplace(*this, &*crew);
 
   // An entry's protection and keys; with workers, a job for its data.
   std::uint32_t planned = 0;
@@ -130,7 +132,7 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
   for (std::uint32_t i = 0; i < files && result == status::ok; ++i) {
     while (planned < files && (planned <= i || (crew && crew->mayadd()))) plan(planned++);
     fileentry& entry = filetable[i];
-    host().showstatus(hostpoint::entrystart, {entry.path, entry.filename, entry.filesize, i, files});
+    host_.showstatus(hostpoint::entrystart, {entry.path, entry.filename, entry.filesize, i, files});
     if (entry.identity != stored) {
       entry.filepointer = filetable[entry.identity].filepointer;
       continue;
@@ -141,10 +143,10 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
     if (entry.mode != 1 && written + entry.filesize > largestdata) {
       result = status::datatoolarge;
     } else if (crew) {
-      result = crew->passon(host(), &sink);
+      result = crew->passon(host_, &sink);
       entry.compressedsize = compressedsizes[i];
     } else {
-      codedentry coded = codeentry(*inputs_, i, entry, values[i], coders[0], host(), sink, neverstop);
+      codedentry coded = codeentry(*inputs_, i, entry, values[i], coders[0], host_, sink, neverstop);
       result = coded.result;
       entry.compressedsize = coded.compressedsize;
     }
@@ -152,22 +154,23 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
     if (result == status::ok && position > largestdata) result = status::datatoolarge;
     switch (result) {
       case status::ok: break;
-      case status::readfailed: host().showmessage(hostpoint::inputopenerror, {source}); break;
-      case status::writefailed: host().showmessage(hostpoint::outputopenerror, {shownname}); break;
-      case status::nomemory: host().showfailure(result, "compressor"); break;
+      case status::readfailed: host_.showmessage(hostpoint::inputopenerror, {source}); break;
+      case status::writefailed: host_.showmessage(hostpoint::outputopenerror, {shownname}); break;
+      case status::nomemory: host_.showfailure(result, "compressor"); break;
       case status::jobfailed: break;  // shown as it failed
-      case status::smallwindow: host().showfailure(result, std::to_string(entry.window)); break;
-      default: host().showfailure(result, source); break;
+      case status::smallwindow: host_.showfailure(result, std::to_string(entry.window)); break;
+      default: host_.showfailure(result, source); break;
     }
     if (result != status::ok) break;
     written = position;
-    host().showprogress(hostpoint::entrydone, i, files);
+    host_.showprogress(hostpoint::entrydone, i, files);
   }
   // After a failure, the jobs of later entries stop and the workers end.
+  inuse.reset();
   crew.reset();
 
   if (!data.close() && result == status::ok) {
-    host().showmessage(hostpoint::outputopenerror, {shownname});
+    host_.showmessage(hostpoint::outputopenerror, {shownname});
     result = status::writefailed;
   }
   createheader.compressedsize = createheader.eoapointer = written;

@@ -18,20 +18,20 @@ constexpr std::size_t readblock = 65536;
 
 // The hash of an input's content, or nothing when it cannot be read whole.
 std::optional<std::uint64_t> inputhash(const inputfiles& inputs, std::uint32_t index, std::uint32_t size,
-                                       inputfolder& held) {
+                                       inputfolder& held, enginehost& host) {
   filehandle file;
   if (inputs.open(index, file, held) != status::ok) return std::nullopt;
-  return hashofstream(file.get(), size);
+  return hashofstream(file.get(), size, host);
 }
 
 bool samecontent(const inputfiles& inputs, std::uint32_t first, std::uint32_t second, std::uint32_t size,
-                 inputfolder& held) {
+                 inputfolder& held, enginehost& host) {
   filehandle a, b;
   if (inputs.open(first, a, held) != status::ok || inputs.open(second, b, held) != status::ok) return false;
   std::vector<char> blocka(readblock), blockb(readblock);
   std::uint64_t compared = 0;
   for (;;) {
-    host().pausepoint();
+    host.pausepoint();
     std::size_t gota = std::fread(blocka.data(), 1, blocka.size(), a.get());
     std::size_t gotb = std::fread(blockb.data(), 1, blockb.size(), b.get());
     if (gota != gotb || std::memcmp(blocka.data(), blockb.data(), gota) != 0) return false;
@@ -53,7 +53,7 @@ struct contentkeyhash {
 
 }  // namespace
 
-void findduplicates(fileslots& filetable, inputfiles& inputs) {
+void findduplicates(fileslots& filetable, inputfiles& inputs, enginehost& host) {
   const std::uint32_t files = filetable.size();
   const std::uint32_t stored = files + 2;
   // Only a size met more than once can hold copies: the other files are not read.
@@ -63,16 +63,16 @@ void findduplicates(fileslots& filetable, inputfiles& inputs) {
   std::unordered_map<contentkey, std::vector<std::uint32_t>, contentkeyhash> firsts;
   inputfolder held;
   for (std::uint32_t i = 0; i < files; ++i) {
-    host().showstatus(hostpoint::indexcount, {i, files});
+    host.showstatus(hostpoint::indexcount, {i, files});
     fileentry& entry = filetable[i];
     entry.identity = stored;
     if (filesofsize[entry.filesize] < 2) continue;
     // A file that cannot be read is never a copy, nor the first of one.
-    std::optional<std::uint64_t> hash = inputhash(inputs, i, entry.filesize, held);
+    std::optional<std::uint64_t> hash = inputhash(inputs, i, entry.filesize, held, host);
     if (!hash) continue;
     std::vector<std::uint32_t>& candidates = firsts[contentkey{entry.filesize, *hash}];
     for (std::uint32_t first : candidates) {
-      if (samecontent(inputs, first, i, entry.filesize, held)) {
+      if (samecontent(inputs, first, i, entry.filesize, held, host)) {
         entry.identity = first;
         // Its copies take the first's data: it must code the content they share.
         inputs.sethash(first, *hash);

@@ -2,9 +2,10 @@
 // (engine/codinghost.h) extended with the create and extract roads' own call
 // points, their two questions and the listing of an archive. The roads never
 // print, read the keyboard or open a window: every progress line, status
-// line, message, key wait and question is a call on the one installed host,
-// which decides what to show, and each coding they run reports through it.
-// The console program installs a console host; the dialog program its own.
+// line, message, key wait and question is a call on the host a road is
+// given when it is made, which decides what to show, and each coding it
+// runs reports through that host too. The console program gives its roads
+// a console host; the dialog program its own.
 #pragma once
 
 #include <cstdint>
@@ -93,31 +94,11 @@ class enginehost : public codinghost {
   // null for a host that never pauses.
   virtual pausegate* pausing() { return nullptr; }
 
-  // Brace-list forms: host().showstatus(hostpoint::indexcount, {i, files}).
+  // Brace-list forms: host.showstatus(hostpoint::indexcount, {i, files}).
   void showstatus(hostpoint point, std::initializer_list<hostvalue> values) {
     showstatus(point, hostvalues(values.begin(), values.size()));
   }
   void showmessage(hostpoint point, std::initializer_list<hostvalue> values = {}) {
     showmessage(point, hostvalues(values.begin(), values.size()));
   }
-};
-
-// The current host. Installed once at start-up; calling host() before that is
-// a programming error.
-void installhost(enginehost& host);
-enginehost& host();
-
-// While it lives, host() on this thread is `keeper` instead of the
-// installed host. A road's worker runs its job under one (every call the
-// job makes goes to its handoff), and a road that prepares entries ahead of
-// their turn keeps what it would show until then.
-class hostredirect {
- public:
-  explicit hostredirect(enginehost& keeper);
-  ~hostredirect();
-  hostredirect(const hostredirect&) = delete;
-  hostredirect& operator=(const hostredirect&) = delete;
-
- private:
-  enginehost* saved_;
 };

@@ -65,11 +65,11 @@ struct archivereader {
   }
 };
 
-extractrun::extractrun(archivesettings& options) : options_(options) {}
+extractrun::extractrun(enginehost& host, archivesettings& options) : roadrun(host), options_(options) {}
 extractrun::~extractrun() = default;
 
-void extractrun::skip(status reason, std::string_view subject) {
-  host().showfailure(reason, subject);
+void extractrun::skip(status reason, std::string_view subject, enginehost& shown) {
+  shown.showfailure(reason, subject);
   skipped_ = true;
 }
 
@@ -86,17 +86,21 @@ bool makefolderpath(const std::string& path) {
 
 }  // namespace
 
-status extractrun::makebase() {
+std::string extractrun::basefor(const std::string& archivepath) const {
+  return basefolder.empty() ? extractionfolder(archivepath) : basefolder;
+}
+
+status extractrun::makebase(const std::string& base) {
   folders_ = std::make_unique<folderchain>();
   lookahead_ = std::make_unique<folderchain>();
   if (options_.viewonly) return status::ok;
   // Opened once: every target below it is reached from this descriptor.
-  if (folderhandle base; makefolderpath(basefolder_) && (base = folderhandle::open(basefolder_))) {
-    lookahead_ = std::make_unique<folderchain>(base.duplicate());
-    folders_ = std::make_unique<folderchain>(std::move(base));
+  if (folderhandle held; makefolderpath(base) && (held = folderhandle::open(base))) {
+    lookahead_ = std::make_unique<folderchain>(held.duplicate());
+    folders_ = std::make_unique<folderchain>(std::move(held));
     return status::ok;
   }
-  host().showmessage(hostpoint::writeerror, {basefolder_});
+  host_.showmessage(hostpoint::writeerror, {base});
   return status::writefailed;
 }
 
@@ -110,7 +114,7 @@ bool extractrun::enterfolders(const entrytarget& target) {
     case folderfailure::link: skip(status::unsafeentry, currententry.path + currententry.filename); return false;
     case folderfailure::notfolder: break;
   }
-  host().showmessage(hostpoint::writeerror, {joinpath(folders_->deepest().path(), target.folders[held])});
+  host_.showmessage(hostpoint::writeerror, {joinpath(folders_->deepest().path(), target.folders[held])});
   skipped();
   return false;
 }
@@ -124,7 +128,7 @@ std::string extractrun::shownpath(const entrytarget& target) const {
 bool extractrun::mayoverwrite(const std::string& targetpath) {
   if (overwritestate == overwritechoice::yestoall) return true;
   if (overwritestate == overwritechoice::notoall) return false;
-  switch (host().askoverwrite(targetpath, road_)) {
+  switch (host_.askoverwrite(targetpath, road_)) {
     case overwriteanswer::Yes: overwritestate = overwritechoice::yes; return true;
     case overwriteanswer::YestoAll: overwritestate = overwritechoice::yestoall; return true;
     case overwriteanswer::No: overwritestate = overwritechoice::no; return false;
@@ -134,7 +138,7 @@ bool extractrun::mayoverwrite(const std::string& targetpath) {
   return false;
 }
 
-status extractrun::preparedata(unpackvalues& values, std::uint64_t& position) {
+status extractrun::preparedata(unpackvalues& values, std::uint64_t& position, enginehost& asked) {
   position = currententry.filepointer;
   values = unpackvalues{};
   if (currententry.mode != 1) return status::ok;
@@ -143,7 +147,7 @@ status extractrun::preparedata(unpackvalues& values, std::uint64_t& position) {
     bytesource* input = data_->stream();
     if (input == nullptr || !readat(*input, position, currententry.passrecord)) return status::truncatedarchive;
     position += passrecordsize;
-    if (!checkpassphrase(options_, currententry)) return status::wrongpassphrase;
+    if (!checkpassphrase(options_, currententry, asked)) return status::wrongpassphrase;
     values.unpackkey = contentkey(options_.passphrase, currententry.passrecord);
   } else if (currententry.protection != protectnone) {
     return status::truncatedarchive;
@@ -196,9 +200,9 @@ std::optional<std::int64_t> knowntime(std::int64_t time) {
 
 }  // namespace
 
-bool extractrun::knownmode() {
+bool extractrun::knownmode(enginehost& shown) {
   if (currententry.mode <= 1) return true;
-  skip(status::badmode, currententry.filename);
+  skip(status::badmode, currententry.filename, shown);
   return false;
 }
 
@@ -210,15 +214,15 @@ bool extractrun::usedata(const std::string& path) {
 bool extractrun::keepexisting(const entrytarget& target) {
   const std::string targetpath = shownpath(target);
   if (!folders_->deepest().status(target.name) || mayoverwrite(targetpath)) return false;
-  host().showstatus(hostpoint::entrykept, {currententry.filename});
+  host_.showstatus(hostpoint::entrykept, {currententry.filename});
   return true;
 }
 
 status extractrun::stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position,
                              workfile& staged) {
-  status result = preparedata(values, position);
+  status result = preparedata(values, position, host_);
   if (result != status::ok) {
-    host().showfailure(result, result == status::truncatedarchive ? archivepath_ : shownpath(target));
+    host_.showfailure(result, result == status::truncatedarchive ? archivepath_ : shownpath(target));
     return result;
   }
   return makestaged(target, staged);
@@ -227,7 +231,7 @@ status extractrun::stagedata(const entrytarget& target, unpackvalues& values, st
 status extractrun::makestaged(const entrytarget& target, workfile& staged) {
   staged = workfile::create(folders_->deepest(), stagingprefix, "");
   if (staged) return status::ok;
-  host().showmessage(hostpoint::writeerror, {shownpath(target)});
+  host_.showmessage(hostpoint::writeerror, {shownpath(target)});
   return status::writefailed;
 }
 
@@ -243,14 +247,14 @@ status extractrun::finishtarget(status restored, workfile& staged, const entryta
       // leads, and the next entry enters its folders anew.
       folders_->release();
       result = status::folderreplaced;
-      host().showfailure(result, currententry.path + currententry.filename);
+      host_.showfailure(result, currententry.path + currententry.filename);
     } else if (!staged.place(target.name)) {
       result = status::writefailed;
     }
   }
-  if (result == status::writefailed) host().showmessage(hostpoint::writeerror, {shownpath(target)});
+  if (result == status::writefailed) host_.showmessage(hostpoint::writeerror, {shownpath(target)});
   if (result == status::ok)
-    host().showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
+    host_.showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
                       {currententry.filename, currententry.filesize});
   else
     skipped();
@@ -269,33 +273,33 @@ status extractrun::writetarget(const entrytarget& target, bool ask) {
   }
   const std::atomic<bool> neverstop{false};
   filesink output(staged.stream());
-  result = restoreentry(data_->stream(), position, output, currententry, values, archivepath_, host(), neverstop);
+  result = restoreentry(data_->stream(), position, output, currententry, values, archivepath_, host_, neverstop);
   return finishtarget(result, staged, target);
 }
 
-std::optional<entrytarget> extractrun::planentry() {
+std::optional<entrytarget> extractrun::planentry(enginehost& shown) {
   if (!passestypefilter(currententry.filename, options_.typefilter.extract, extractfilterall)) return std::nullopt;
   if (options_.viewonly) {
-    host().showentry(currententry);
+    shown.showentry(currententry);
     return std::nullopt;
   }
   std::optional<entrytarget> target = entrytargetof(currententry.path, currententry.filename);
   if (!target) {
-    skip(status::unsafeentry, currententry.path + currententry.filename);
+    skip(status::unsafeentry, currententry.path + currententry.filename, shown);
     return std::nullopt;
   }
   if (options_.sequential) target->folders = {"kavrel"};
-  if (!knownmode()) return std::nullopt;
+  if (!knownmode(shown)) return std::nullopt;
   return target;
 }
 
 void extractrun::announce(std::uint32_t index) {
-  host().showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
+  host_.showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
                     {currententry.filename, currententry.filesize, index, openheader.files});
 }
 
 void extractrun::extractone(std::uint32_t index) {
-  std::optional<entrytarget> target = planentry();
+  std::optional<entrytarget> target = planentry(host_);
   if (!target || !enterfolders(*target)) return;
   announce(index);
   // Whatever became of the entry has been said; the road goes on.
@@ -339,13 +343,11 @@ struct extractionahead {
 };
 
 bool extractrun::prepare(const entryreader& readnext, extractionahead& work, aheadentry& ahead) {
-  {
-    hostredirect kept(ahead.calls);
-    ahead.read = readnext(currententry);
-    ahead.entry = currententry;
-    if (ahead.read != status::ok) return false;
-    ahead.target = planentry();
-  }
+  // What reading and planning it show waits for the entry's turn.
+  ahead.read = readnext(currententry, ahead.calls);
+  ahead.entry = currententry;
+  if (ahead.read != status::ok) return false;
+  ahead.target = planentry(ahead.calls);
   // Only what no question comes before is restored ahead: the overwrite
   // question comes when the target is there, the passphrase question when
   // none is known yet. A target that appears by the entry's turn is asked
@@ -358,9 +360,8 @@ bool extractrun::prepare(const entryreader& readnext, extractionahead& work, ahe
   {
     // Checked without a word; when it fails, the entry's turn checks again
     // and says why.
-    keptlist failure;
-    hostredirect kept(failure);
-    if (preparedata(values, position) != status::ok) return true;
+    keptlist unsaid;
+    if (preparedata(values, position, unsaid) != status::ok) return true;
   }
   ahead.entry = currententry;  // with the passrecord read
   ahead.job = true;
@@ -400,7 +401,7 @@ void extractrun::finishahead(std::uint32_t index, aheadentry& ahead, workcrew& c
   if (ahead.staged) {
     const folderhandle& folder = folders_->deepest();
     if (folder.device() == ahead.stageddevice && folder.inode() == ahead.stagedinode) {
-      (void)finishtarget(crew.passon(host()), ahead.staged, target);
+      (void)finishtarget(crew.passon(host_), ahead.staged, target);
     } else {
       // Staged in a folder that is no longer the target's: restored anew, here.
       crew.drop();
@@ -416,7 +417,7 @@ void extractrun::finishahead(std::uint32_t index, aheadentry& ahead, workcrew& c
     return;
   }
   filesink output(staged.stream());
-  (void)finishtarget(crew.passon(host(), &output), staged, target);
+  (void)finishtarget(crew.passon(host_, &output), staged, target);
 }
 
 status extractrun::extractahead(const entryreader& readnext, extractionahead& work) {
@@ -431,7 +432,7 @@ status extractrun::extractahead(const entryreader& readnext, extractionahead& wo
       readable = prepare(readnext, work, ahead.emplace_back());
     aheadentry& turn = ahead.front();
     currententry = turn.entry;
-    turn.calls.passon(host());
+    turn.calls.passon(host_);
     if (turn.read != status::ok) return turn.read;
     if (turn.target) finishahead(i, turn, work.crew);
     ahead.pop_front();
@@ -443,12 +444,15 @@ status extractrun::extractentries(const entryreader& readnext) {
   overwritestate = overwritechoice::yes;
   // A listing restores nothing: it has no use for workers.
   if (workers > 1 && !options_.viewonly) {
-    extractionahead work(archivepath_, workers, host().pausing());
+    extractionahead work(archivepath_, workers, host_.pausing());
     // Without its threads the road restores every entry itself, to the same end.
-    if (work.crew.started()) return extractahead(readnext, work);
+    if (work.crew.started()) {
+      crewinuse inuse(*this, &work.crew);
+      return extractahead(readnext, work);
+    }
   }
   for (std::uint32_t i = 0; i < openheader.files; ++i) {
-    if (status read = readnext(currententry); read != status::ok) return read;
+    if (status read = readnext(currententry, host_); read != status::ok) return read;
     extractone(i);
   }
   return finished();
@@ -456,11 +460,10 @@ status extractrun::extractentries(const entryreader& readnext) {
 
 status extractrun::extractlisted(const fileentry& entry, const std::string& datapath, const std::string& ownname) {
   if (!usedata(datapath)) {
-    host().showmessage(hostpoint::headeropenerror, {datapath});
+    host_.showmessage(hostpoint::headeropenerror, {datapath});
     return status::readfailed;
   }
   road_ = extractroad::archive;
-  basefolder_ = basefolder.empty() ? extractionfolder(datapath) : basefolder;
   archivepath_ = datapath;
   currententry = entry;
   std::optional<entrytarget> target = entrytargetof(entry.path, entry.filename);
@@ -475,8 +478,8 @@ status extractrun::extractlisted(const fileentry& entry, const std::string& data
     }
     *target = entrytarget{{}, ownname};
   }
-  if (status made = makebase(); made != status::ok) return made;
-  if (!knownmode()) return status::badmode;
+  if (status made = makebase(basefor(datapath)); made != status::ok) return made;
+  if (!knownmode(host_)) return status::badmode;
   if (!enterfolders(*target)) return status::writefailed;
   return writetarget(*target, ownname.empty());
 }
@@ -497,43 +500,42 @@ status extractrun::extractarchive(const std::string& archivepath) {
   filehandle archive = openinput(archivepath);
   std::optional<std::uint64_t> archivesize = archive ? sizeofopen(archive.get()) : std::nullopt;
   if (!archivesize) {
-    host().showmessage(hostpoint::archiveopenerror, {archivepath});
+    host_.showmessage(hostpoint::archiveopenerror, {archivepath});
     return status::readfailed;
   }
   // The entry records are read in order; their data through a stream of its own.
   if (!usedata(archivepath)) {
-    host().showmessage(hostpoint::archiveopenerror, {archivepath});
+    host_.showmessage(hostpoint::archiveopenerror, {archivepath});
     return status::readfailed;
   }
   road_ = extractroad::archive;
-  basefolder_ = basefolder.empty() ? extractionfolder(archivepath) : basefolder;
   archivepath_ = archivepath;
 
   filesource source(archive.get());
   readfromfile reader(source, *archivesize);
-  if (status read = reader.readheader(openheader); read != status::ok) return read;
+  if (status read = reader.readheader(openheader, host_); read != status::ok) return read;
   openheader.targetfilename = archivepath;
   if (options_.viewonly) {
-    host().showarchiveinfo(openheader);
-    host().waitkey(hostpoint::archiveinfo);
+    host_.showarchiveinfo(openheader);
+    host_.waitkey(hostpoint::archiveinfo);
   }
   if (openheader.protection == protectnames) {
     if (passphrasetext(options_.passphrase).empty())
-      setpassphrase(options_, host().askpassphrase(passphrasekind::namespassphrase, ""));
+      setpassphrase(options_, host_.askpassphrase(passphrasekind::namespassphrase, ""));
     if (passphrasetext(options_.passphrase).empty()) {
-      host().showmessage(hostpoint::nopassphrase);
+      host_.showmessage(hostpoint::nopassphrase);
       return status::nopassphrase;
     }
   }
   reader.usenamekey(namekey(options_.passphrase));
-  if (status made = makebase(); made != status::ok) return made;
-  return extractentries([&reader](fileentry& entry) { return reader.readentry(entry); });
+  if (status made = makebase(basefor(archivepath)); made != status::ok) return made;
+  return extractentries([&reader](fileentry& entry, enginehost& shown) { return reader.readentry(entry, shown); });
 }
 
 status extractrun::extractxmlarchive(const std::string& headerpath, const std::string& datapath) {
   filehandle header = openinput(headerpath);
   if (!header) {
-    host().showmessage(hostpoint::headeropenerror, {headerpath});
+    host_.showmessage(hostpoint::headeropenerror, {headerpath});
     return status::readfailed;
   }
   // A listing reads the header alone, so a header without data can be listed.
@@ -541,31 +543,30 @@ status extractrun::extractxmlarchive(const std::string& headerpath, const std::s
   std::optional<std::uint64_t> datasize;
   if (!options_.viewonly) {
     if (!usedata(datapath)) {
-      host().showmessage(hostpoint::headeropenerror, {datapath});
+      host_.showmessage(hostpoint::headeropenerror, {datapath});
       return status::readfailed;
     }
     datasize = sizeofopen(data_->file.get());
   }
   road_ = extractroad::xmlheader;
-  basefolder_ = basefolder.empty() ? extractionfolder(headerpath) : basefolder;
   archivepath_ = datapath;
 
   filesource source(header.get());
   readfromxml reader(source, datasize);
-  if (status read = reader.readheader(openheader); read != status::ok) return read;
+  if (status read = reader.readheader(openheader, host_); read != status::ok) return read;
   if (options_.viewonly) {
-    host().showarchiveinfo(openheader);
-    host().waitkey(hostpoint::archiveinfo);
+    host_.showarchiveinfo(openheader);
+    host_.waitkey(hostpoint::archiveinfo);
   }
-  if (status made = makebase(); made != status::ok) return made;
-  status result = extractentries([&reader](fileentry& entry) {
-    status read = reader.readentry(entry);
+  if (status made = makebase(basefor(headerpath)); made != status::ok) return made;
+  status result = extractentries([&reader](fileentry& entry, enginehost& shown) {
+    status read = reader.readentry(entry, shown);
     if (read != status::ok) return read;
-    host().showstatus(hostpoint::entryread, {entry.filename});
+    shown.showstatus(hostpoint::entryread, {entry.filename});
     unescapeentry(entry);
     return status::ok;
   });
   if (result != status::ok && result != status::entriesskipped) return result;
-  if (reader.readclosing() != status::ok) skipped();
+  if (reader.readclosing(host_) != status::ok) skipped();
   return finished();
 }

@@ -2,9 +2,9 @@
 // "-de" for an XML header with its data file. Each lists its entries ("-v")
 // or restores them below the archive's folder (or a folder the caller
 // names), never outside it. One entry that a listing gave can be restored
-// on its own the same way. They report only through the engine host and
-// return to their caller; their state lives in an extraction run that the
-// caller makes.
+// on its own the same way. They report only to the host their extraction
+// run is made with and return to their caller; their state lives in that
+// run, which the caller makes.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include "archive/enginehost.h"
 #include "archive/entrypath.h"
 #include "archive/filetable.h"
-#include "archive/workcrew.h"
+#include "archive/roadrun.h"
 #include "engine/packedstream.h"
 #include "engine/status.h"
 
@@ -30,16 +30,16 @@ struct archivereader;
 struct extractionahead;
 class folderchain;
 class workfile;
-class workcrew;
 
 // The answer state of the overwrite question: the last answer was yes (also
 // the start), yes to all, no, no to all.
 enum class overwritechoice { yes, yestoall, no, notoall };
 
-class extractrun {
+class extractrun : public roadrun {
  public:
-  // The options are the caller's: a passphrase the run asks for is kept there.
-  explicit extractrun(archivesettings& options);
+  // Reports to `host`, which must outlive the run. The options are the
+  // caller's: a passphrase the run asks for is kept there.
+  extractrun(enginehost& host, archivesettings& options);
   ~extractrun();
 
   // The "-d" road on the binary archive at `archivepath`.
@@ -69,10 +69,6 @@ class extractrun {
   // current folder; it is made, with any missing folder above it, before
   // the first entry is restored.
   std::string basefolder;
-  // Threads that restore entries' data while the run writes the ones
-  // before them; 1 restores every entry on the calling thread. The files,
-  // the host calls and the result are the same for any number.
-  unsigned workers = defaultworkers();
 
   // The run's state.
   archiveheader openheader;  // the header of the archive being read
@@ -80,7 +76,8 @@ class extractrun {
   overwritechoice overwritestate = overwritechoice::yes;
 
  private:
-  using entryreader = std::function<status(fileentry&)>;
+  // Reads the next entry, showing its messages to the host it is given.
+  using entryreader = std::function<status(fileentry&, enginehost&)>;
   // Reads every entry with `readnext` and lists or restores it.
   status extractentries(const entryreader& readnext);
   // The same with a crew: entries are read ahead of their turn and, as far
@@ -96,13 +93,16 @@ class extractrun {
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
   // Its steps before anything is touched: the filter, the listing, where it
-  // goes. Nothing when no more is done for it (the reason said).
-  std::optional<entrytarget> planentry();
+  // goes. Nothing when no more is done for it (the reason said to `shown`).
+  std::optional<entrytarget> planentry(enginehost& shown);
   // Refuses an entry neither stored nor compressed, after its message.
-  bool knownmode();
-  // Makes the base folder and any missing folder above it, and holds it
-  // (not for a listing); the reason it cannot, after its message.
-  status makebase();
+  bool knownmode(enginehost& shown);
+  // The folder targets lie below: basefolder, else the folder of the
+  // archive at `archivepath`.
+  std::string basefor(const std::string& archivepath) const;
+  // Makes `base` and any missing folder above it, and holds it (not for a
+  // listing); the reason it cannot, after its message.
+  status makebase(const std::string& base);
   // Holds the target's folders below the base, making the missing ones;
   // false (after its message) when a part is a link or cannot be made.
   bool enterfolders(const entrytarget& target);
@@ -124,11 +124,11 @@ class extractrun {
   // after its message.
   status makestaged(const entrytarget& target, workfile& staged);
   // Finds the entry's data and, for a protected compressed entry, checks
-  // the passphrase against the record ahead of it and sets the key; then
-  // `position` is where its data begins. Gives the reason it cannot be
-  // restored, not yet shown: truncatedarchive (the archive's fault) or
-  // wrongpassphrase.
-  status preparedata(unpackvalues& values, std::uint64_t& position);
+  // the passphrase against the record ahead of it (asking `asked` when none
+  // is known) and sets the key; then `position` is where its data begins.
+  // Gives the reason it cannot be restored, not yet shown: truncatedarchive
+  // (the archive's fault) or wrongpassphrase.
+  status preparedata(unpackvalues& values, std::uint64_t& position, enginehost& asked);
   // Whether restoring the entry would ask for the passphrase.
   bool needspassphrase() const;
   // Reads the entries' data from the file at `path` from now on (none
@@ -138,13 +138,14 @@ class extractrun {
   // its folders are seen to be the ones the run holds; says what became of
   // the entry.
   status finishtarget(status restored, workfile& staged, const entrytarget& target);
-  void skip(status reason, std::string_view subject);
+  // Shows `shown` why the entry is left out; the road goes on.
+  void skip(status reason, std::string_view subject, enginehost& shown);
+  void skip(status reason, std::string_view subject) { skip(reason, subject, host_); }
   void skipped() { skipped_ = true; }
   status finished() const { return skipped_ ? status::entriesskipped : status::ok; }
 
   archivesettings& options_;
   extractroad road_ = extractroad::archive;
-  std::string basefolder_;   // targets lie below it
   std::unique_ptr<folderchain> folders_;    // the base and the folders of the entry at its turn
   std::unique_ptr<folderchain> lookahead_;  // the base and the folders of an entry read ahead
   std::string archivepath_;  // named in messages about the archive's data, and read by jobs

@@ -63,7 +63,7 @@ std::string relativepath(std::string_view path, std::string_view base) {
 }
 
 void createrun::skip(status reason, std::string_view subject) {
-  host().showfailure(reason, printablename(subject));
+  host_.showfailure(reason, printablename(subject));
   skipped_ = true;
 }
 
@@ -73,7 +73,7 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
                         std::string below, const filestatus& found, hostpoint countpoint) {
   if (std::find(ownfiles_.begin(), ownfiles_.end(), source) != ownfiles_.end()) return;
   if (isrunfilename(lastcomponent(source))) {
-    host().showstatus(hostpoint::runfile, {source});
+    host_.showstatus(hostpoint::runfile, {source});
     return;
   }
   // Every part that is stored must come back as it is.
@@ -89,7 +89,7 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
   if (name.size() > namelimit || storedpath.size() > pathlimit) return skip(status::nametoolong, source);
   if (filetable.full()) return skip(status::tablefull, source);
   if (inputs_->reachedtwice(found, storedpath + name)) {
-    host().showstatus(hostpoint::reachedtwice, {source});
+    host_.showstatus(hostpoint::reachedtwice, {source});
     return;
   }
   fileentry entry = newfileentry(options_);
@@ -104,7 +104,7 @@ void createrun::addfile(std::string name, const std::string& folder, const std::
   filetable.add(std::move(entry));
   inputs_->add(root, std::move(below), source, found);
   totalsize += found.size;
-  host().showstatus(countpoint, {filecount()});
+  host_.showstatus(countpoint, {filecount()});
 }
 
 // A file named on the command line: kept under its name relative to the
@@ -114,7 +114,7 @@ void createrun::addargumentfile(const std::string& argument, const filestatus& f
   std::string folder = resolvedpath(folderofpath(argument));
   std::string name = lastcomponent(argument);
   if (folder.empty()) {
-    host().showmessage(hostpoint::indexerror, {argument});
+    host_.showmessage(hostpoint::indexerror, {argument});
     skipped_ = true;
     return;
   }
@@ -127,7 +127,7 @@ void createrun::addargumentfile(const std::string& argument, const filestatus& f
 // A folder named on the command line, searched from its resolved path.
 void createrun::addfolderargument(const std::string& argument, const filestatus& found) {
   if (inputs_->reachedtwice(found, {})) {
-    host().showstatus(hostpoint::reachedtwice, {argument});
+    host_.showstatus(hostpoint::reachedtwice, {argument});
     return;
   }
   ++foldercount;
@@ -154,10 +154,10 @@ status createrun::searchfolder(const folderhandle& folder, std::uint32_t root, c
     if (!item.readable) {
       skip(status::readfailed, path);
     } else if (item.status.islink) {
-      host().showstatus(hostpoint::symlink, {path});
+      host_.showstatus(hostpoint::symlink, {path});
     } else if (item.status.isfolder) {
       if (inputs_->reachedtwice(item.status, {})) {
-        host().showstatus(hostpoint::reachedtwice, {path});
+        host_.showstatus(hostpoint::reachedtwice, {path});
         continue;
       }
       ++foldercount;
@@ -165,7 +165,7 @@ status createrun::searchfolder(const folderhandle& folder, std::uint32_t root, c
       const bool listed = sub && sub.device() == item.status.device && sub.inode() == item.status.inode;
       if (!listed || searchfolder(sub, root, itembelow) != status::ok) skip(status::folderunreadable, path);
     } else if (item.status.isspecial) {
-      host().showstatus(hostpoint::notregular, {path});
+      host_.showstatus(hostpoint::notregular, {path});
     } else if (passestypefilter(item.name, options_.typefilter.create, createfilterall)) {
       addfile(item.name, folder.path(), path, root, std::move(itembelow), item.status, hostpoint::foldercount);
     }

@@ -1,7 +1,7 @@
 // Host calls kept to be made later. A road's worker keeps every call its
 // job makes, and a road that prepares an entry ahead of its turn keeps what
-// it would show; the road makes them on the installed host, in order, on
-// its own thread, when the entry's turn comes.
+// it would show; the road makes them on its own host, in order, on its own
+// thread, when the entry's turn comes.
 #pragma once
 
 #include <cstddef>

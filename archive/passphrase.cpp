@@ -75,9 +75,9 @@ bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes&
   return record[10] == checkhigh(sum) && record[11] == checklow(sum);
 }
 
-bool checkpassphrase(archivesettings& options, const fileentry& entry) {
+bool checkpassphrase(archivesettings& options, const fileentry& entry, enginehost& host) {
   const bool asked = passphrasetext(options.passphrase).empty();
-  if (asked) setpassphrase(options, host().askpassphrase(passphrasekind::filepassphrase, entry.filename));
+  if (asked) setpassphrase(options, host.askpassphrase(passphrasekind::filepassphrase, entry.filename));
   // An empty passphrase never matches: no archive is made with one.
   const bool matches =
       !passphrasetext(options.passphrase).empty() && passrecordmatches(options.passphrase, entry.passrecord);

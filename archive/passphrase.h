@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "archive/archiveoptions.h"
+#include "archive/enginehost.h"
 #include "archive/filetable.h"
 
 inline constexpr std::uint8_t protectnone = 0;
@@ -33,12 +34,12 @@ passrecordbytes makepassrecord(const passphrasebytes& passphrase, std::uint32_t 
 bool passrecordmatches(const passphrasebytes& passphrase, const passrecordbytes& record);
 
 // For `entry`, whose passrecord holds the 12 bytes read ahead of its data:
-// when options.passphrase is empty asks the host (filepassphrase, with the
+// when options.passphrase is empty asks `host` (filepassphrase, with the
 // entry's name) and keeps the answer in options when it matches (a wrong
 // answer is forgotten, so the next entry asks again). True when the
 // passphrase matches the record; an empty passphrase (the host gave no
 // answer) never does.
-bool checkpassphrase(archivesettings& options, const fileentry& entry);
+bool checkpassphrase(archivesettings& options, const fileentry& entry, enginehost& host);
 
 // b XOR key when protection is protectnames, else b.
 inline std::uint8_t scramblebyte(std::uint8_t b, std::uint8_t protection, std::uint8_t key) {

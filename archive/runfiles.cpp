@@ -1,6 +1,5 @@
 #include "archive/runfiles.h"
 
-#include "archive/workcrew.h"
 #include "platform/workfiles.h"
 
 bool isrunfilename(std::string_view name) {
@@ -10,9 +9,4 @@ bool isrunfilename(std::string_view name) {
 
 std::vector<std::string> runfilesnow() { return workfilesnow(); }
 
-void removerunfiles() {
-  // A worker may be writing a staging file or reading an input: none is by
-  // the time the files go and the process ends.
-  workcrew::haltall();
-  removeworkfiles();
-}
+void removerunfiles() { removeworkfiles(); }

@@ -3,7 +3,8 @@
 // name) and an extraction's staging file beside its target. Each is made
 // under a name of its own, never over an existing file, and a run that fails
 // removes exactly these. A host that ends the process in the middle of a run
-// (the dialog program's Cancel) removes them through removerunfiles.
+// (the dialog program's Cancel) halts the road's crew (roadrun::halt), then
+// removes them through removerunfiles.
 #pragma once
 
 #include <string>
@@ -15,13 +16,15 @@ inline constexpr std::string_view datasuffix = ".tmp";    // a binary archive's 
 inline constexpr std::string_view placedsuffix = ".new";  // a file before it takes its name
 inline constexpr std::string_view stagingprefix = ".kavrel-";
 
-// True for the name of a run's own file: a work file, a staging file, or one
-// of the fixed work-file names "$atom.tmp" and "$atom.hdf" of earlier
-// versions. The create road never archives such a file.
+// True for the name of a run's own file: a work file, a staging file, or
+// "$atom.tmp" or "$atom.hdf", the fixed names under which other writers of
+// the format leave their work files. The create road never archives such a
+// file.
 bool isrunfilename(std::string_view name);
 
 // The files that the runs in progress have made and not yet put in place.
 std::vector<std::string> runfilesnow();
-// Stops the runs' workers, then removes those files; files that existed
-// before the runs are not touched. The process is to end right after.
+// Removes those files; files that existed before the runs are not touched.
+// For a host that ends the process right after, once it has halted the
+// crew of the road in hand.
 void removerunfiles();

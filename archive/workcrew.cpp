@@ -6,13 +6,6 @@
 #include "platform/cores.h"
 #include "platform/workfiles.h"
 
-namespace {
-
-std::mutex crewslock;
-std::vector<workcrew*> crews;  // every crew that exists
-
-}  // namespace
-
 unsigned defaultworkers() { return corecount(); }
 
 status guardedjob(enginehost& host, std::string_view subject, const std::function<status()>& job) {
@@ -65,10 +58,6 @@ std::span<const std::uint8_t> guardedsource::peek() {
 
 workcrew::workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate, threadstarter start)
     : jobsahead_(std::max<std::size_t>(jobsahead, 1)), gate_(gate) {
-  {
-    std::lock_guard registering(crewslock);
-    crews.push_back(this);
-  }
   const unsigned wanted = std::max(workers, 1u);
   {
     // Threads start with the signal mask of the thread that makes them.
@@ -91,10 +80,6 @@ workcrew::workcrew(unsigned workers, std::size_t jobsahead, pausegate* gate, thr
 }
 
 workcrew::~workcrew() {
-  {
-    std::lock_guard registering(crewslock);
-    crews.erase(std::find(crews.begin(), crews.end(), this));
-  }
   {
     std::lock_guard hold(lock_);
     ending_ = true;
@@ -184,6 +169,8 @@ void workcrew::work(unsigned worker) {
     jobwaiting_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
     --idleworkers_;
     if (ending_) return;
+    // Oldest first: the job the road passes on next is never left behind
+    // later ones that wait for room, which would hold the road for good.
     handoff* job = waiting_.front();
     waiting_.pop_front();
     ++working_;
@@ -192,7 +179,6 @@ void workcrew::work(unsigned worker) {
     holdwhilepaused(*job);
     status result = status::jobfailed;
     try {
-      hostredirect redirect(*job);
       result = job->work_(*job, worker);
     } catch (...) {
       // A job codes under guardedjob, which says why it failed; an exception
@@ -278,17 +264,7 @@ void workcrew::halt() {
   halting_ = false;
 }
 
-void workcrew::haltall() {
-  std::lock_guard registering(crewslock);
-  for (workcrew* crew : crews) crew->halt();
-}
-
-unsigned workcrew::runningworkers() {
-  std::lock_guard registering(crewslock);
-  unsigned running = 0;
-  for (workcrew* crew : crews) {
-    std::lock_guard hold(crew->lock_);
-    running += crew->working_ - crew->waitingforroom_ - crew->held_;
-  }
-  return running;
+unsigned workcrew::runningworkers() const {
+  std::lock_guard hold(lock_);
+  return working_ - waitingforroom_ - held_;
 }

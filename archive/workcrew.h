@@ -1,9 +1,9 @@
 // Worker threads for the roads. A road hands each entry whose data can be
 // coded on its own to its crew as a job and goes on preparing the next ones
-// while workers code them. A job never reaches the installed host: every
-// call it makes, and every byte it writes, goes to its handoff, and the road
-// passes them on, job after job in the order it added them, on its own
-// thread. The host therefore sees the calls of a run without workers, in
+// while workers code them. A job never reaches the road's host: every call
+// it makes, and every byte it writes, goes to its handoff (the host and the
+// sink the job is given), and the road passes them on, job after job in the
+// order it added them, on its own thread. The host therefore sees the calls of a run without workers, in
 // the same order. A run's pause holds the workers too: each waits at its
 // next pause point, or before it starts a job, until the run goes on or
 // the job is stopped.
@@ -11,7 +11,9 @@
 // Memory stays bounded whatever the input: what the jobs keep counts
 // against one budget, and a job over it waits until the road has passed on
 // enough. The oldest job, the one being passed on, has an allowance of its
-// own, so it never waits for the others.
+// own, so it never waits for the others; and workers take jobs oldest
+// first, so the one the road waits for is always taken, however many later
+// ones wait for room.
 #pragma once
 
 #include <atomic>
@@ -129,13 +131,14 @@ class workcrew {
   std::size_t keptbytes() const;
   unsigned waitingforroom() const;
 
-  // Stops every job of every crew and waits until no worker works, for a
-  // host that ends the process in the middle of a run: the workers then
-  // touch no file and no memory that ending the process takes away.
-  static void haltall();
-  // The workers of every crew that are in a job and neither held by the
-  // pause nor waiting for room: none once a paused run has come to rest.
-  static unsigned runningworkers();
+  // Stops every job and waits until no worker works, for a host that ends
+  // the process in the middle of a run: the workers then touch no file and
+  // no memory that ending the process takes away. Jobs not yet taken end
+  // as failed reads.
+  void halt();
+  // The workers that are in a job and neither held by the pause nor
+  // waiting for room: none once a paused run has come to rest.
+  unsigned runningworkers() const;
 
  private:
   friend class handoff;
@@ -153,7 +156,6 @@ class workcrew {
   // On a worker, without the lock: waits while the run is paused, unless
   // `job` is stopped.
   void holdwhilepaused(handoff& job);
-  void halt();
 
   mutable std::mutex lock_;
   std::condition_variable jobwaiting_;  // for the workers: a job to take, or the end

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "archive/archiveformat.h"
+#include "archive/enginehost.h"
 #include "archive/filetable.h"
 #include "engine/bytestreams.h"
 #include "engine/status.h"
@@ -40,20 +41,22 @@ std::int64_t calendartime(std::string_view text);
 // Writes the XML header into `out`: header values from `header`, then an FM
 // block per entry, with `targetname` as `TF`. Each entry's path is replaced
 // by its stored form (`storedpath`, as writearchiveheader). With `xmlonly`
-// shows each entry's absolute folder and name (`xmlentry`: folder, name, i,
-// files) before its block. An entry whose name, type or stored path does not
+// shows `host` each entry's absolute folder and name (`xmlentry`: folder,
+// name, i, files) before its block. An entry whose name, type or stored path does not
 // fit a record is refused with nametoolong (name) before anything is
 // written; a failed write is left to the sink's owner (a file sink's stream
 // keeps its error, which shows at the caller's close).
 status writexmlheader(const archiveheader& header, std::span<fileentry> entries, bytesink& out,
-                      std::string_view targetname, bool xmlonly, const storedpathfn& storedpath = {});
+                      std::string_view targetname, bool xmlonly, enginehost& host,
+                      const storedpathfn& storedpath = {});
 
 // Reads an XML header from `header`, a source of its own, from where it
 // stands. Lines of any length are read whole, CR and LF stripped. Every
 // line's tag and value are checked before the value is taken; a missing
 // line, a wrong tag, a value that is not a number where one belongs, or a
 // text beyond its field shows "Invalid Archive XML Header Format \n"
-// (`badxmlheader`) and gives status::badxmlheader.
+// (`badxmlheader`) and gives status::badxmlheader. Each read shows its
+// messages to the `host` it is given.
 class readfromxml {
  public:
   // With `datasize` (the length of the data file), an entry whose data lies
@@ -65,16 +68,16 @@ class readfromxml {
 
   // Lines 1 to 15 and "<files>" into `header`: targetfilename and author
   // unescaped, the numbers as stored. `header` is unchanged unless ok.
-  status readheader(archiveheader& header);
+  status readheader(archiveheader& header, enginehost& host);
 
   // One FM block into `entry` (cleared first). filename, filetype and path
   // stay escaped; their unescaped forms fit their bounds (a longer type is
   // cut to 23 bytes, a longer name or path refused). Times and passrecord
   // are not stored in the header and stay zero.
-  status readentry(fileentry& entry);
+  status readentry(fileentry& entry, enginehost& host);
 
   // The closing "</files>" and "</ARMA>" lines.
-  status readclosing();
+  status readclosing(enginehost& host);
 
  private:
   bool readline();
@@ -86,7 +89,7 @@ class readfromxml {
   bool readtext(std::string_view tag, std::size_t limit, std::string& value);
   bool readtype(std::string& value);
   bool expectline(std::string_view text);
-  status invalid();
+  status invalid(enginehost& host);
 
   sourcereader header_;
   std::optional<std::uint64_t> datasize_;

@@ -19,8 +19,8 @@ constexpr std::size_t prologuelines = 4;
 readfromxml::readfromxml(bytesource& header, std::optional<std::uint64_t> datasize)
     : header_(header), datasize_(datasize) {}
 
-status readfromxml::invalid() {
-  host().showmessage(hostpoint::badxmlheader);
+status readfromxml::invalid(enginehost& host) {
+  host.showmessage(hostpoint::badxmlheader);
   return status::badxmlheader;
 }
 
@@ -85,10 +85,10 @@ bool readfromxml::readtype(std::string& value) {
   return true;
 }
 
-status readfromxml::readheader(archiveheader& openheader) {
+status readfromxml::readheader(archiveheader& openheader, enginehost& host) {
   for (std::size_t k = 0; k < prologuelines; ++k)
-    if (!readline()) return invalid();
-  if (!readline() || !line_.starts_with("<ARMA>")) return invalid();
+    if (!readline()) return invalid(host);
+  if (!readline() || !line_.starts_with("<ARMA>")) return invalid(host);
 
   archiveheader header;
   std::string text;
@@ -102,15 +102,15 @@ status readfromxml::readheader(archiveheader& openheader) {
        readnumber("Cs", 0, int64high, header.compressedsize) && readnumber("Ea", 0, 255, header.extradds) &&
        readnumber("Pe", 0, int64high, header.eoapointer) && readdigit("At", header.mode) &&
        expectline("<files>");
-  if (!ok) return invalid();
+  if (!ok) return invalid(host);
   openheader = std::move(header);
   files_ = openheader.files;
   entriesread_ = 0;
   return status::ok;
 }
 
-status readfromxml::readentry(fileentry& currententry) {
-  if (entriesread_ >= files_) return invalid();
+status readfromxml::readentry(fileentry& currententry, enginehost& host) {
+  if (entriesread_ >= files_) return invalid(host);
   currententry = fileentry{};
   fileentry& entry = currententry;
   entry.identity = 0;
@@ -139,21 +139,21 @@ status readfromxml::readentry(fileentry& currententry) {
     ok = readnumber("Co", 0, 255, entry.flags) && readnumber("Cw", 0, windowlimit, entry.window);
   ok = ok && readnumber("Cm", int32low, uint32high, entry.compressedsize) && readdigit("Pr", entry.protection) &&
        expectline("</FM>");
-  if (!ok) return invalid();
+  if (!ok) return invalid(host);
   // A name or path holding a zero byte would reach the road cut short.
   for (const std::string* text : {&entry.filename, &entry.filetype, &entry.path})
-    if (text->find('\0') != std::string::npos) return invalid();
+    if (text->find('\0') != std::string::npos) return invalid(host);
   std::copy(attributes.begin(), attributes.end(), entry.attributes.begin());
 
   if (datasize_) {
     std::uint64_t datalength = entrydatalength(entry, files_);
-    if (entry.filepointer > *datasize_ || datalength > *datasize_ - entry.filepointer) return invalid();
+    if (entry.filepointer > *datasize_ || datalength > *datasize_ - entry.filepointer) return invalid(host);
   }
   ++entriesread_;
   return status::ok;
 }
 
-status readfromxml::readclosing() {
-  if (!expectline("</files>") || !expectline("</ARMA>")) return invalid();
+status readfromxml::readclosing(enginehost& host) {
+  if (!expectline("</files>") || !expectline("</ARMA>")) return invalid(host);
   return status::ok;
 }

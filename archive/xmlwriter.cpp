@@ -135,8 +135,9 @@ std::int64_t calendartime(std::string_view text) {
 }
 
 status writexmlheader(const archiveheader& header, std::span<fileentry> entries, bytesink& out,
-                      std::string_view targetname, bool xmlonly, const storedpathfn& storedpath) {
-  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath);
+                      std::string_view targetname, bool xmlonly, enginehost& host,
+                      const storedpathfn& storedpath) {
+  std::optional<std::vector<std::string>> paths = storedpaths(entries, storedpath, host);
   if (!paths) return status::nametoolong;
 
   xmltext xml(out);
@@ -155,7 +156,7 @@ status writexmlheader(const archiveheader& header, std::span<fileentry> entries,
   const auto files = static_cast<std::uint32_t>(entries.size());
   for (std::uint32_t i = 0; i < files; ++i) {
     fileentry& entry = entries[i];
-    if (xmlonly) host().showstatus(hostpoint::xmlentry, {entry.path, entry.filename, i, files});
+    if (xmlonly) host.showstatus(hostpoint::xmlentry, {entry.path, entry.filename, i, files});
     entry.path = std::move((*paths)[i]);
     writeentry(xml, entry);
   }

@@ -108,18 +108,17 @@ double contender::bestextract() const { return best(extractseconds); }
 
 int runroadprobe(const std::vector<std::string_view>& arguments) {
   if (arguments.size() != 4) fail("the road probe takes create or extract, the workers, an archive and a folder");
-  static quietroadhost quiet;
-  installhost(quiet);
+  quietroadhost quiet;
   archivesettings options;
   const unsigned workers = static_cast<unsigned>(std::stoul(std::string(arguments[1])));
   const std::string archive(arguments[2]), folder(arguments[3]);
   status result;
   if (arguments[0] == "create") {
-    createrun run(options);
+    createrun run(quiet, options);
     run.workers = workers;
     result = run.run(std::vector<std::string>{archive, folder});
   } else {
-    extractrun run(options);
+    extractrun run(quiet, options);
     run.workers = workers;
     run.basefolder = folder;
     result = run.extractarchive(archive);

@@ -1,5 +1,5 @@
-// kavrelc: the console program. Installs the console host, reads the
-// command line and runs one road; only here do results become the exit
+// kavrelc: the console program. Makes the console host, reads the command
+// line and runs one road on that host; only here do results become the exit
 // status (0 when the run did what was asked, 1 when it ended on an error or
 // skipped an entry because of one). SIGINT, SIGTERM and SIGHUP end it with
 // status 1 after removing the files its run had not yet put in place.
@@ -50,14 +50,14 @@ int runprogram(consolehost& console, const std::vector<std::string>& arguments) 
       console.showfailure(plan.refusal, plan.refusedword);
       return 1;
     case commandkind::extract:
-      return exitstatus(extractrun(archiveoptions).extractarchive(plan.paths[0]));
+      return exitstatus(extractrun(console, archiveoptions).extractarchive(plan.paths[0]));
     case commandkind::extractxml:
-      return exitstatus(extractrun(archiveoptions).extractxmlarchive(plan.paths[0], plan.paths[1]));
+      return exitstatus(extractrun(console, archiveoptions).extractxmlarchive(plan.paths[0], plan.paths[1]));
     case commandkind::create:
       break;
   }
 
-  createrun run(archiveoptions);
+  createrun run(console, archiveoptions);
   run.strictinputs = true;
   status result = run.run(plan.paths);
   if (result != status::ok && result != status::entriesskipped) return 1;
@@ -76,8 +76,7 @@ int runprogram(consolehost& console, const std::vector<std::string>& arguments) 
 
 int main(int argc, char** argv) {
   removeworkfilesonsignals();
-  static consolehost console;
-  installhost(console);
+  consolehost console;
   int result = runprogram(console, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   console.finish();
   return result;

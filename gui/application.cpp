@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include "gui/dialogtemplate.h"
-#include "gui/guihost.h"
 #include "gui/mainwindow.h"
+#include "gui/session.h"
 #include "gui/shellservices.h"
 
 namespace {
@@ -27,13 +27,13 @@ bool writelog(const std::string& path, const std::string& log, std::string& erro
 
 }  // namespace
 
-ArchiverApp::ArchiverApp(std::vector<std::string> arguments, std::string startfolder)
-    : arguments_(std::move(arguments)), startfolder_(std::move(startfolder)) {}
+ArchiverApp::ArchiverApp(ArchiverSession& session, std::vector<std::string> arguments, std::string startfolder)
+    : session_(session), arguments_(std::move(arguments)), startfolder_(std::move(startfolder)) {}
 
 std::string ArchiverApp::LogPath() const { return (std::filesystem::path(startfolder_) / "kavrel.log").string(); }
 
 bool ArchiverApp::InitInstance() {
-  MainDialog dialog(arguments_);
+  MainDialog dialog(session_, arguments_);
   if (dialog.DoModal() == idok) {
     std::string error;
     if (!writelog(LogPath(), dialog.m_log, error))
@@ -54,8 +54,7 @@ int KavrelMain(int argc, char** argv) {
   QApplication application(windowargc, windowargv);
   // The desktop matches the windows to kavrel.desktop: its name and icon.
   QGuiApplication::setDesktopFileName("kavrel");
-  static guihost gui;
-  installhost(gui);
-  ArchiverApp(std::move(arguments), std::move(startfolder)).InitInstance();
+  ArchiverSession session;
+  ArchiverApp(session, std::move(arguments), std::move(startfolder)).InitInstance();
   return 0;
 }

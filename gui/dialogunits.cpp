@@ -85,7 +85,7 @@ DialogUnits::DialogUnits(const QFont& font, double widening) : widening_(std::ma
   QFontMetrics metrics(font);
   // The average width is taken over the 52 letters, rounded, as the
   // templates' own measure was.
-  static const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   basewidth_ = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
   baseheight_ = metrics.height();
   if (basewidth_ < 1) basewidth_ = 1;

@@ -5,13 +5,13 @@
 
 #include "gui/infodialog.h"
 #include "gui/listview.h"
-#include "gui/programrun.h"
 #include "gui/resources.h"
+#include "gui/session.h"
 #include "gui/shellservices.h"
 #include "gui/singleentry.h"
 
 void ArchiveInfoDialog::OnListRightClick(int row, int column) {
-  if (RunInProgress() || m_fileList == nullptr) return;
+  if (session_.RunInProgress() || m_fileList == nullptr) return;
   const MenuTemplate* menu = findmenutemplate(resource::entrymenu);
   if (menu == nullptr || menu->popups.empty()) return;
   // Just below the clicked cell, where the next row's cell begins.
@@ -21,13 +21,13 @@ void ArchiveInfoDialog::OnListRightClick(int row, int column) {
 }
 
 void ArchiveInfoDialog::RunCommand(int command) {
-  if (RunInProgress() || m_fileList == nullptr) return;
+  if (session_.RunInProgress() || m_fileList == nullptr) return;
   int selected = m_fileList->GetFirstSelectedItem();
   if (selected < 0 || selected >= m_rowCount) return;
   const std::string folder = m_rows[selected].entry.path;
   switch (command) {
     case entrycommand::extractfile: {
-      RunGuard run;
+      RunGuard run(session_);
       m_batchPercent = 0;
       ExtractListedEntry(*this, m_dataPath, m_rows[selected], ListedKind::Extract);
       ExtractListedEntry(*this, m_dataPath, m_rows[selected], ListedKind::Closing);
@@ -49,7 +49,7 @@ void ArchiveInfoDialog::RunCommand(int command) {
 
 template <class Predicate>
 void ArchiveInfoDialog::ExtractRows(Predicate takes) {
-  RunGuard run;
+  RunGuard run(session_);
   bool first = true;
   for (int i = 0; i < m_rowCount; ++i) {
     if (!takes(m_rows[i].entry.path)) continue;
@@ -63,13 +63,13 @@ void ArchiveInfoDialog::ExtractRows(Predicate takes) {
 }
 
 void ArchiveInfoDialog::RunEntry() {
-  if (RunInProgress() || m_fileList == nullptr) return;
+  if (session_.RunInProgress() || m_fileList == nullptr) return;
   int selected = m_fileList->GetFirstSelectedItem();
   if (selected < 0 || selected >= m_rowCount) return;
-  RunGuard run;
+  RunGuard run(session_);
   m_batchPercent = 0;
   const EntryRow& row = m_rows[selected];
   bool restored = ExtractListedEntry(*this, m_dataPath, row, ListedKind::Run);
   ExtractListedEntry(*this, m_dataPath, row, ListedKind::Closing);
-  if (restored) ShellOpen(this, RunPath(row.entry));
+  if (restored) ShellOpen(this, RunPath(session_, row.entry));
 }

@@ -9,24 +9,17 @@
 #include "archive/formattext.h"
 #include "gui/infodialog.h"
 #include "gui/progressdialog.h"
-#include "gui/promptdialogs.h"
+#include "gui/session.h"
 #include "gui/shellservices.h"
 
 namespace {
-
 constexpr const char* errorcaption = "Error message";
-
-std::string lastmessage;
-std::string notes;
-
-// What a run leaves out shows on the file line, and stays for the run's
-// log: the line is soon replaced by the next file's.
-void note(const std::string& text) {
-  SetFileStatus(text);
-  notes += text + "\r\n";
-}
-
 }  // namespace
+
+void guihost::note(const std::string& text) {
+  session_.SetFileStatus(text);
+  notes_ += text + "\r\n";
+}
 
 guimessage guimessagefor(codingpoint point, hostvalues values) {
   switch (point) {
@@ -85,35 +78,35 @@ guimessage guimessagefor(status result, std::string_view subject) { return {stat
 void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) {
   switch (point) {
     case codingpoint::compressstart:
-      SetFileProgress(0);
+      session_.SetFileProgress(0);
       break;
     case codingpoint::compressbyte:
       if (total > 0) {
         int percent = hostpercent(done, total);
-        if (percent < FileProgressPosition() + 5) return;
-        SetFileProgress(percent);
-        SetStepProgress(hostpercent(extra, total));
+        if (percent < session_.FileProgressPosition() + 5) return;
+        session_.SetFileProgress(percent);
+        session_.SetStepProgress(hostpercent(extra, total));
       } else if (done > 0 && done % 8192 == 0) {
         // Of unknown length: the bar cycles 0, 10, ... 90, 0 to show life.
-        SetFileProgress(static_cast<int>((done / 8192 - 1) % 10) * 10);
+        session_.SetFileProgress(static_cast<int>((done / 8192 - 1) % 10) * 10);
       }
       break;
     case codingpoint::rawrunbyte:
-      if (done % 8192 == 0 && total > 0) SetStepProgress(hostpercent(done, total));
+      if (done % 8192 == 0 && total > 0) session_.SetStepProgress(hostpercent(done, total));
       break;
     case codingpoint::textoutput:
       if (total == 0) return;
-      SetFileProgress(hostpercent(done, total));
-      SetStepProgress(hostpercent(extra, total));
+      session_.SetFileProgress(hostpercent(done, total));
+      session_.SetStepProgress(hostpercent(extra, total));
       break;
     case codingpoint::decodebyte: {
       if (total == 0 || static_cast<decodername>(extra) == decodername::streamraw) return;
       int percent = hostpercent(done, total);
-      if (percent >= FileProgressPosition() + 5) SetFileProgress(percent);
+      if (percent >= session_.FileProgressPosition() + 5) session_.SetFileProgress(percent);
       break;
     }
     case codingpoint::textrestore:
-      if (total > 0) SetFileProgress(hostpercent(done, total));
+      if (total > 0) session_.SetFileProgress(hostpercent(done, total));
       break;
     default:
       break;
@@ -123,13 +116,13 @@ void guihost::showprogress(codingpoint point, std::uint64_t done, std::uint64_t 
 void guihost::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t) {
   switch (point) {
     case hostpoint::storeblock:
-      if (total > 0) SetFileProgress(hostpercent(done, total));
+      if (total > 0) session_.SetFileProgress(hostpercent(done, total));
       break;
     case hostpoint::entrydone:
-      SetTotalProgress(hostpercent(done, total));
+      session_.SetTotalProgress(hostpercent(done, total));
       break;
     case hostpoint::extractstart:
-      SetFileProgress(0);
+      session_.SetFileProgress(0);
       break;
     default:
       break;
@@ -140,46 +133,46 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
   switch (point) {
     case hostpoint::argumentcount:
     case hostpoint::foldercount:
-      SetCountStatus(formattext("Searching... %" PRId32 " files", number32at(values, 0)));
+      session_.SetCountStatus(formattext("Searching... %" PRId32 " files", number32at(values, 0)));
       break;
     case hostpoint::indexcount:
-      SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
+      session_.SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
       break;
     case hostpoint::archivenamed:
-      SetCaption(textat(values, 0));
+      session_.SetCaption(textat(values, 0));
       break;
     case hostpoint::totalsize:
-      SetCaption(formattext("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
+      session_.SetCaption(formattext("%s  totalsize %" PRId64, textat(values, 0).c_str(), numberat(values, 1)));
       break;
     case hostpoint::entrystart:
-      SetFileStatus(formattext("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
-      SetCountStatus(formattext("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
-      SetFileProgress(0);
-      SetStepProgress(0);
+      session_.SetFileStatus(formattext("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
+      session_.SetCountStatus(formattext("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
+      session_.SetFileProgress(0);
+      session_.SetStepProgress(0);
       break;
     case hostpoint::merge:
-      SetTotalProgress(100);
-      SetCountStatus("Merging Archive...");
+      session_.SetTotalProgress(100);
+      session_.SetCountStatus("Merging Archive...");
       break;
     case hostpoint::mergeblock:
-      SetCountStatus(formattext("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
+      session_.SetCountStatus(formattext("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
                             number32at(values, 1)));
       break;
     case hostpoint::xmlentry:
-      SetFileStatus(formattext("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
-      SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
+      session_.SetFileStatus(formattext("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
+      session_.SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
       break;
     case hostpoint::entrytarget:
     case hostpoint::xmlentrytarget:
-      SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
+      session_.SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
                              static_cast<std::uint64_t>(numberat(values, 3))));
-      SetFileStatus(formattext("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
-      SetCountStatus(formattext("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
+      session_.SetFileStatus(formattext("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
+      session_.SetCountStatus(formattext("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
       break;
     case hostpoint::entryextracted:
     case hostpoint::xmlentryextracted:
-      SetFileProgress(100);  // the file is in place
+      session_.SetFileProgress(100);  // the file is in place
       break;
     case hostpoint::runfile:
       note(formattext("Skipped [ %s ]: a work file of an archiver run", textat(values, 0).c_str()));
@@ -202,10 +195,10 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
 }
 
 void guihost::pausepoint() {
-  ProgressDialog* window = g_progressDialog;
+  ProgressDialog* window = session_.g_progressDialog;
   if (window == nullptr) return;
   if (window->m_paused.paused()) {
-    WaitWhilePaused();
+    session_.WaitWhilePaused();
     return;
   }
   // A long coding between two renderings would leave the window dead: look
@@ -214,12 +207,12 @@ void guihost::pausepoint() {
   if ((++pausecalls_ & 7) == 0) window->PumpWhenDue();
 }
 
-pausegate* guihost::pausing() { return g_progressDialog != nullptr ? &g_progressDialog->m_paused : nullptr; }
+pausegate* guihost::pausing() {
+  return session_.g_progressDialog != nullptr ? &session_.g_progressDialog->m_paused : nullptr;
+}
 
-namespace {
-
-void show(const guimessage& message) {
-  if (!message.text.empty()) lastmessage = message.text;
+void guihost::show(const guimessage& message, std::optional<hostpoint> point) {
+  if (!message.text.empty()) lastmessage_ = {message.text, point};
   if (message.standardoutput) {
     std::fputs(message.text.c_str(), stdout);
     std::fflush(stdout);
@@ -227,21 +220,19 @@ void show(const guimessage& message) {
   }
   if (message.caption.empty()) return;
   // Without a progress window the box still appears, owned by nobody.
-  MessageBox(g_progressDialog, message.text, message.caption);
+  MessageBox(session_.g_progressDialog, message.text, message.caption);
 }
 
-}  // namespace
-
-const std::string& lastguimessage() { return lastmessage; }
-void clearlastguimessage() { lastmessage.clear(); }
-std::string takeguinotes() { return std::exchange(notes, {}); }
+std::string guihost::takenotes() { return std::exchange(notes_, {}); }
 
 void guihost::showmessage(codingpoint point, hostvalues values) { show(guimessagefor(point, values)); }
-void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values)); }
+
+void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagefor(point, values), point); }
+
 void guihost::showfailure(status result, std::string_view subject) { show(guimessagefor(result, subject)); }
 
 overwriteanswer guihost::askoverwrite(std::string_view target, extractroad) {
-  overwriteanswer answer = OverwritePrompt().Ask(std::string(target));
+  overwriteanswer answer = session_.g_overwritePrompt.Ask(std::string(target));
   return answer == overwriteanswer::noanswer ? overwriteanswer::No : answer;
 }
 
@@ -255,9 +246,9 @@ void guihost::waitkey(codingpoint) {}
 void guihost::waitkey(hostpoint) {}
 
 void guihost::showarchiveinfo(const archiveheader& header) {
-  if (g_infoDialog != nullptr) g_infoDialog->ShowArchiveInfo(header);
+  if (session_.g_infoDialog != nullptr) session_.g_infoDialog->ShowArchiveInfo(header);
 }
 
 void guihost::showentry(const fileentry& entry) {
-  if (g_infoDialog != nullptr) g_infoDialog->AddEntry(entry);
+  if (session_.g_infoDialog != nullptr) session_.g_infoDialog->AddEntry(entry);
 }

@@ -4,17 +4,14 @@
 #include <QTimer>
 
 #include "archive/archiveformat.h"
-#include "gui/archiver.h"
 #include "gui/dataexchange.h"
 #include "gui/listview.h"
 #include "gui/programfiles.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "gui/resources.h"
+#include "gui/session.h"
 #include "gui/shellservices.h"
-
-ArchiveInfoDialog* g_infoDialog = nullptr;
 
 namespace {
 
@@ -85,7 +82,7 @@ std::array<std::string, 10> headercolumns(const archiveheader& header) {
           signed32(header.headersize)};
 }
 
-ArchiveInfoDialog::ArchiveInfoDialog() : Dialog(resource::infowindow) {
+ArchiveInfoDialog::ArchiveInfoDialog(ArchiverSession& session) : Dialog(resource::infowindow), session_(session) {
   OnCommand(extractbutton, [this] { OnExtractSelected(); });
   OnCommand(flatradio, [this] { OnExtractFlat(); });
   OnCommand(hereradio, [this] { OnExtractHere(); });
@@ -95,7 +92,7 @@ ArchiveInfoDialog::ArchiveInfoDialog() : Dialog(resource::infowindow) {
 }
 
 ArchiveInfoDialog::~ArchiveInfoDialog() {
-  if (g_infoDialog == this) g_infoDialog = nullptr;
+  if (session_.g_infoDialog == this) session_.g_infoDialog = nullptr;
 }
 
 void ArchiveInfoDialog::DoDataExchange(DataExchange& exchange) {
@@ -140,40 +137,40 @@ void ArchiveInfoDialog::AddEntry(const fileentry& entry) {
 void ArchiveInfoDialog::PumpMessages() { PumpWaitingMessages(); }
 
 void ArchiveInfoDialog::OnExtractSelected() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   UpdateData(true);
-  SetExtractBaseFolder(m_extractPath);
+  session_.SetExtractBaseFolder(m_extractPath);
   std::vector<std::string> arguments{"", "-dcm"};
   if (m_extractType == 1) arguments.push_back("-es");
   arguments.push_back(m_archivePath.ends_with(".xml") ? "-de" : "-d");
   arguments.push_back(m_archivePath);
   if (!m_archivePath.empty()) {
     // The run starts with this window's passphrase, as its commands do.
-    setpassphrase(ArchiverOptions(), m_passphrase);
-    RunArchiver(arguments, this);
+    setpassphrase(session_.archiveoptions, m_passphrase);
+    session_.RunArchiver(arguments, this);
   }
-  if (StartedWithArguments()) EndProgram();
+  if (session_.StartedWithArguments()) session_.EndProgram();
 }
 
 void ArchiveInfoDialog::OnChangeExtractPath() {
-  if (!RunInProgress()) BrowseForFolderInto(*this, extractpathfield);
+  if (!session_.RunInProgress()) BrowseForFolderInto(*this, extractpathfield);
 }
 
 void ArchiveInfoDialog::OnHelpManual() {
-  if (!RunInProgress()) OpenHelpManual(this);
+  if (!session_.RunInProgress()) OpenHelpManual(this);
 }
 
 void ArchiveInfoDialog::OnAbout() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   AboutDialog about;
   about.DoModal(this);
 }
 
 void ArchiveInfoDialog::OnCancel() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   Dialog::OnCancel();
-  if (StartedWithArguments()) {
-    EndProgram();
+  if (session_.StartedWithArguments()) {
+    session_.EndProgram();
   } else if (freeonclose_) {
     // A closed window is never shown again: its rows go with it, once the
     // events of the moment are handled.
@@ -182,13 +179,13 @@ void ArchiveInfoDialog::OnCancel() {
   }
 }
 
-ArchiveInfoDialog* OpenInfoDialog(Dialog* parent) {
-  auto* window = new ArchiveInfoDialog;
+ArchiveInfoDialog* OpenInfoDialog(ArchiverSession& session, Dialog* parent) {
+  auto* window = new ArchiveInfoDialog(session);
   window->freeonclose_ = true;
   window->Create(parent);
   window->CenterWindow();
   window->InsertColumns();
   window->ShowWindow(true);
-  g_infoDialog = window;
+  session.g_infoDialog = window;
   return window;
 }

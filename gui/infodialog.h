@@ -15,6 +15,7 @@
 #include "gui/messagepump.h"
 
 struct archiveheader;
+class ArchiverSession;
 class ListView;
 class ProgressDialog;
 class QPushButton;
@@ -45,7 +46,8 @@ inline constexpr int run = 32776;
 
 class ArchiveInfoDialog : public Dialog {
  public:
-  ArchiveInfoDialog();
+  // A window of `session`, whose runs it starts and fills it.
+  explicit ArchiveInfoDialog(ArchiverSession& session);
   ~ArchiveInfoDialog() override;
 
   // Every entry an archive can hold has a row.
@@ -93,6 +95,8 @@ class ArchiveInfoDialog : public Dialog {
   // extraction and destroyed by its closing call.
   std::unique_ptr<ProgressDialog> m_commandProgress;
 
+  ArchiverSession& session() const { return session_; }
+
  protected:
   void DoDataExchange(DataExchange& exchange) override;
   bool OnInitDialog() override;
@@ -105,17 +109,16 @@ class ArchiveInfoDialog : public Dialog {
   template <class Predicate>
   void ExtractRows(Predicate takes);
 
-  friend ArchiveInfoDialog* OpenInfoDialog(Dialog* parent);
+  friend ArchiveInfoDialog* OpenInfoDialog(ArchiverSession& session, Dialog* parent);
 
+  ArchiverSession& session_;
   PumpThrottle pumpthrottle_;
   bool freeonclose_ = false;
 };
 
-// The newest information window: the listing run fills it.
-extern ArchiveInfoDialog* g_infoDialog;
-
-// Makes a new information window as the program opens one: owned by
-// `parent`'s window (none when null), columns inserted, centred, shown, and
-// stored in g_infoDialog. It frees itself once closed, unless the program
-// was started with arguments (that run ends the program instead).
-ArchiveInfoDialog* OpenInfoDialog(Dialog* parent);
+// Makes a new information window of `session` as the program opens one:
+// owned by `parent`'s window (none when null), columns inserted, centred,
+// shown, and stored as the session's newest (g_infoDialog), which the
+// listing run fills. It frees itself once closed, unless the program was
+// started with arguments (that run ends the program instead).
+ArchiveInfoDialog* OpenInfoDialog(ArchiverSession& session, Dialog* parent);

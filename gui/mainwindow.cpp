@@ -7,15 +7,14 @@
 #include <QPushButton>
 #include <QToolTip>
 
-#include "gui/archiver.h"
 #include "gui/dataexchange.h"
 #include "gui/infodialog.h"
 #include "gui/messagepump.h"
 #include "gui/programfiles.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "gui/resources.h"
+#include "gui/session.h"
 #include "gui/shellservices.h"
 
 namespace {
@@ -141,8 +140,8 @@ bool IsCommandLineRun(const std::vector<std::string>& arguments) {
   return arguments.size() >= 2 && arguments[1] != "-PROMPT";
 }
 
-MainDialog::MainDialog(std::vector<std::string> arguments)
-    : Dialog(resource::mainwindow), arguments_(std::move(arguments)) {
+MainDialog::MainDialog(ArchiverSession& session, std::vector<std::string> arguments)
+    : Dialog(resource::mainwindow), session_(session), arguments_(std::move(arguments)) {
   OnCommand(createbutton, [this] { OnCreateArchive(); });
   OnCommand(extractbutton, [this] { OnExtract(); });
   OnCommand(viewinfobutton, [this] { OnViewInfo(); });
@@ -184,7 +183,7 @@ bool MainDialog::OnInitDialog() {
   QFontMetrics metrics(QToolTip::font());
   for (const ToolTip& tip : tooltips) AddToolTip(tip.id, wrapped(tip.text, metrics, tipwidth));
   m_toolTip = true;
-  SetStartedWithArguments(false);
+  session_.SetStartedWithArguments(false);
   // The shell's "Open Kavrel..." names the selection after "-PROMPT".
   std::string field;
   for (std::size_t k = 2; k < arguments_.size(); ++k) field += "::" + arguments_[k];
@@ -193,37 +192,39 @@ bool MainDialog::OnInitDialog() {
 }
 
 void MainDialog::RunCommandLine() {
-  SetStartedWithArguments(true);
+  session_.SetStartedWithArguments(true);
   bool view = std::ranges::find(arguments_, "-v") != arguments_.end();
-  ArchiveInfoDialog* info = view ? OpenInfoDialog(this) : nullptr;
-  ProgressDialog progress;
+  ArchiveInfoDialog* info = view ? OpenInfoDialog(session_, this) : nullptr;
+  ProgressDialog progress(session_);
   progress.Create(this);
-  g_progressDialog = &progress;
+  session_.g_progressDialog = &progress;
   RunArchiver(arguments_);
   progress.ShowWindow(false);
   // The information window stays until it is closed (or extracts), which
   // ends the program; the wait sleeps between events.
-  if (view) WaitUntil([] { return ProgramEnding(); });
+  if (view) WaitUntil([this] { return session_.ProgramEnding(); });
   progress.DestroyWindow();
   delete info;
   DestroyWindow();
 }
 
 void MainDialog::OnOK() {
-  if (!RunInProgress()) Dialog::OnOK();
+  if (!session_.RunInProgress()) Dialog::OnOK();
 }
 
 void MainDialog::OnCancel() {
-  if (!RunInProgress()) Dialog::OnCancel();
+  if (!session_.RunInProgress()) Dialog::OnCancel();
 }
 
-std::string MainDialog::RunArchiver(const std::vector<std::string>& arguments) { return ::RunArchiver(arguments); }
+std::string MainDialog::RunArchiver(const std::vector<std::string>& arguments) {
+  return session_.RunArchiver(arguments);
+}
 
 std::string MainDialog::RunWithProgressWindow(const std::vector<std::string>& arguments,
                                               const std::string& extractfolder) {
-  ProgressDialog progress;
+  ProgressDialog progress(session_);
   progress.Create(this);
-  g_progressDialog = &progress;
+  session_.g_progressDialog = &progress;
   progress.m_extractFolder = extractfolder;
   // The names are scrambled only under a passphrase.
   if (!m_passphrase.empty()) progress.m_encryptNames = m_encryptNames;
@@ -240,7 +241,7 @@ void MainDialog::EndRun(const std::string& summary) {
 }
 
 void MainDialog::OnCreateArchive() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   UpdateData(true);
   std::string field = GetDlgItemText(filefield);
   if (field.size() <= shortestfield) return;
@@ -258,7 +259,7 @@ void MainDialog::OnCreateArchive() {
 }
 
 void MainDialog::OnExtract() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   UpdateData(true);
   std::vector<std::string> arguments{"kavrel"};
   if (m_extractType == 1) arguments.push_back("-es");
@@ -269,9 +270,9 @@ void MainDialog::OnExtract() {
 }
 
 void MainDialog::OnViewInfo() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   UpdateData(true);
-  OpenInfoDialog(this);
+  OpenInfoDialog(session_, this);
   std::string field = GetDlgItemText(filefield);
   std::vector<std::string> arguments{"kavrel", "-v"};
   appendvalue(arguments, "-ft:", m_filter);
@@ -286,27 +287,27 @@ void MainDialog::AppendToFileField(const std::string& path) {
 }
 
 void MainDialog::OnAddFiles() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   std::string path;
   if (ChooseFile(this, path)) AppendToFileField(path);
 }
 
 void MainDialog::OnAddFolders() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   std::string folder;
   if (BrowseForFolder(this, "Choose a folder", folder)) AppendToFileField(folder);
 }
 
 void MainDialog::OnBrowseOutput() {
-  if (!RunInProgress()) BrowseForFolderInto(*this, outputpathfield);
+  if (!session_.RunInProgress()) BrowseForFolderInto(*this, outputpathfield);
 }
 
 void MainDialog::OnHelpManual() {
-  if (!RunInProgress()) OpenHelpManual(this);
+  if (!session_.RunInProgress()) OpenHelpManual(this);
 }
 
 void MainDialog::OnAbout() {
-  if (RunInProgress()) return;
+  if (session_.RunInProgress()) return;
   AboutDialog about;
   about.DoModal(this);
 }

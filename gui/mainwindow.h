@@ -10,6 +10,7 @@
 
 #include "gui/dialog.h"
 
+class ArchiverSession;
 class QPushButton;
 
 // The items of the file field: the paths after each "::", in field order.
@@ -24,8 +25,9 @@ bool IsCommandLineRun(const std::vector<std::string>& arguments);
 
 class MainDialog : public Dialog {
  public:
-  // `arguments` are the program's own, argument 0 included.
-  explicit MainDialog(std::vector<std::string> arguments);
+  // The main window of `session`. `arguments` are the program's own,
+  // argument 0 included.
+  MainDialog(ArchiverSession& session, std::vector<std::string> arguments);
 
   bool m_toolTip = false;  // the tooltips are registered (interactive mode only)
   QPushButton* m_createButton = nullptr;    // 915
@@ -43,6 +45,8 @@ class MainDialog : public Dialog {
   std::string m_author;     // 905
   int m_extractType = 0;    // 918 "/here", 919 "/kavrel" (sequential)
   int m_encryptNames = 0;   // 1040
+
+  ArchiverSession& session() const { return session_; }
 
   // Handlers, also for tests. Each starts nothing while a run is in progress.
   void OnCreateArchive();
@@ -78,6 +82,7 @@ class MainDialog : public Dialog {
   std::string LogText() const;
   void ShowLog(const std::string& log);
 
+  ArchiverSession& session_;
   std::vector<std::string> arguments_;
   std::string shownlog_;  // what the edit was last given, line ends LF
 };

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "gui/shellservices.h"
 
@@ -32,9 +31,4 @@ void OpenHelpManual(Dialog* owner, const std::string& programfolder) {
     return;
   }
   ShellOpen(owner, manual);
-}
-
-std::string PrivateTempFolder() {
-  static QTemporaryDir folder(QDir::tempPath() + "/kavrel-XXXXXX");
-  return folder.isValid() ? folder.path().toStdString() : std::string();
 }

@@ -1,5 +1,4 @@
-// Files the dialog program finds or makes for itself: its manual, and a
-// private folder for the entries it opens from an archive.
+// Files the dialog program finds for itself: its manual.
 #pragma once
 
 #include <string>
@@ -14,8 +13,3 @@ std::string HelpManualPath(const std::string& programfolder);
 // with the desktop's viewer; a message box owned by `owner` says when there
 // is no manual or no viewer starts.
 void OpenHelpManual(Dialog* owner, const std::string& programfolder = {});
-
-// A folder of this process's own under the system's temporary folder (only
-// its owner may enter it), made at the first call and removed with its
-// contents when the program ends. Empty when it cannot be made.
-std::string PrivateTempFolder();

@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <utility>
 
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
-#include "archive/runfiles.h"
 #include "gui/dataexchange.h"
 #include "gui/resources.h"
-
-ProgressDialog* g_progressDialog = nullptr;
+#include "gui/session.h"
 
 namespace {
 
@@ -22,29 +19,14 @@ constexpr int pausebutton = 923;
 constexpr int countline = 924;
 constexpr int fileline = 905;
 
-ProgressDialog* livewindow() {
-  return g_progressDialog != nullptr && g_progressDialog->IsOpen() ? g_progressDialog : nullptr;
-}
-
-// Every hook: what it shows goes to the live window, which pumps when due.
-// A paused run shows nothing until it goes on.
-template <typename Show>
-void showonwindow(Show show) {
-  WaitWhilePaused();
-  if (ProgressDialog* window = livewindow()) {
-    show(*window);
-    window->PumpWhenDue();
-  }
-}
-
 }  // namespace
 
-ProgressDialog::ProgressDialog() : Dialog(resource::progresswindow) {
+ProgressDialog::ProgressDialog(ArchiverSession& session) : Dialog(resource::progresswindow), session_(session) {
   OnCommand(pausebutton, [this] { OnPause(); });
 }
 
 ProgressDialog::~ProgressDialog() {
-  if (g_progressDialog == this) g_progressDialog = nullptr;
+  if (session_.g_progressDialog == this) session_.g_progressDialog = nullptr;
   m_paused.resume();  // nothing stays held at a pause nobody can end
 }
 
@@ -120,7 +102,7 @@ void ProgressDialog::OnPause() {
 }
 
 void ProgressDialog::OnCancel() {
-  RemoveTempFiles();
+  session_.RemoveTempFiles();
   Dialog::OnCancel();
   std::fflush(nullptr);
   std::exit(0);
@@ -128,55 +110,6 @@ void ProgressDialog::OnCancel() {
 
 void ProgressDialog::OnDestroy() {
   m_stepBar = m_fileBar = m_totalBar = nullptr;
-  if (g_progressDialog == this) g_progressDialog = nullptr;
+  if (session_.g_progressDialog == this) session_.g_progressDialog = nullptr;
   m_paused.resume();
 }
-
-void SetFileStatus(std::string text) {
-  showonwindow([&](ProgressDialog& window) { window.ShowFileStatus(text); });
-}
-
-void SetCountStatus(std::string text) {
-  showonwindow([&](ProgressDialog& window) { window.ShowCountStatus(text); });
-}
-
-void SetCaption(std::string text) {
-  showonwindow([&](ProgressDialog& window) { window.ShowCaption(text); });
-}
-
-void SetFileProgress(int percent) {
-  showonwindow([&](ProgressDialog& window) { window.ShowFileProgress(percent); });
-}
-
-void SetStepProgress(int percent) {
-  showonwindow([&](ProgressDialog& window) { window.ShowStepProgress(percent); });
-}
-
-void SetTotalProgress(int percent) {
-  showonwindow([&](ProgressDialog& window) { window.ShowTotalProgress(percent); });
-}
-
-void WaitWhilePaused() {
-  ProgressDialog* window = livewindow();
-  if (window == nullptr || !window->m_paused.paused()) return;
-  {
-    pausegate::holding held(window->m_paused);
-    while (window == livewindow() && window->m_paused.paused()) {
-      window->PumpMessages();
-      // Events are handled during the 100 ms, so Continue and Cancel act at once.
-      QEventLoop wait;
-      QTimer::singleShot(100, &wait, &QEventLoop::quit);
-      wait.exec();
-    }
-  }
-  if (window == livewindow()) window->PumpMessages();
-}
-
-int FileProgressPosition() {
-  ProgressDialog* window = livewindow();
-  return window != nullptr ? window->FileProgress() : 0;
-}
-
-// The roads write only work files until a file is complete, so removing
-// them leaves every file that existed before the run as it was.
-void RemoveTempFiles() { removerunfiles(); }

@@ -1,10 +1,8 @@
-// The progress window of a run and the hooks through which the engine's
-// host shows progress on it: two status lines, three bars (total, file,
-// step), the command line of the run, and the Pause and Cancel buttons.
-// The hooks act on the window `g_progressDialog` points at and do nothing
-// when there is none; while the run is paused each waits until it goes on,
-// so a paused run shows nothing new. Repainting and event handling are throttled to one
-// pump every 50 ms, so showing progress never costs more than the coding.
+// The progress window of a run: two status lines, three bars (total, file,
+// step), the command line of the run, and the Pause and Cancel buttons. The
+// engine's host shows progress on it through the session's hooks
+// (session.h). Repainting and event handling are throttled to one pump
+// every 50 ms, so showing progress never costs more than the coding.
 #pragma once
 
 #include <chrono>
@@ -16,12 +14,14 @@
 #include "gui/dialog.h"
 #include "gui/messagepump.h"
 
+class ArchiverSession;
 class QProgressBar;
 class QTimer;
 
 class ProgressDialog : public Dialog {
  public:
-  ProgressDialog();
+  // A window of `session`'s runs: its Cancel ends them.
+  explicit ProgressDialog(ArchiverSession& session);
   ~ProgressDialog() override;
 
   QProgressBar* m_stepBar = nullptr;   // 1006
@@ -56,8 +56,8 @@ class ProgressDialog : public Dialog {
 
  protected:
   void DoDataExchange(DataExchange& exchange) override;
-  // Cancel, Escape and the close box: removes what the run created, then
-  // ends the process with exit code 0.
+  // Cancel, Escape and the close box: removes what the session's run
+  // created, then ends the process with exit code 0.
   void OnCancel() override;
   void OnDestroy() override;
 
@@ -66,32 +66,10 @@ class ProgressDialog : public Dialog {
   void SetPosition(int bar, int percent);
   void Flush();
 
+  ArchiverSession& session_;
   PumpThrottle throttle_;
   std::optional<std::string> fileline_, countline_, caption_;
   int positions_[3] = {0, 0, 0};
   bool barschanged_ = false;
   std::unique_ptr<QTimer> flushtimer_;  // catches the controls up after a skipped pump
 };
-
-// The progress window of the run in progress, or null. Cleared when that
-// window is destroyed.
-extern ProgressDialog* g_progressDialog;
-
-void SetFileStatus(std::string text);   // the file line (905)
-void SetCountStatus(std::string text);  // the count line (924)
-void SetCaption(std::string text);      // the window's caption
-void SetFileProgress(int percent);      // bar 1004
-void SetStepProgress(int percent);      // bar 1006
-// Bar 1003, and the caption becomes "<percent>% complete".
-void SetTotalProgress(int percent);
-// While the run is paused: handles events, 100 ms at a time, until Continue
-// (or until the window goes).
-void WaitWhilePaused();
-// The file bar's position (0 when there is no window).
-int FileProgressPosition();
-
-// Cancel's clean-up: removes what the run in progress created so far (its
-// work files, the staging file of the entry being restored); files that
-// existed before it stay as they were. The streams still open on them are
-// closed as Cancel ends the process.
-void RemoveTempFiles();

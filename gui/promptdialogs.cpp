@@ -5,8 +5,6 @@
 #include "gui/dataexchange.h"
 #include "gui/resources.h"
 
-OverwritePromptDialog* g_overwritePrompt = nullptr;
-
 namespace {
 
 constexpr int pathfield = 905;
@@ -57,12 +55,6 @@ overwriteanswer OverwritePromptDialog::Ask(const std::string& path) {
   constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll,
                                          overwriteanswer::No, overwriteanswer::NotoAll};
   return answers[m_answer];
-}
-
-OverwritePromptDialog& OverwritePrompt() {
-  static OverwritePromptDialog own;
-  if (g_overwritePrompt == nullptr) g_overwritePrompt = &own;
-  return *g_overwritePrompt;
 }
 
 PassphrasePromptDialog::PassphrasePromptDialog() : Dialog(resource::passphraseprompt) {}

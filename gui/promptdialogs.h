@@ -30,13 +30,6 @@ class OverwritePromptDialog : public Dialog {
   bool answered_ = false;
 };
 
-// The overwrite prompt that asks, with its last answer: the process's own
-// unless another is set here. Null until the first question.
-extern OverwritePromptDialog* g_overwritePrompt;
-// g_overwritePrompt, made the process's own (which lives until the process
-// ends) when none is set.
-OverwritePromptDialog& OverwritePrompt();
-
 class PassphrasePromptDialog : public Dialog {
  public:
   PassphrasePromptDialog();

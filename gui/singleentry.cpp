@@ -3,12 +3,10 @@
 #include <cinttypes>
 
 #include "archive/extraction.h"
-#include "gui/archiver.h"
 #include "archive/formattext.h"
 #include "gui/infodialog.h"
-#include "gui/programfiles.h"
 #include "gui/progressdialog.h"
-#include "gui/promptdialogs.h"
+#include "gui/session.h"
 
 namespace {
 
@@ -24,15 +22,10 @@ std::string shownfolder(std::string base, std::string_view storedpath) {
 // The overwrite answers of the information window's commands carry from one
 // command to the next in the one overwrite prompt, until an extraction of
 // the engine's main starts them again.
-overwritechoice answerstate() {
+overwritechoice answerstate(const OverwritePromptDialog& prompt) {
   constexpr overwritechoice states[] = {overwritechoice::yes, overwritechoice::yestoall, overwritechoice::no,
                                         overwritechoice::notoall};
-  int answer = g_overwritePrompt != nullptr ? g_overwritePrompt->m_answer : 0;
-  return answer >= 0 && answer < 4 ? states[answer] : overwritechoice::yes;
-}
-
-void keepanswerstate(overwritechoice state) {
-  if (g_overwritePrompt != nullptr) g_overwritePrompt->m_answer = static_cast<int>(state);
+  return prompt.m_answer >= 0 && prompt.m_answer < 4 ? states[prompt.m_answer] : overwritechoice::yes;
 }
 
 }  // namespace
@@ -45,7 +38,9 @@ std::string RunName(const fileentry& entry) {
   return "$$$$temp." + std::string(name);
 }
 
-std::string RunPath(const fileentry& entry) { return PrivateTempFolder() + "/" + RunName(entry); }
+std::string RunPath(ArchiverSession& session, const fileentry& entry) {
+  return session.PrivateTempFolder() + "/" + RunName(entry);
+}
 
 bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePath, const EntryRow& row,
                         ListedKind kind) {
@@ -53,41 +48,44 @@ bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePat
     window.m_commandProgress.reset();
     return false;
   }
+  ArchiverSession& session = window.session();
   if (window.m_batchOpen == 0 || window.m_commandProgress == nullptr) {
     // Over the window it works for, where its Pause and Cancel are seen.
-    window.m_commandProgress = std::make_unique<ProgressDialog>();
+    window.m_commandProgress = std::make_unique<ProgressDialog>(session);
     window.m_commandProgress->Create(&window);
     window.m_commandProgress->ShowWindow(true);
   }
   ProgressDialog& progress = *window.m_commandProgress;
-  g_progressDialog = &progress;
-  SetTotalProgress(window.m_batchPercent);
+  session.g_progressDialog = &progress;
+  session.SetTotalProgress(window.m_batchPercent);
 
   const fileentry& entry = row.entry;
   const std::string field = window.GetDlgItemText(extractpathfield);
-  extractrun extract(ArchiverOptions());
-  extract.basefolder = kind == ListedKind::Run ? PrivateTempFolder() : field;
+  archivesettings& options = session.archiveoptions;
+  extractrun extract(session.host(), options);
+  ArchiverSession::RoadInHand inhand(session, extract);
+  extract.basefolder = kind == ListedKind::Run ? session.PrivateTempFolder() : field;
   if (kind == ListedKind::Run) {
     if (extract.basefolder.empty()) {
-      host().showmessage(hostpoint::writeerror, {RunName(entry)});
+      session.host().showmessage(hostpoint::writeerror, {RunName(entry)});
       return false;
     }
-    SetCountStatus(extract.basefolder);
+    session.SetCountStatus(extract.basefolder);
   } else {
-    SetCountStatus(shownfolder(field.empty() ? extractionfolder(archivePath) : field, entry.path));
+    session.SetCountStatus(shownfolder(field.empty() ? extractionfolder(archivePath) : field, entry.path));
   }
   progress.m_extractFolder = field;
-  SetFileStatus(
+  session.SetFileStatus(
       formattext("%s   %" PRId32 " bytes", entry.filename.c_str(), static_cast<std::int32_t>(entry.filesize)));
 
-  extract.overwritestate = answerstate();
+  OverwritePromptDialog& prompt = session.g_overwritePrompt;
+  extract.overwritestate = answerstate(prompt);
   // The window's passphrase, and the one a question asks for now, serve
   // this window alone.
-  archivesettings& options = ArchiverOptions();
   setpassphrase(options, window.m_passphrase);
   status result = extract.extractlisted(entry, archivePath, kind == ListedKind::Run ? RunName(entry) : "");
   window.m_passphrase = passphrasetext(options.passphrase);
   options.passphrase = {};
-  keepanswerstate(extract.overwritestate);
+  prompt.m_answer = static_cast<int>(extract.overwritestate);
   return result == status::ok;
 }

@@ -12,6 +12,7 @@
 #include "archive/filetable.h"
 
 class ArchiveInfoDialog;
+class ArchiverSession;
 struct EntryRow;
 
 enum class ListedKind {
@@ -21,15 +22,16 @@ enum class ListedKind {
 };
 
 // One call of a command: `window` is the information window the command
-// came from (its extract-to folder, batch state and progress window),
-// `archivePath` the file that holds the entries' data. True when the call
-// ended without an error: the entry was written, or the answer was not to
-// replace a file (always false for Closing).
+// came from (its session, extract-to folder, batch state and progress
+// window), `archivePath` the file that holds the entries' data. True when
+// the call ended without an error: the entry was written, or the answer was
+// not to replace a file (always false for Closing).
 bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePath, const EntryRow& row,
                         ListedKind kind);
 
 // The name an entry is opened under: "$$$$temp." and the text after the
 // last '.' of the name's last part (the whole last part when it has none).
 std::string RunName(const fileentry& entry);
-// Where "Run !" writes the entry: the private folder and the run name.
-std::string RunPath(const fileentry& entry);
+// Where "Run !" writes the entry: the session's private folder and the run
+// name.
+std::string RunPath(ArchiverSession& session, const fileentry& entry);

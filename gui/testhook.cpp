@@ -10,10 +10,18 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 namespace {
 
-TestHook* installed = nullptr;
+// The hook hangs on the application object, which lives as long as the
+// windows it would answer for.
+constexpr const char* hookproperty = "kavreltesthook";
+
+TestHook* installedhook() {
+  QCoreApplication* application = QCoreApplication::instance();
+  return application != nullptr ? static_cast<TestHook*>(application->property(hookproperty).value<void*>()) : nullptr;
+}
 
 QWidget* controlof(QWidget* modal, int id) {
   for (QWidget* child : modal->findChildren<QWidget*>())
@@ -37,6 +45,7 @@ void forceclose(QWidget* modal) {
 }
 
 void answernext(QPointer<QWidget> modal, ShownModal shown) {
+  TestHook* installed = installedhook();
   if (modal == nullptr || !modal->isVisible() || installed == nullptr) return;
   if (installed->script.empty()) {
     ++installed->unanswered;
@@ -55,10 +64,15 @@ void answernext(QPointer<QWidget> modal, ShownModal shown) {
 
 }  // namespace
 
-void installtesthook(TestHook* hook) { installed = hook; }
-TestHook* testhook() { return installed; }
+void installtesthook(TestHook* hook) {
+  if (QCoreApplication* application = QCoreApplication::instance())
+    application->setProperty(hookproperty, QVariant::fromValue(static_cast<void*>(hook)));
+}
+
+TestHook* testhook() { return installedhook(); }
 
 void modalopening(QWidget* modal, const ShownModal& shown) {
+  TestHook* installed = installedhook();
   if (installed == nullptr) return;
   installed->shown.push_back(shown);
   QPointer<QWidget> guard(modal);

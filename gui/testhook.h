@@ -35,7 +35,8 @@ struct TestHook {
   int unanswered = 0;
 };
 
-// The installed hook, or null (the normal program).
+// The installed hook, or null (the normal program). It is kept on the
+// application object: install it once that exists.
 void installtesthook(TestHook* hook);
 TestHook* testhook();
 

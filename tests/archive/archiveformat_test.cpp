@@ -52,9 +52,9 @@ class ArchiveFormat : public containertest {
     memorysource source(archive);
     readfromfile reader(source, end.value_or(archive.size()));
     reader.usenamekey(key ? *key : namekey(archiveoptions.passphrase));
-    status result = reader.readheader(openheader);
+    status result = reader.readheader(openheader, recorder);
     for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
-      result = reader.readentry(currententry);
+      result = reader.readentry(currententry, recorder);
       if (result == status::ok && read != nullptr) read->push_back(currententry);
     }
     return result;
@@ -408,7 +408,7 @@ TEST_F(ArchiveFormat, FailedWriteIsReportedWithTheArchiveName) {
     recorder.calls.clear();
     std::vector<fileentry> entries{storedentry("a", datasize, 0, 3)};
     fillingsink sink(room);
-    EXPECT_EQ(writearchiveheader(createheader, entries, at("data"), sink, "named.kvz", 0), status::writefailed);
+    EXPECT_EQ(writearchiveheader(createheader, entries, at("data"), sink, "named.kvz", 0, recorder), status::writefailed);
     ASSERT_EQ(recorder.messages(hostpoint::outputopenerror), 1);
     EXPECT_EQ(recorder.calls.back().texts, std::vector<std::string>{"named.kvz"});
   }

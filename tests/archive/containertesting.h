@@ -1,5 +1,5 @@
 // Shared pieces of the container tests: a scratch folder, a recording host
-// installed per test, and a test-side writer of hand-made archive bytes, so
+// that each test gives what it runs, and a test-side writer of hand-made archive bytes, so
 // reader tests do not depend on the writer being right.
 #pragma once
 
@@ -27,8 +27,6 @@ using bytes = std::vector<std::uint8_t>;
 // records a run would hold, from their defaults.
 class containertest : public ::testing::Test {
  protected:
-  void SetUp() override { installhost(recorder); }
-
   std::string at(std::string_view name) const { return (folder / name).string(); }
   void writefile(std::string_view name, const bytes& content) const {
     std::FILE* file = std::fopen(at(name).c_str(), "wb");
@@ -59,11 +57,11 @@ class containertest : public ::testing::Test {
   status writearchivebytes(std::vector<fileentry>& entries, bytes& out, std::uint8_t key = 0,
                            const storedpathfn& storedpath = {}) {
     memorysink sink(out);
-    return writearchiveheader(createheader, entries, at("data"), sink, "test.kvz", key, storedpath);
+    return writearchiveheader(createheader, entries, at("data"), sink, "test.kvz", key, recorder, storedpath);
   }
   status writexmlbytes(std::vector<fileentry>& entries, bool xmlonly, bytes& out) {
     memorysink sink(out);
-    return writexmlheader(createheader, entries, sink, "test.kvz", xmlonly);
+    return writexmlheader(createheader, entries, sink, "test.kvz", xmlonly, recorder);
   }
 
   recordinghost recorder;

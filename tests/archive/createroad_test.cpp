@@ -60,8 +60,7 @@ TEST(CreateRoad, SelectivePolicyByClassAndSize) {
 // Identity of each file as findduplicates leaves it, for files of the
 // given contents (nullptr: a file that cannot be read).
 std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, std::uint32_t size) {
-  static silenthost quiet;
-  installhost(quiet);
+  silenthost quiet;
   tempfolder folder;
   fileslots table;
   inputfiles inputs;
@@ -74,7 +73,7 @@ std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, 
     table.add(entry);
     inputs.add(root, name, folder / name, statusof(folder / name).value_or(filestatus{}));
   }
-  findduplicates(table, inputs);
+  findduplicates(table, inputs, quiet);
   std::vector<std::uint32_t> result;
   for (const fileentry& entry : table.entries()) result.push_back(entry.identity);
   return result;

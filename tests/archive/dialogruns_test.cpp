@@ -26,7 +26,7 @@ class DialogRuns : public containertest {
     put("in/a.txt", std::string(3000, 'a'));
     put("in/sub/b.txt", std::string(2000, 'b'));
     const std::string arguments[] = {at("arc.kvz"), at("in")};
-    EXPECT_EQ(createrun(options).run(arguments), status::ok);
+    EXPECT_EQ(createrun(recorder, options).run(arguments), status::ok);
     std::filesystem::remove_all(folder / "in");
     return listing("arc.kvz");
   }
@@ -35,9 +35,9 @@ class DialogRuns : public containertest {
     memorysource source(content);
     readfromfile reader(source, content.size());
     archiveheader header;
-    EXPECT_EQ(reader.readheader(header), status::ok);
+    EXPECT_EQ(reader.readheader(header, recorder), status::ok);
     std::vector<fileentry> entries(header.files);
-    for (fileentry& entry : entries) EXPECT_EQ(reader.readentry(entry), status::ok);
+    for (fileentry& entry : entries) EXPECT_EQ(reader.readentry(entry, recorder), status::ok);
     return entries;
   }
   // Every file below the folder, by its path from it.
@@ -64,7 +64,7 @@ TEST_F(DialogRuns, NamesScrambledOnRequestWhileEachEntryKeepsItsOwnProtection) {
     if (c.protect) {
       ASSERT_TRUE(applyoptionword(*matchoptionword("-p:opensesame"), options));
     }
-    createrun run(options);
+    createrun run(recorder, options);
     run.scramblenames = c.scramble;
     ASSERT_EQ(run.run(arguments), status::ok);
     EXPECT_EQ(readfile("arc.kvz").at(25), c.protection);
@@ -76,13 +76,13 @@ TEST_F(DialogRuns, NamesScrambledOnRequestWhileEachEntryKeepsItsOwnProtection) {
   std::filesystem::remove(folder / "arc.kvz");
   archivesettings options;
   ASSERT_TRUE(applyoptionword(*matchoptionword("-p:opensesame"), options));
-  createrun run(options);
+  createrun run(recorder, options);
   run.scramblenames = true;
   ASSERT_EQ(run.run(arguments), status::ok);
   std::filesystem::remove(folder / "a.txt");
   archivesettings later;
   recorder.passphrases = {"opensesame"};
-  ASSERT_EQ(extractrun(later).extractarchive(at("arc.kvz")), status::ok);
+  ASSERT_EQ(extractrun(recorder, later).extractarchive(at("arc.kvz")), status::ok);
   EXPECT_EQ(content("a.txt"), std::string(3000, 'a'));
   EXPECT_TRUE(recorder.passphrases.empty());
 }
@@ -90,14 +90,14 @@ TEST_F(DialogRuns, NamesScrambledOnRequestWhileEachEntryKeepsItsOwnProtection) {
 TEST_F(DialogRuns, RoadsExtractBelowTheCallersFolderMadeWhenMissing) {
   makearchive();
   archivesettings options;
-  extractrun run(options);
+  extractrun run(recorder, options);
   run.basefolder = at("out/new");
   ASSERT_EQ(run.extractarchive(at("arc.kvz")), status::ok);
   EXPECT_EQ(files(), (std::vector<std::string>{"arc.kvz", "out/new/in/a.txt", "out/new/in/sub/b.txt"}));
 
   // A listing writes nothing, anywhere.
   options.viewonly = 1;
-  extractrun listing(options);
+  extractrun listing(recorder, options);
   listing.basefolder = at("elsewhere");
   ASSERT_EQ(listing.extractarchive(at("arc.kvz")), status::ok);
   EXPECT_FALSE(exists("elsewhere"));
@@ -105,7 +105,7 @@ TEST_F(DialogRuns, RoadsExtractBelowTheCallersFolderMadeWhenMissing) {
   // A file where the folder should be.
   put("blocked", "a file");
   options.viewonly = 0;
-  extractrun blocked(options);
+  extractrun blocked(recorder, options);
   blocked.basefolder = at("blocked/out");
   EXPECT_EQ(blocked.extractarchive(at("arc.kvz")), status::writefailed);
   EXPECT_EQ(content("blocked"), "a file");
@@ -120,7 +120,7 @@ TEST_F(DialogRuns, ListedEntryGoesBelowTheBaseFolderOrUnderItsOwnName) {
   ASSERT_EQ(entries.size(), 2u);
   ASSERT_EQ(entries[1].path, "\\in\\sub\\");
   archivesettings options;
-  extractrun run(options);
+  extractrun run(recorder, options);
   EXPECT_EQ(run.extractlisted(entries[1], at("arc.kvz")), status::ok);
   EXPECT_EQ(content("in/sub/b.txt"), std::string(2000, 'b')) << "the archive's folder when none is given";
 
@@ -156,7 +156,7 @@ TEST_F(DialogRuns, ListedEntryOverAnExistingFileFollowsTheAnswerState) {
     put("in/a.txt", "mine");
     recorder.overwriteanswers = c.answers;
     archivesettings options;
-    extractrun run(options);
+    extractrun run(recorder, options);
     run.overwritestate = c.state;
     EXPECT_EQ(run.extractlisted(entries[0], at("arc.kvz")), status::ok);
     EXPECT_EQ(content("in/a.txt"), c.replaced ? std::string(3000, 'a') : "mine");
@@ -173,7 +173,7 @@ TEST_F(DialogRuns, ListedEntryIsRefusedWhereTheRoadWouldRefuseIt) {
   std::vector<fileentry> entries = listing("target/arc.kvz");
   ASSERT_EQ(entries.size(), 3u);
   archivesettings options;
-  extractrun run(options);
+  extractrun run(recorder, options);
   for (const std::string& ownname : {std::string(), std::string("$$$$temp.txt")}) {
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(entries[k].path + entries[k].filename + " as " + ownname);
@@ -194,7 +194,7 @@ TEST_F(DialogRuns, ListedEntryWithAWrongPassphraseOrMissingDataLeavesNothing) {
 
   archivesettings options;
   recorder.passphrases = {"wrong"};
-  extractrun run(options);
+  extractrun run(recorder, options);
   EXPECT_EQ(run.extractlisted(entries[0], at("arc.kvz")), status::wrongpassphrase);
   EXPECT_EQ(recorder.failures(status::wrongpassphrase), 1);
   EXPECT_EQ(files(), std::vector<std::string>{"arc.kvz"}) << "no target and no staging file";

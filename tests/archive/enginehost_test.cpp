@@ -2,11 +2,11 @@
 
 #include "support/recordinghost.h"
 
-TEST(EngineHost, BraceListsReachTheInstalledHost) {
+TEST(EngineHost, BraceListsReachTheHost) {
   recordinghost recorder;
-  installhost(recorder);
-  host().showstatus(hostpoint::indexcount, {3, 10});
-  host().showmessage(hostpoint::inputopenerror, {"a b.txt"});
+  enginehost& host = recorder;
+  host.showstatus(hostpoint::indexcount, {3, 10});
+  host.showmessage(hostpoint::inputopenerror, {"a b.txt"});
   ASSERT_EQ(recorder.calls.size(), 2u);
   EXPECT_EQ(recorder.calls[0].numbers, (std::vector<std::int64_t>{3, 10}));
   EXPECT_EQ(recorder.calls[1].texts, (std::vector<std::string>{"a b.txt"}));

@@ -114,7 +114,7 @@ TEST_F(FileTimes, XmlRoadSetsTheValidTimesOnly) {
   writefile("arc.ba.xml", header);
   const std::int64_t before = std::time(nullptr);
   {
-    extractrun run(archiveoptions);
+    extractrun run(recorder, archiveoptions);
     run.basefolder = at("out");
     ASSERT_EQ(run.extractxmlarchive(at("arc.ba.xml"), at("arc.ba")), status::ok);
   }
@@ -133,11 +133,11 @@ TEST_F(FileTimes, ListedEntryTakesItsTimes) {
   const bytes content = readfile("arc.kvz");
   memorysource source(content);
   readfromfile reader(source, content.size());
-  ASSERT_EQ(reader.readheader(openheader), status::ok);
-  ASSERT_EQ(reader.readentry(currententry), status::ok);
+  ASSERT_EQ(reader.readheader(openheader, recorder), status::ok);
+  ASSERT_EQ(reader.readentry(currententry, recorder), status::ok);
   currententry.accessed = 1234567890;
   currententry.modified = 1111111111;
-  extractrun run(archiveoptions);
+  extractrun run(recorder, archiveoptions);
   ASSERT_EQ(run.extractlisted(currententry, at("arc.kvz")), status::ok);
   const stattimes restored = timesof(folder / "sub" / "f.txt");
   EXPECT_EQ(restored.accessed, 1234567890);

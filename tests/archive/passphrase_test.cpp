@@ -74,28 +74,28 @@ TEST_F(Passphrase, CheckAsksOnlyWhenNoPassphraseIsKnown) {
   currententry.passrecord = makepassrecord(phrase("secret"), 9);
 
   recorder.passphrases.push_back("secret");
-  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry));
+  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry, recorder));
   ASSERT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(recorder.calls[0].operation, "passphrase");
   EXPECT_EQ(recorder.calls[0].texts[0], "a.bin");
 
   // Known now: used without asking, also for a file it does not open.
   currententry.passrecord = makepassrecord(phrase("other"), 9);
-  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry));
+  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry, recorder));
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
 TEST_F(Passphrase, NoAnswerNeverMatches) {
   // A record whose check bytes are those of an empty sum.
   currententry.passrecord = passrecordbytes{};
-  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry));
+  EXPECT_FALSE(checkpassphrase(archiveoptions, currententry, recorder));
   EXPECT_EQ(recorder.calls.size(), 1u);
 }
 
 TEST_F(Passphrase, LongAnswerIsCutToTwelve) {
   recorder.passphrases.push_back("0123456789abcdef");
   currententry.passrecord = makepassrecord(phrase("0123456789ab"), 1);
-  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry));
+  EXPECT_TRUE(checkpassphrase(archiveoptions, currententry, recorder));
   EXPECT_EQ(passphrasetext(archiveoptions.passphrase), "0123456789ab");
 }
 

@@ -23,7 +23,6 @@
 #include "archive/extraction.h"
 #include "archive/runfiles.h"
 #include "support/fullrecorder.h"
-#include "support/silenthost.h"
 #include "support/storedarchive.h"
 #include "support/tempfolder.h"
 
@@ -110,28 +109,23 @@ void swapforlink(const fs::path& folder, const fs::path& destination) {
 
 class TreeChanges : public ::testing::Test {
  protected:
-  void SetUp() override { installhost(quiet); }
-  void TearDown() override { installhost(quiet); }
-
   // Empties the test's folder for the next run and gives its path.
   fs::path fresh() {
     for (const auto& item : fs::directory_iterator(folder.path())) fs::remove_all(item.path());
     return folder.path();
   }
 
-  // Extracts target/arc.kvz or target/arc.ba.xml into target/ with `host`
-  // installed and `options` given.
+  // Extracts target/arc.kvz or target/arc.ba.xml into target/, reporting
+  // to `host`, with `options` given.
   outcome extract(road which, unsigned workers, changinghost& host, archivesettings options = {}) {
     const fs::path target = folder.path() / "target";
     outcome made;
-    installhost(host);
     {
-      extractrun run(options);
+      extractrun run(host, options);
       run.workers = workers;
       made.result = which == road::binary ? run.extractarchive(target / "arc.kvz")
                                           : run.extractxmlarchive(target / "arc.ba.xml", target / "arc.ba");
     }
-    installhost(quiet);
     made.tree = treewithlinks(folder.path());
     made.calls = host.lines();
     EXPECT_TRUE(runfilesnow().empty());
@@ -143,13 +137,11 @@ class TreeChanges : public ::testing::Test {
     archivesettings options;
     for (const std::string& word : words) EXPECT_TRUE(applyoptionword(*matchoptionword(word), options)) << word;
     outcome made;
-    installhost(host);
     {
-      createrun run(options);
+      createrun run(host, options);
       run.workers = workers;
       made.result = run.run(std::vector<std::string>{folder / "in"});
     }
-    installhost(quiet);
     made.tree = treewithlinks(folder.path());
     made.calls = host.lines();
     EXPECT_TRUE(runfilesnow().empty());
@@ -158,7 +150,6 @@ class TreeChanges : public ::testing::Test {
 
   outcome createwithswap(unsigned workers, hostpoint point, int at, changinghost& host);
 
-  silenthost quiet;
   tempfolder folder;
 };
 
@@ -337,15 +328,13 @@ TEST_F(TreeChanges, ManyFoldersExtractWithFewDescriptors) {
     changinghost host;
     archivesettings options;
     status result = status::ok;
-    installhost(host);
     {
-      extractrun run(options);
+      extractrun run(host, options);
       run.workers = 8;
       run.basefolder = (folder.path() / "target" / "out").string();
       result = which == road::binary ? run.extractarchive(folder / "target/arc.kvz")
                                      : run.extractxmlarchive(folder / "target/arc.ba.xml", folder / "target/arc.ba");
     }
-    installhost(quiet);
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(result, status::ok);
     EXPECT_EQ(folder.read("target/out/top3/2999/f"), "2999");

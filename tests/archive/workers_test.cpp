@@ -79,19 +79,7 @@ void expectsame(const extracted& crew, const extracted& alone) {
 
 class Workers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    installhost(quiet);
-    maketree(folder);
-  }
-  void TearDown() override { installhost(quiet); }
-
-  // Runs `run` with a recorder installed and gives the calls it recorded.
-  std::vector<std::string> recorded(fullrecorder& recorder, const std::function<void()>& run) {
-    installhost(recorder);
-    run();
-    installhost(quiet);
-    return recorder.lines();
-  }
+  void SetUp() override { maketree(folder); }
 
   createdarchive create(const std::vector<std::string>& words, unsigned workers) {
     // Reading a file may change its access time, which the archive keeps:
@@ -105,11 +93,12 @@ class Workers : public ::testing::Test {
     const std::string arguments[] = {folder / "arc", folder / "in"};
     createdarchive made;
     fullrecorder recorder;
-    made.calls = recorded(recorder, [&] {
-      createrun run(options);
+    {
+      createrun run(recorder, options);
       run.workers = workers;
       made.result = run.run(arguments);
-    });
+    }
+    made.calls = recorder.lines();
     made.files = treeof(folder.path());
     for (auto it = made.files.begin(); it != made.files.end();)
       it = it->first.starts_with("in") ? made.files.erase(it) : std::next(it);
@@ -124,17 +113,17 @@ class Workers : public ::testing::Test {
     if (!keep) fs::remove_all(out);
     archivesettings settings = options;
     extracted made;
-    made.calls = recorded(recorder, [&] {
-      extractrun run(settings);
+    {
+      extractrun run(recorder, settings);
       run.workers = workers;
       run.basefolder = out.string();
       made.result = xml ? run.extractxmlarchive(folder / "arc.xml", folder / "arc") : run.extractarchive(folder / "arc");
-    });
+    }
+    made.calls = recorder.lines();
     made.files = treeof(out);
     return made;
   }
 
-  silenthost quiet;
   tempfolder folder;
 };
 
@@ -284,7 +273,8 @@ TEST_F(Workers, EntriesReadTheirDataWhereverItLies) {
   {
     filehandle archive(std::fopen((folder / "arc").c_str(), "wb"));
     filesink sink(archive.get());
-    ASSERT_EQ(writearchiveheader(header, entries, folder / "data", sink, "arc", 0), status::ok);
+    fullrecorder recorder;
+    ASSERT_EQ(writearchiveheader(header, entries, folder / "data", sink, "arc", 0, recorder), status::ok);
   }
   for (unsigned workers : {1u, 2u, 7u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
@@ -306,10 +296,11 @@ TEST_F(Workers, DamagedRecordEndsTheRoadAtItsTurn) {
     filesource source(file.get());
     readfromfile reader(source, fs::file_size(folder / "arc"));
     archiveheader header;
-    ASSERT_EQ(reader.readheader(header), status::ok);
+    fullrecorder recorder;
+    ASSERT_EQ(reader.readheader(header, recorder), status::ok);
     for (int k = 0; k < 7; ++k) {
       fileentry entry;
-      ASSERT_EQ(reader.readentry(entry), status::ok);
+      ASSERT_EQ(reader.readentry(entry, recorder), status::ok);
       offset += entryrecordlength(entry);
     }
   }
@@ -349,11 +340,12 @@ TEST_F(Workers, CreateEndsAtAFileThatCannotBeReadAndLeavesNothing) {
     removingrecorder recorder(folder.path() / "in/markup.html");
     archivesettings options;
     status result = status::ok;
-    std::vector<std::string> seen = recorded(recorder, [&] {
-      createrun run(options);
+    {
+      createrun run(recorder, options);
       run.workers = workers;
       result = run.run(std::vector<std::string>{folder / "arc", folder / "in"});
-    });
+    }
+    std::vector<std::string> seen = recorder.lines();
     EXPECT_EQ(result, status::readfailed);
     EXPECT_EQ(recorder.messages(hostpoint::inputopenerror), 1);
     std::vector<std::string> left;
@@ -519,7 +511,7 @@ TEST(WorkCrew, JobsTheRoadNoLongerWantsStop) {
       return status::ok;
     });
     waituntil([&] { return started.load(); });
-    workcrew::haltall();
+    crew.halt();
     EXPECT_EQ(crew.passon(quiet), status::readfailed);
     EXPECT_EQ(crew.passon(quiet), status::readfailed);
     EXPECT_FALSE(secondran);

@@ -44,12 +44,12 @@ class XmlHeader : public containertest {
                  std::optional<std::uint64_t> datasize = {}) {
     memorysource source(bytesof(header));
     readfromxml reader(source, datasize);
-    status result = reader.readheader(openheader);
+    status result = reader.readheader(openheader, recorder);
     for (std::uint32_t i = 0; result == status::ok && i < openheader.files; ++i) {
-      result = reader.readentry(currententry);
+      result = reader.readentry(currententry, recorder);
       if (result == status::ok && read != nullptr) read->push_back(currententry);
     }
-    return result == status::ok ? reader.readclosing() : result;
+    return result == status::ok ? reader.readclosing(recorder) : result;
   }
 };
 

@@ -39,10 +39,8 @@ namespace fuzzing {
 
 inline constexpr std::string_view passphrase = "fuzz";
 
-inline void installquiethost() {
-  static silenthost silent(overwriteanswer::Yes, std::string(passphrase));
-  installhost(silent);
-}
+// The host of a read that nobody watches: it answers with the fuzz passphrase.
+inline silenthost quiethost() { return silenthost(overwriteanswer::Yes, std::string(passphrase)); }
 
 // Options as a fresh "-d" run has them, with the fuzz passphrase given or
 // left for the host to answer.
@@ -82,19 +80,19 @@ inline bool sameheader(const archiveheader& a, const archiveheader& b) {
 
 // The whole input is a binary archive.
 inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
-  installquiethost();
+  silenthost quiet = quiethost();
   memorysource archive({data, size});
   readfromfile reader(archive, size);
   reader.usenamekey(namekey(freshoptions(true).passphrase));
   std::string problem;
   archiveheader openheader = sentinelheader();
-  status header = reader.readheader(openheader);
+  status header = reader.readheader(openheader, quiet);
   if (header != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
   if (header == status::ok && openheader.targetfilename != "sentinel") problem = "the reader set the target name";
   if (header == status::ok) {
     fileentry currententry;
     for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-      if (reader.readentry(currententry) != status::ok) break;
+      if (reader.readentry(currententry, quiet) != status::ok) break;
       problem = entrybounds(currententry, openheader.files, size);
     }
   }
@@ -104,26 +102,26 @@ inline std::string readanyarchive(const std::uint8_t* data, std::size_t size) {
 // The whole input is an XML header, read once to list (no data file) and
 // once against a data file of 4096 bytes.
 inline std::string readanyxmlheader(const std::uint8_t* data, std::size_t size) {
-  installquiethost();
+  silenthost quiet = quiethost();
   for (std::optional<std::uint64_t> datasize : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{4096}}) {
     memorysource header({data, size});
     readfromxml reader(header, datasize);
     std::string problem;
     archiveheader openheader = sentinelheader();
-    status read = reader.readheader(openheader);
+    status read = reader.readheader(openheader, quiet);
     if (read != status::ok && !sameheader(openheader, sentinelheader())) problem = "a failed header read changed it";
     if (read == status::ok) {
       bool complete = true;
       fileentry currententry;
       for (std::uint32_t i = 0; i < openheader.files && problem.empty(); ++i) {
-        if (reader.readentry(currententry) != status::ok) {
+        if (reader.readentry(currententry, quiet) != status::ok) {
           complete = false;
           break;
         }
         unescapeentry(currententry);
         problem = entrybounds(currententry, openheader.files, datasize);
       }
-      if (complete && problem.empty()) static_cast<void>(reader.readclosing());
+      if (complete && problem.empty()) static_cast<void>(reader.readclosing(quiet));
     }
     if (!problem.empty()) return problem;
   }
@@ -391,8 +389,7 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
   extractchoice chosen = extractchoiceof(choice);
   place.fill(inputs);
   extractionhost watcher(chosen.overwrite);
-  installhost(watcher);
-  extractrun extraction(chosen.options);
+  extractrun extraction(watcher, chosen.options);
   extraction.workers = chosen.workers;
   if (chosen.intofolder) extraction.basefolder = place.box() + "out";
   watcher.watch(extraction);
@@ -401,14 +398,13 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
     archivesettings options = chosen.options;
     options.viewonly = 0;
     for (const fileentry& entry : watcher.listed()) {
-      extractrun single(options);
+      extractrun single(watcher, options);
       single.basefolder = extraction.basefolder;
       single.overwritestate = overwritechoice::yes;
       watcher.watch(single);
       static_cast<void>(single.extractlisted(entry, place.box() + datafile));
     }
   }
-  installquiethost();
 
   std::string escaped = place.escapes();
   std::string problem = escaped;

@@ -15,10 +15,9 @@
 
 #include "archive/archiveoptions.h"
 #include "gui/application.h"
-#include "gui/archiver.h"
+#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "guitesting.h"
 #include "shellext/contextcommands.h"
@@ -44,7 +43,7 @@ class ProgramTest : public EngineRunTest {
   // The program started with `arguments` (after its name), in `folder`.
   void runprogram(Arguments arguments) {
     arguments.insert(arguments.begin(), "kavrel");
-    EXPECT_FALSE(ArchiverApp(arguments, folder.path().string()).InitInstance());
+    EXPECT_FALSE(ArchiverApp(session, arguments, folder.path().string()).InitInstance());
   }
   // As the file manager starts it: its parameter string split as the
   // program receives it.
@@ -57,17 +56,17 @@ class ProgramTest : public EngineRunTest {
   void closeinfowindowwhenlisted(std::function<void(ArchiveInfoDialog&)> look) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, look] {
-      if (RunInProgress() || g_infoDialog == nullptr) {
+    QObject::connect(timer, &QTimer::timeout, [this, timer, tries, look] {
+      if (session.RunInProgress() || session.g_infoDialog == nullptr) {
         if (++*tries > 500) {
           ADD_FAILURE() << "the listing never ended";
-          EndProgram();
+          session.EndProgram();
           timer->deleteLater();
         }
         return;
       }
-      look(*g_infoDialog);
-      g_infoDialog->window()->reject();
+      look(*session.g_infoDialog);
+      session.g_infoDialog->window()->reject();
       timer->deleteLater();
     });
     timer->start(20);
@@ -88,7 +87,7 @@ TEST_F(ProgramTest, CommandLineCreateAndExtractRunWithoutAWindowAndReturn) {
   EXPECT_EQ(filetree(folder / "src"), filetree(folder / "original"));
   EXPECT_TRUE(hook.shown.empty()) << "no dialog, no message";
   EXPECT_FALSE(fs::exists(folder / "kavrel.log")) << "a command-line run keeps no log";
-  EXPECT_EQ(g_progressDialog, nullptr) << "its progress window is gone";
+  EXPECT_EQ(session.g_progressDialog, nullptr) << "its progress window is gone";
 }
 
 TEST_F(ProgramTest, CommandLineViewKeepsTheInformationWindowUntilItIsClosed) {
@@ -106,8 +105,8 @@ TEST_F(ProgramTest, CommandLineViewKeepsTheInformationWindowUntilItIsClosed) {
   runprogram({"-es", "-v", "-d", folder / "a.kvz"});  // "-v" need not come first
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(caption, "Kavrel Archive Information : " + folder / "a.kvz");
-  EXPECT_TRUE(ProgramEnding());
-  EXPECT_EQ(g_infoDialog, nullptr);
+  EXPECT_TRUE(session.ProgramEnding());
+  EXPECT_EQ(session.g_infoDialog, nullptr);
   EXPECT_FALSE(fs::exists(folder / "kavrel"));
   EXPECT_FALSE(fs::exists(folder / "notes.txt")) << "listing extracts nothing";
 }
@@ -216,7 +215,7 @@ TEST_F(ProgramTest, EscapeLeavesWithoutTheLogAndAFailedLogIsReported) {
   fs::create_directories(start);
   hook.script = {answer::click(idok), answer::click(idok)};
   fs::remove(start);
-  EXPECT_FALSE(ArchiverApp({"kavrel"}, start).InitInstance());
+  EXPECT_FALSE(ArchiverApp(session, {"kavrel"}, start).InitInstance());
   ASSERT_EQ(hook.shown.size(), 3u);
   EXPECT_EQ(hook.shown[2].kind, ModalKind::MessageBox);
   EXPECT_EQ(hook.shown[2].caption, "Error message");

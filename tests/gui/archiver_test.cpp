@@ -9,9 +9,8 @@
 #include <regex>
 
 #include "archive/archiveoptions.h"
-#include "gui/archiver.h"
+#include "gui/session.h"
 #include "gui/infodialog.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "guitesting.h"
@@ -23,18 +22,9 @@ class ArchiverTest : public ProgressWindowTest {
  protected:
   tempfolder folder;
 
-  void SetUp() override {
-    ProgressWindowTest::SetUp();
-    SetStartedWithArguments(false);
-    ArchiverOptions() = archivesettings{};
-  }
-  void TearDown() override {
-    ArchiverOptions() = archivesettings{};
-    ProgressWindowTest::TearDown();
-  }
   std::string run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "kavrel");
-    return RunArchiver(arguments);
+    return session.RunArchiver(arguments);
   }
   std::string echo() const { return window.GetDlgItemText(917); }
   // The header's protection byte and the data section's length, as stored.
@@ -42,12 +32,12 @@ class ArchiverTest : public ProgressWindowTest {
 };
 
 TEST_F(ArchiverTest, NoArgumentsAnswerNoArgsWithAnEmptyEchoAndTheAuthorBack) {
-  setauthor(ArchiverOptions(), "someone");
+  setauthor(session.archiveoptions, "someone");
   window.SetDlgItemText(917, "earlier");
-  EXPECT_EQ(RunArchiver({"kavrel"}), "no args");
-  EXPECT_EQ(RunArchiver({}), "no args");
+  EXPECT_EQ(session.RunArchiver({"kavrel"}), "no args");
+  EXPECT_EQ(session.RunArchiver({}), "no args");
   EXPECT_EQ(echo(), "");
-  EXPECT_EQ(authortext(ArchiverOptions().author), "Kavrel BETA");
+  EXPECT_EQ(authortext(session.archiveoptions.author), "Kavrel BETA");
 }
 
 TEST_F(ArchiverTest, EchoShowsEachArgumentWithThePassphraseMaskedAndIsCutTo255) {
@@ -62,16 +52,16 @@ TEST_F(ArchiverTest, EchoShowsEachArgumentWithThePassphraseMaskedAndIsCutTo255) 
 TEST_F(ArchiverTest, OnlyOptionWordsProcessNothingAndTheNextRunStartsFromTheDefaults) {
   folder.write("in/a.txt", std::string(3000, 'a'));
   EXPECT_EQ(run({"-c1", "-p:abc"}), "No file for Processing");
-  EXPECT_EQ(ArchiverOptions().compressiontype, 0u);
-  EXPECT_EQ(ArchiverOptions().protect, 0u);
-  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "") << "nothing of a run stays for the next";
+  EXPECT_EQ(session.archiveoptions.compressiontype, 0u);
+  EXPECT_EQ(session.archiveoptions.protect, 0u);
+  EXPECT_EQ(passphrasetext(session.archiveoptions.passphrase), "") << "nothing of a run stays for the next";
 
   std::string summary = run({folder / "a.kvz", folder / "in"});
   EXPECT_TRUE(summary.starts_with("Archive: ")) << summary;
   EXPECT_EQ(protectionof("a.kvz"), 0) << "a run without -p: makes an unprotected archive";
-  ArchiveInfoDialog info;
+  ArchiveInfoDialog info{session};
   ASSERT_TRUE(info.Create());
-  g_infoDialog = &info;
+  session.g_infoDialog = &info;
   run({"-v", "-d", folder / "a.kvz"});
   ASSERT_EQ(info.m_rowCount, 1);
   EXPECT_EQ(info.m_rows[0].entry.flags & 0x01, 0) << "compression type 0 again";
@@ -164,8 +154,7 @@ TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAns
   run({folder / "a.kvz", folder / "in"});
   ASSERT_TRUE(std::filesystem::exists(folder / "x.ba.xml"));
 
-  OverwritePromptDialog prompt;
-  g_overwritePrompt = &prompt;
+  const OverwritePromptDialog& prompt = session.g_overwritePrompt;
   hook.script = {answer::click(923)};  // yes to all, once
   EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(prompt.m_answer, 0) << "the answer state starts again for the next run";
@@ -176,7 +165,6 @@ TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAns
   EXPECT_EQ(run({"-de", folder / "x.ba.xml"}), "Decompressed Completed\r\n");
   EXPECT_EQ(folder.read("in/a.txt"), "first");
   EXPECT_EQ(folder.read("in/b.txt"), "second");
-  g_overwritePrompt = nullptr;
 }
 
 TEST_F(ArchiverTest, ExtractionWritesBelowTheWindowsFolderElseTheBaseFolderElseTheArchives) {
@@ -195,10 +183,10 @@ TEST_F(ArchiverTest, ExtractionWritesBelowTheWindowsFolderElseTheBaseFolderElseT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     window.m_extractFolder = c.windowfolder;
-    SetExtractBaseFolder(c.basefolder);
+    session.SetExtractBaseFolder(c.basefolder);
     EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
     EXPECT_EQ(folder.read(c.written), "alpha");
-    EXPECT_EQ(g_extractBaseFolder, "") << "it served that run alone";
+    EXPECT_EQ(session.g_extractBaseFolder, "") << "it served that run alone";
   }
 }
 
@@ -235,11 +223,8 @@ TEST_F(ArchiverTest, WhatARunLeavesOutStandsInItsLogBeforeItsOutcome) {
 
   // Kept by the answer to the question, and said once: the next run starts
   // without it.
-  OverwritePromptDialog prompt;
-  g_overwritePrompt = &prompt;
   hook.script = {answer::click(920)};  // no
   EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Skipped [ a.txt ]: the file there is kept\r\nDecompress Completed\r\n");
-  g_overwritePrompt = nullptr;
   std::filesystem::remove(folder / "in/a.txt");
   EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(folder.read("in/a.txt"), "alpha");
@@ -285,7 +270,7 @@ TEST_F(ArchiverTest, FailedCreateRunsReturnTheirErrorNeverTheSummary) {
     if (!c.box.empty()) {
       EXPECT_EQ(hook.shown[0].text, c.box);
     }
-    EXPECT_EQ(ArchiverOptions().externalheader, 0u) << "defaults back after a failure too";
+    EXPECT_EQ(session.archiveoptions.externalheader, 0u) << "defaults back after a failure too";
   }
 }
 
@@ -304,17 +289,17 @@ TEST_F(ArchiverTest, UnreadableNamesEndACommandLineRunButNotTheWindows) {
       {true, {answer::click(idcancel), answer::click(idok)}},
   };
   for (const Case& c : cases) {
-    ArchiverOptions() = archivesettings{};  // no passphrase known
-    SetStartedWithArguments(c.commandline);
+    session.archiveoptions = archivesettings{};  // no passphrase known
+    session.SetStartedWithArguments(c.commandline);
     hook.shown.clear();
     hook.script = c.answers;
     EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
     ASSERT_FALSE(hook.shown.empty());
     EXPECT_EQ(hook.shown.back().text, "Invalid Passphrase");
     EXPECT_EQ(hook.shown.back().caption, "Message Central");
-    EXPECT_EQ(ProgramEnding(), c.commandline);
+    EXPECT_EQ(session.ProgramEnding(), c.commandline);
   }
-  SetStartedWithArguments(false);
+  session.SetStartedWithArguments(false);
   EXPECT_FALSE(std::filesystem::exists(folder / "in"));
 }
 
@@ -323,25 +308,25 @@ TEST_F(ArchiverTest, OwnProgressWindowLivesForItsRunAndTheCallersComesBack) {
   run({folder / "a.kvz", folder / "in"});
   bool ownduringrun = false;
   hook.script = {answer::inspect([&](QWidget*) {
-                   ownduringrun = g_ownProgressDialog == 1 && g_progressDialog != &window &&
-                                  g_progressDialog != nullptr && g_progressDialog->GetDlgItemText(917).empty();
+                   ownduringrun = session.g_ownProgressDialog == 1 && session.g_progressDialog != &window &&
+                                  session.g_progressDialog != nullptr && session.g_progressDialog->GetDlgItemText(917).empty();
                  }),
                  answer::click(922)};
   window.SetDlgItemText(917, "");
-  EXPECT_EQ(RunArchiver({"", "-dcm", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
+  EXPECT_EQ(session.RunArchiver({"", "-dcm", "-d", folder / "a.kvz"}), "Decompress Completed\r\n");
   EXPECT_TRUE(ownduringrun) << "the run's own window, without the echo, while the question is asked";
-  EXPECT_EQ(g_ownProgressDialog, 0);
-  EXPECT_EQ(g_progressDialog, &window);
+  EXPECT_EQ(session.g_ownProgressDialog, 0);
+  EXPECT_EQ(session.g_progressDialog, &window);
   EXPECT_EQ(window.GetDlgItemText(917), "-dcm -d " + folder / "a.kvz" + " ") << "the caller's window has the echo";
 }
 
 TEST_F(ArchiverTest, ASecondRunDoesNotStartWhileOneIsInProgress) {
   folder.write("in/a.txt", "content");
-  RunGuard first;
+  RunGuard first(session);
   ASSERT_TRUE(first.started());
   EXPECT_EQ(run({folder / "a.kvz", folder / "in"}), "");
   EXPECT_FALSE(std::filesystem::exists(folder / "a.kvz"));
-  EXPECT_TRUE(RunInProgress());
+  EXPECT_TRUE(session.RunInProgress());
 }
 
 }  // namespace

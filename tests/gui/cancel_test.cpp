@@ -1,8 +1,9 @@
 // Cancel in the middle of a run: the process ends with code 0, and only
-// what the run had made so far is removed. An archive from before stays byte
-// for byte as it was; files already extracted stay, and no staging file is
-// left. The death test's child runs the test again from its start, so it
-// works in the folder its parent made, named in its environment.
+// what the run had made so far is removed, with every worker of the run
+// halted first. An archive from before stays byte for byte as it was;
+// files already extracted stay, and no staging file is left. The death
+// test's child runs the test again from its start, so it works in the
+// folder its parent made, named in its environment.
 #include <QTimer>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "archive/runfiles.h"
 #include "gui/guihost.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
 
@@ -27,7 +29,8 @@ namespace {
 // run waits. It ends with code 4 when the run has made no file by then.
 class cancellinghost : public guihost {
  public:
-  explicit cancellinghost(std::string pauseat) : pauseat_(std::move(pauseat)), armed_(pauseat_.empty()) {}
+  cancellinghost(ArchiverSession& session, std::string pauseat)
+      : guihost(session), session_(session), pauseat_(std::move(pauseat)), armed_(pauseat_.empty()) {}
   void showstatus(hostpoint point, hostvalues values) override {
     if ((point == hostpoint::entrytarget || point == hostpoint::xmlentrytarget) && !values.empty() &&
         values[0].istext() && values[0].text() == pauseat_)
@@ -35,15 +38,17 @@ class cancellinghost : public guihost {
     guihost::showstatus(point, values);
   }
   void pausepoint() override {
-    if (armed_ && !g_progressDialog->m_paused.paused()) {
+    ProgressDialog* window = session_.g_progressDialog;
+    if (armed_ && !window->m_paused.paused()) {
       if (runfilesnow().empty()) std::exit(4);
-      g_progressDialog->m_paused.pause();
-      QTimer::singleShot(0, [] { clickbutton(*g_progressDialog, idcancel); });
+      window->m_paused.pause();
+      QTimer::singleShot(0, [window] { clickbutton(*window, idcancel); });
     }
     guihost::pausepoint();
   }
 
  private:
+  ArchiverSession& session_;
   std::string pauseat_;
   bool armed_;
 };
@@ -82,7 +87,7 @@ class CancelDeathTest : public GuiTest {
       ASSERT_EQ(setenv(foldervariable, folder.c_str(), 1), 0);
     }
     ASSERT_TRUE(window.Create());
-    g_progressDialog = &window;
+    session.g_progressDialog = &window;
   }
   void TearDown() override {
     window.DestroyWindow();
@@ -97,27 +102,32 @@ class CancelDeathTest : public GuiTest {
 
   std::optional<tempfolder> own;
   fs::path folder;
-  ProgressDialog window;
+  ProgressDialog window{session};
 };
 
 }  // namespace
 
+// Alone, and with eight workers coding the files after the one written.
 TEST_F(CancelDeathTest, MidCreateLeavesTheFolderAsItWas) {
-  write("data/a.bin", somebytes(300000));
+  for (int k = 0; k < 12; ++k) write("data/" + std::to_string(k) + ".bin", somebytes(300000 + 1000 * k));
   write("data/b.bin", somebytes(1000));
   write("data.kvz", "an archive made earlier");
   const std::map<std::string, std::string> before = treeof(folder);
-  EXPECT_EXIT(
-      {
-        static cancellinghost canceller("");
-        installhost(canceller);
-        archivesettings options;
-        createrun run(options);
-        (void)run.run(std::vector<std::string>{(folder / "data").string()});
-        std::exit(3);  // reached only when Cancel did not end the process
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(treeof(folder), before);
+  for (unsigned workers : {1u, 8u}) {
+    SCOPED_TRACE(workers);
+    EXPECT_EXIT(
+        {
+          cancellinghost canceller(session, "");
+          archivesettings options;
+          createrun run(canceller, options);
+          run.workers = workers;
+          ArchiverSession::RoadInHand inhand(session, run);
+          (void)run.run(std::vector<std::string>{(folder / "data").string()});
+          std::exit(3);  // reached only when Cancel did not end the process
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(treeof(folder), before);
+  }
 }
 
 TEST_F(CancelDeathTest, MidExtractionKeepsWhatIsExtractedAndLeavesNoStagingFile) {
@@ -125,15 +135,16 @@ TEST_F(CancelDeathTest, MidExtractionKeepsWhatIsExtractedAndLeavesNoStagingFile)
   write("data/b.bin", somebytes(300000));         // coded
   archivesettings options;
   options.selective = 1;
-  ASSERT_EQ(createrun(options).run(std::vector<std::string>{(folder / "data").string()}), status::ok);
+  ASSERT_EQ(createrun(session.host(), options).run(std::vector<std::string>{(folder / "data").string()}), status::ok);
   fs::create_directory(folder / "out");
   fs::rename(folder / "data.kvz", folder / "out" / "data.kvz");
   EXPECT_EXIT(
       {
-        static cancellinghost canceller("b.bin");
-        installhost(canceller);
+        cancellinghost canceller(session, "b.bin");
         archivesettings extractoptions;
-        (void)extractrun(extractoptions).extractarchive((folder / "out" / "data.kvz").string());
+        extractrun run(canceller, extractoptions);
+        ArchiverSession::RoadInHand inhand(session, run);
+        (void)run.extractarchive((folder / "out" / "data.kvz").string());
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");

@@ -92,7 +92,7 @@ TEST_P(FontTest, EveryTextOfEveryWindowFits) {
 }
 
 TEST_P(FontTest, EveryColumnHeadingOfTheInformationWindowFits) {
-  ArchiveInfoDialog* info = OpenInfoDialog(nullptr);
+  ArchiveInfoDialog* info = OpenInfoDialog(session, nullptr);
   QCoreApplication::processEvents();
   expecteveryheadingfits(*info->m_headerList);
   expecteveryheadingfits(*info->m_fileList);

@@ -33,7 +33,7 @@ constexpr int untouched = 7;  // where every bar starts, so a change shows
 
 class GuiHostTest : public ProgressWindowTest {
  protected:
-  guihost gui;
+  guihost gui{session};
 
   void SetUp() override {
     ProgressWindowTest::SetUp();
@@ -128,7 +128,7 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
       {hostpoint::symlink, {"/a/link"}, {-1, -1, -1, "Skipped [ /a/link ]: a symbolic link, not followed"}},
       {hostpoint::reachedtwice, {"/a/b.txt"}, {-1, -1, -1, "Skipped [ /a/b.txt ]: met again, archived once"}},
   };
-  takeguinotes();
+  gui.takenotes();
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.point));
     reset();
@@ -136,13 +136,13 @@ TEST_F(GuiHostTest, StatusPointsWriteTheLinesAndCaption) {
     expect(c.after);
   }
   // What was left out stays for the run's log, once.
-  EXPECT_EQ(takeguinotes(),
+  EXPECT_EQ(gui.takenotes(),
             "Skipped [ /a/$atom.tmp ]: a work file of an archiver run\r\n"
             "Skipped [ /a/pipe ]: not a regular file\r\n"
             "Skipped [ c.txt ]: the file there is kept\r\n"
             "Skipped [ /a/link ]: a symbolic link, not followed\r\n"
             "Skipped [ /a/b.txt ]: met again, archived once\r\n");
-  EXPECT_EQ(takeguinotes(), "");
+  EXPECT_EQ(gui.takenotes(), "");
 }
 
 // Whatever the console shows of a point's progress, status or message, the
@@ -166,7 +166,7 @@ TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
            std::to_string(window.m_totalBar->value()) + "/" + window.GetDlgItemText(905) + "/" +
            window.GetDlgItemText(924) + "/" + window.GetWindowText();
   };
-  takeguinotes();
+  gui.takenotes();
   for (int k = 0; k <= static_cast<int>(hostpoint::extractstart); ++k) {
     const auto point = static_cast<hostpoint>(k);
     if (std::ranges::find(answeredotherwise, point) != std::end(answeredotherwise)) continue;
@@ -190,7 +190,7 @@ TEST_F(GuiHostTest, EveryPointTheConsoleShowsTheDialogProgramShowsToo) {
       show(gui, point, kind);
       const bool printedtoo = !testing::internal::GetCapturedStdout().empty();
       hook.script.clear();
-      const bool noted = !takeguinotes().empty();
+      const bool noted = !gui.takenotes().empty();
       EXPECT_TRUE(windowstate() != before || !hook.shown.empty() || printedtoo || noted);
     }
   }
@@ -273,7 +273,7 @@ TEST_F(GuiHostTest, EveryFailureShowsItsConsoleTextWithoutLineEnd) {
 
 TEST_F(GuiHostTest, WithoutAProgressWindowMessagesStillAppear) {
   window.DestroyWindow();
-  ASSERT_EQ(g_progressDialog, nullptr);
+  ASSERT_EQ(session.g_progressDialog, nullptr);
   gui.showstatus(hostpoint::entrystart, {"f", "n", 1, 0, 1});
   gui.showprogress(hostpoint::entrydone, 1, 2);
   gui.pausepoint();
@@ -301,24 +301,19 @@ TEST_F(GuiHostTest, OverwriteQuestionClosedWithoutAnswerSkipsTheFile) {
   EXPECT_EQ(hook.shown.back().text, "/t/a.txt");
 }
 
-// One prompt of the process's own: a question while another prompt is set
-// goes to that one, and the own one comes back after (never a new one).
-TEST_F(GuiHostTest, QuestionsGoToThePromptSetElseToTheProcesssOwn) {
-  g_overwritePrompt = nullptr;
-  hook.script = {answer::click(920)};
-  gui.askoverwrite("/t/a.txt", extractroad::archive);
-  OverwritePromptDialog* own = g_overwritePrompt;
-  ASSERT_NE(own, nullptr);
-  OverwritePromptDialog other;
-  g_overwritePrompt = &other;
+// One prompt of the session's own asks every question of its hosts and
+// keeps the last answer (never a new prompt for a question).
+TEST_F(GuiHostTest, QuestionsGoToTheSessionsOnePrompt) {
+  guihost another{session};
   hook.script = {answer::click(923)};
   gui.askoverwrite("/t/a.txt", extractroad::archive);
-  g_overwritePrompt = nullptr;
+  EXPECT_EQ(session.g_overwritePrompt.m_answer, 1);
   hook.script = {answer::click(922)};
-  gui.askoverwrite("/t/a.txt", extractroad::archive);
-  EXPECT_EQ(g_overwritePrompt, own);
-  EXPECT_EQ(other.m_answer, 1);
-  EXPECT_EQ(own->m_answer, 0);
+  another.askoverwrite("/t/b.txt", extractroad::archive);
+  EXPECT_EQ(session.g_overwritePrompt.m_answer, 0);
+  ASSERT_EQ(hook.shown.size(), 2u);
+  EXPECT_EQ(hook.shown[1].templateid, 173);
+  EXPECT_EQ(hook.shown[1].text, "/t/b.txt");
 }
 
 TEST_F(GuiHostTest, PassphraseQuestionGivesTheTypedTextOrNothingOnCancel) {

@@ -1,6 +1,6 @@
-// What GUI tests share: a fixture that installs the test hook (an
-// unanswered modal fails the test), screenshots into the build folder, and
-// small helpers that act on controls as a user would.
+// What GUI tests share: a fixture with a session of its own and the test
+// hook installed (an unanswered modal fails the test), screenshots into the
+// build folder, and small helpers that act on controls as a user would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,16 +17,17 @@
 #include <QWidget>
 
 #include "archive/archiveoptions.h"
-#include "gui/archiver.h"
 #include "gui/dialog.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "gui/testhook.h"
 #include "support/tempfolder.h"
 
 class GuiTest : public testing::Test {
  protected:
   TestHook hook;
+  // The program's state as it starts: every test begins a program anew.
+  ArchiverSession session;
 
   void SetUp() override {
     hook.onunanswered = [](const ShownModal& modal) {
@@ -45,13 +46,13 @@ class GuiTest : public testing::Test {
 // once.
 class ProgressWindowTest : public GuiTest {
  protected:
-  ProgressDialog window;
+  ProgressDialog window{session};
 
   void SetUp() override {
     GuiTest::SetUp();
     ASSERT_TRUE(window.Create());
     window.SetPumpInterval(std::chrono::milliseconds(0));
-    g_progressDialog = &window;
+    session.g_progressDialog = &window;
   }
   void TearDown() override {
     window.DestroyWindow();
@@ -59,21 +60,10 @@ class ProgressWindowTest : public GuiTest {
   }
 };
 
-// A GuiTest whose runs start from the option defaults, with a folder of
-// its own; the program counts as started without arguments again after.
+// A GuiTest of engine runs, with a folder of its own.
 class EngineRunTest : public GuiTest {
  protected:
   tempfolder folder;
-
-  void SetUp() override {
-    GuiTest::SetUp();
-    ArchiverOptions() = archivesettings{};
-  }
-  void TearDown() override {
-    ArchiverOptions() = archivesettings{};
-    SetStartedWithArguments(false);
-    GuiTest::TearDown();
-  }
 };
 
 // Saves the window's picture as <name>.png in the screenshot folder and

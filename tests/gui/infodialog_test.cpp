@@ -5,11 +5,10 @@
 #include <QPointer>
 
 #include "archive/archiveoptions.h"
-#include "gui/archiver.h"
+#include "gui/session.h"
 #include "gui/dialogunits.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
@@ -31,27 +30,23 @@ std::vector<std::string> rowtexts(const ListView& list, int row) {
 class InfoWindowTest : public GuiTest {
  protected:
   tempfolder folder;
-  ProgressDialog progress;
+  ProgressDialog progress{session};
   ArchiveInfoDialog* info = nullptr;
 
   void SetUp() override {
     GuiTest::SetUp();
-    SetStartedWithArguments(false);
-    ArchiverOptions() = archivesettings{};
     ASSERT_TRUE(progress.Create());
-    g_progressDialog = &progress;
-    info = OpenInfoDialog(nullptr);
+    session.g_progressDialog = &progress;
+    info = OpenInfoDialog(session, nullptr);
   }
   void TearDown() override {
-    if (g_infoDialog == info) delete info;
+    if (session.g_infoDialog == info) delete info;
     progress.DestroyWindow();
-    ArchiverOptions() = archivesettings{};
-    SetStartedWithArguments(false);
     GuiTest::TearDown();
   }
   std::string run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "kavrel");
-    return RunArchiver(arguments);
+    return session.RunArchiver(arguments);
   }
   // Three files, one of them in a sub-folder and one a copy of another.
   void makearchive(const std::vector<std::string>& options = {}) {
@@ -162,14 +157,14 @@ TEST_F(InfoWindowTest, ExtractButtonRunsTheWholeArchiveWithTheWindowsChoices) {
   makearchive();
   run({"-v", "-d", folder / "a.kvz"});
   std::filesystem::remove_all(folder / "in");
-  g_progressDialog = nullptr;  // the button's run makes its own
+  session.g_progressDialog = nullptr;  // the button's run makes its own
 
   clickbutton(*info, 919);  // "/kavrel"
   EXPECT_EQ(info->m_extractType, 1);
   clickbutton(*info, 922);
   EXPECT_EQ(folder.read("kavrel/data.bin"), std::string(700, 'd'));
   EXPECT_FALSE(std::filesystem::exists(folder / "in"));
-  EXPECT_EQ(g_progressDialog, nullptr) << "its own progress window is gone";
+  EXPECT_EQ(session.g_progressDialog, nullptr) << "its own progress window is gone";
 
   clickbutton(*info, 918);  // "/here"
   EXPECT_EQ(info->m_extractType, 0);
@@ -179,16 +174,16 @@ TEST_F(InfoWindowTest, ExtractButtonRunsTheWholeArchiveWithTheWindowsChoices) {
   info->SetDlgItemText(905, folder / "chosen");
   clickbutton(*info, 922);
   EXPECT_EQ(folder.read("chosen/in/sub/data.bin"), std::string(700, 'd'));
-  EXPECT_EQ(g_extractBaseFolder, "") << "the window's folder served its run alone";
-  EXPECT_FALSE(ProgramEnding());
+  EXPECT_EQ(session.g_extractBaseFolder, "") << "the window's folder served its run alone";
+  EXPECT_FALSE(session.ProgramEnding());
 }
 
 TEST_F(InfoWindowTest, ExtractButtonsProgressWindowStandsOverTheWindow) {
   makearchive();
   run({"-v", "-d", folder / "a.kvz"});
-  g_progressDialog = nullptr;
+  session.g_progressDialog = nullptr;
   QWidget* parent = nullptr;
-  hook.script = {answer::inspect([&](QWidget*) { parent = g_progressDialog->window()->parentWidget(); }),
+  hook.script = {answer::inspect([&](QWidget*) { parent = session.g_progressDialog->window()->parentWidget(); }),
                  answer::click(900)};  // the first file is there: no to all
   clickbutton(*info, 922);
   EXPECT_EQ(parent, info->window());
@@ -204,10 +199,10 @@ TEST_F(InfoWindowTest, ExtractButtonReadsAnXmlHeaderThroughItsRoad) {
 }
 
 TEST_F(InfoWindowTest, ExtractWithNothingListedRunsNothing) {
-  g_progressDialog = nullptr;
+  session.g_progressDialog = nullptr;
   clickbutton(*info, 922);
   EXPECT_TRUE(hook.shown.empty());
-  EXPECT_EQ(g_progressDialog, nullptr);
+  EXPECT_EQ(session.g_progressDialog, nullptr);
 }
 
 TEST_F(InfoWindowTest, HelpOpensTheManualBesideTheProgramAndAboutShowsItsBox) {
@@ -236,22 +231,22 @@ TEST_F(InfoWindowTest, ChangeExtractPathTakesTheChosenFolderOrEmptiesTheField) {
 }
 
 TEST_F(InfoWindowTest, ClosingEndsACommandLineRunAndFreesAnInteractiveWindow) {
-  SetStartedWithArguments(true);
+  session.SetStartedWithArguments(true);
   info->window()->close();
-  EXPECT_TRUE(ProgramEnding());
-  EXPECT_EQ(g_infoDialog, info) << "kept: the program ends with it";
+  EXPECT_TRUE(session.ProgramEnding());
+  EXPECT_EQ(session.g_infoDialog, info) << "kept: the program ends with it";
   EXPECT_FALSE(info->window()->isVisible());
 
-  SetStartedWithArguments(false);
-  ArchiveInfoDialog* second = OpenInfoDialog(nullptr);
-  ASSERT_EQ(g_infoDialog, second);
+  session.SetStartedWithArguments(false);
+  ArchiveInfoDialog* second = OpenInfoDialog(session, nullptr);
+  ASSERT_EQ(session.g_infoDialog, second);
   QPointer<QDialog> window = second->window();
   window->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   EXPECT_EQ(window, nullptr);
-  EXPECT_EQ(g_infoDialog, nullptr) << "the closed window is freed";
-  g_infoDialog = info;
+  EXPECT_EQ(session.g_infoDialog, nullptr) << "the closed window is freed";
+  session.g_infoDialog = info;
 }
 
 TEST_F(InfoWindowTest, NoControlStartsAnythingWhileARunIsInProgress) {
@@ -259,7 +254,7 @@ TEST_F(InfoWindowTest, NoControlStartsAnythingWhileARunIsInProgress) {
   run({"-v", "-d", folder / "a.kvz"});
   std::filesystem::remove_all(folder / "in");
   info->m_fileList->SelectItem(0);
-  RunGuard running;
+  RunGuard running(session);
   for (int control : {922, 900, 923, 901}) clickbutton(*info, control);
   for (int command : {entrycommand::extractfile, entrycommand::extractfolder, entrycommand::extracttree,
                       entrycommand::run})

@@ -10,7 +10,7 @@ namespace {
 
 class InForceTest : public EngineRunTest {
  protected:
-  MainDialog window{{"kavrel"}};
+  MainDialog window{session, {"kavrel"}};
 
   void SetUp() override {
     EngineRunTest::SetUp();
@@ -19,7 +19,7 @@ class InForceTest : public EngineRunTest {
   }
   void TearDown() override {
     window.DestroyWindow();
-    while (g_infoDialog != nullptr) delete g_infoDialog;
+    while (session.g_infoDialog != nullptr) delete session.g_infoDialog;
     EngineRunTest::TearDown();
   }
   // The form's fields, then a click on `button`.
@@ -53,9 +53,9 @@ TEST_F(InForceTest, AnEmptyPathFieldExtractsIntoTheArchivesFolderWhateverAnInfor
   std::filesystem::remove_all(folder / "one/in");
   std::filesystem::remove_all(folder / "two/in");
   click(920, "::" + (folder / "one/a.kvz"));
-  ASSERT_NE(g_infoDialog, nullptr);
-  g_infoDialog->SetDlgItemText(905, folder / "chosen");
-  clickbutton(*g_infoDialog, 922);
+  ASSERT_NE(session.g_infoDialog, nullptr);
+  session.g_infoDialog->SetDlgItemText(905, folder / "chosen");
+  clickbutton(*session.g_infoDialog, 922);
   EXPECT_EQ(folder.read("chosen/in/a.txt"), "first");
 
   click(921, "::" + (folder / "two/b.kvz"));
@@ -73,15 +73,15 @@ TEST_F(InForceTest, AViewAfterAWrongPassphraseAsksAgain) {
   click(920, "::" + (folder / "a.kvz"));
   ASSERT_EQ(hook.shown.size(), 2u);
   EXPECT_EQ(hook.shown[1].text, "Invalid Passphrase");
-  EXPECT_EQ(g_infoDialog->m_rowCount, 0);
-  delete g_infoDialog;
+  EXPECT_EQ(session.g_infoDialog->m_rowCount, 0);
+  delete session.g_infoDialog;
 
   hook.shown.clear();
   hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
   click(920, "::" + (folder / "a.kvz"));
   ASSERT_EQ(hook.shown.size(), 1u);
   EXPECT_EQ(hook.shown[0].templateid, 136) << "asked again";
-  EXPECT_EQ(g_infoDialog->m_rowCount, 1);
+  EXPECT_EQ(session.g_infoDialog->m_rowCount, 1);
 }
 
 }  // namespace

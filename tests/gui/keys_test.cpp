@@ -15,7 +15,7 @@ namespace {
 
 class KeysTest : public EngineRunTest {
  protected:
-  MainDialog window{{"kavrel"}};
+  MainDialog window{session, {"kavrel"}};
 
   void SetUp() override {
     EngineRunTest::SetUp();
@@ -28,7 +28,7 @@ class KeysTest : public EngineRunTest {
   }
   void TearDown() override {
     window.DestroyWindow();
-    while (g_infoDialog != nullptr) delete g_infoDialog;
+    while (session.g_infoDialog != nullptr) delete session.g_infoDialog;
     EngineRunTest::TearDown();
   }
 };
@@ -50,7 +50,7 @@ TEST_F(KeysTest, EnterInAnyControlOfTheMainWindowStartsNothing) {
     EXPECT_FALSE(button->autoDefault()) << button->property("controlid").toInt();
   }
   EXPECT_EQ(filetree(folder.path()), before) << "a run wrote a file";
-  EXPECT_EQ(g_infoDialog, nullptr) << "an information window opened";
+  EXPECT_EQ(session.g_infoDialog, nullptr) << "an information window opened";
   EXPECT_TRUE(window.window()->isVisible()) << "Enter ended the main window";
   EXPECT_TRUE(hook.shown.empty());
 }
@@ -62,9 +62,8 @@ TEST_F(KeysTest, AltWithTheMarkedLetterStartsCreate) {
 }
 
 TEST_F(KeysTest, EnterAndEscapeInTheOverwritePromptKeepTheFile) {
-  ArchiverOptions() = archivesettings{};
   const std::string arguments[] = {folder / "a.kvz", folder / "in"};
-  ASSERT_EQ(createrun(ArchiverOptions()).run(arguments), status::ok);
+  ASSERT_EQ(createrun(session.host(), session.archiveoptions).run(arguments), status::ok);
   folder.write("in/a.txt", "changed since");
   for (ModalAnswer key : {answer::enter(), answer::escape()}) {
     window.SetDlgItemText(902, "::" + (folder / "a.kvz"));

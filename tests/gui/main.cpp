@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-#include "gui/guihost.h"
-
 // Fontconfig keeps its caches until the process ends; a process that ends
 // inside Qt's event loop (Cancel) reports them as leaks otherwise.
 extern "C" const char* __lsan_default_suppressions() {
@@ -31,7 +29,5 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qtdefault = qInstallMessageHandler(quietoffscreen);
   QApplication application(argc, argv);
-  static guihost gui;
-  installhost(gui);
   return RUN_ALL_TESTS();
 }

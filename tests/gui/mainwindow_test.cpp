@@ -16,11 +16,10 @@
 #include <map>
 
 #include "archive/archiveoptions.h"
-#include "gui/archiver.h"
+#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
 #include "gui/programfiles.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
@@ -49,13 +48,13 @@ class RecordingMainDialog : public MainDialog {
 
  protected:
   std::string RunArchiver(const Arguments& arguments) override {
-    RunGuard guard;  // as the engine's main marks its run
+    RunGuard guard(session());  // as the engine's main marks its run
     RecordedRun run;
     run.arguments = arguments;
-    if (g_progressDialog != nullptr && g_progressDialog->IsOpen()) {
+    if (session().g_progressDialog != nullptr && session().g_progressDialog->IsOpen()) {
       run.progresswindow = true;
-      run.encryptnames = g_progressDialog->m_encryptNames;
-      run.extractfolder = g_progressDialog->m_extractFolder;
+      run.encryptnames = session().g_progressDialog->m_encryptNames;
+      run.extractfolder = session().g_progressDialog->m_extractFolder;
     }
     runs.push_back(run);
     if (duringrun) duringrun();
@@ -103,7 +102,7 @@ void fill(Dialog& dialog, const Form& form) {
 
 class MainWindowTest : public GuiTest {
  protected:
-  RecordingMainDialog window{Arguments{"kavrel"}};
+  RecordingMainDialog window{session, Arguments{"kavrel"}};
 
   void SetUp() override {
     GuiTest::SetUp();
@@ -113,7 +112,7 @@ class MainWindowTest : public GuiTest {
   void TearDown() override {
     window.DestroyWindow();
     // The information windows View Info opened.
-    while (g_infoDialog != nullptr) delete g_infoDialog;
+    while (session.g_infoDialog != nullptr) delete session.g_infoDialog;
     GuiTest::TearDown();
   }
   // The one run the last click made.
@@ -260,7 +259,7 @@ TEST_F(MainWindowTest, CreateWithAShortFieldDoesNothing) {
 TEST_F(MainWindowTest, ViewInfoOpensANewWindowPerClickAndLogsNothing) {
   fill(window, {.files = "::/x/a.xml::/y/a.ba", .passphrase = "pw", .filter = "txt"});
   clickbutton(window, 920);
-  ArchiveInfoDialog* first = g_infoDialog;
+  ArchiveInfoDialog* first = session.g_infoDialog;
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->window()->isVisible());
   EXPECT_EQ(onlyrun(), (Arguments{"kavrel", "-v", "-ft:txt", "-de", "/x/a.xml", "/y/a.ba"})) << "no passphrase word";
@@ -270,7 +269,7 @@ TEST_F(MainWindowTest, ViewInfoOpensANewWindowPerClickAndLogsNothing) {
   // A short field: a window, but no run.
   settext(window, 902, "::a");
   clickbutton(window, 920);
-  EXPECT_NE(g_infoDialog, first);
+  EXPECT_NE(session.g_infoDialog, first);
   EXPECT_TRUE(first->window()->isVisible()) << "the earlier window stays";
   EXPECT_EQ(window.runs.size(), 1u);
   delete first;
@@ -298,7 +297,7 @@ TEST_F(MainWindowTest, NothingStartsWhileARunIsInProgress) {
   EXPECT_EQ(window.runs.size(), 1u);
   EXPECT_TRUE(hook.shown.empty()) << "no chooser, About box or message";
   EXPECT_TRUE(hook.opened.empty()) << "no manual";
-  EXPECT_EQ(g_infoDialog, nullptr);
+  EXPECT_EQ(session.g_infoDialog, nullptr);
   EXPECT_TRUE(window.window()->isVisible()) << "neither OK nor Cancel ended the window";
 }
 
@@ -397,11 +396,11 @@ TEST_F(MainWindowTest, PromptFillsTheFileFieldWithItsPaths) {
       {{"kavrel", "-PROMPT", "/a b/one", "/two"}, "::/a b/one::/two"},
   };
   for (const Case& c : cases) {
-    MainDialog prompted(c.arguments);
+    MainDialog prompted(session, c.arguments);
     ASSERT_TRUE(prompted.Create());
     EXPECT_EQ(prompted.GetDlgItemText(902), c.field);
     EXPECT_TRUE(prompted.m_toolTip) << "interactive";
-    EXPECT_FALSE(StartedWithArguments()) << "closing an information window leaves this program running";
+    EXPECT_FALSE(session.StartedWithArguments()) << "closing an information window leaves this program running";
     prompted.DestroyWindow();
   }
 }
@@ -424,7 +423,7 @@ TEST_F(MainWindowRoundTrip, AFolderArchivedAndExtractedThroughTheControlsComesBa
   } cases[] = {{906, 909, "a.kvz"}, {907, 913, "b.kvz.xml"}, {906, 914, "c.kvz"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
-    MainDialog window(Arguments{"kavrel"});
+    MainDialog window(session, Arguments{"kavrel"});
     ASSERT_TRUE(window.Create());
     window.ShowWindow(true);
     std::string name = c.archive.substr(0, c.archive.find('.')) + ".kvz";

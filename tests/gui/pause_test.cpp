@@ -49,11 +49,12 @@ openfiles openfilesbelow(const fs::path& root) {
 }
 
 // The GUI host that counts what reaches the window, and at the first
-// coding progress either pauses the run and watches it from another
-// thread, or only notes where the run stood.
+// coding progress either pauses the run of `road` and watches it from
+// another thread, or only notes where the run stood.
 class watchinghost : public guihost {
  public:
-  watchinghost(fs::path root, bool pausing) : root_(std::move(root)), pausing_(pausing) {}
+  watchinghost(ArchiverSession& session, fs::path root, bool pausing)
+      : guihost(session), session_(session), root_(std::move(root)), pausing_(pausing) {}
   ~watchinghost() override {
     if (watcher_.joinable()) watcher_.join();
   }
@@ -78,6 +79,7 @@ class watchinghost : public guihost {
     guihost::showstatus(point, values);
   }
 
+  const roadrun* road = nullptr;
   std::atomic<int> shown{0};
   bool began = false;
   // Seen by the watcher: while paused, after the run came to rest, and
@@ -96,13 +98,16 @@ class watchinghost : public guihost {
     began = true;
     shownatfirst = shown;
     if (!pausing_) return;
-    ProgressDialog* window = g_progressDialog;
+    ProgressDialog* window = session_.g_progressDialog;
     window->OnPause();
-    watcher_ = std::thread([this, window] {
+    // Taken on the road's thread: the crew lives while the road is held.
+    const workcrew* crew = road->crew();
+    watcher_ = std::thread([this, window, crew] {
       // The road waits in the window's pause, every worker in a job at the
       // gate or for room; nobody reads after that.
+      auto running = [crew] { return crew != nullptr ? crew->runningworkers() : 0u; };
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!(window->m_paused.heldelsewhere() == 1 && workcrew::runningworkers() == 0) &&
+      while (!(window->m_paused.heldelsewhere() == 1 && running() == 0) &&
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       cametorest = std::chrono::steady_clock::now() < deadline;
@@ -117,6 +122,7 @@ class watchinghost : public guihost {
     });
   }
 
+  ArchiverSession& session_;
   fs::path root_;
   bool pausing_;
   std::thread watcher_;
@@ -146,28 +152,28 @@ class PauseTest : public ProgressWindowTest, public testing::WithParamInterface<
 
   archivesettings options;
 
-  status create(const std::string& archive) {
+  // Each road reports to `host`; a watching host watches it.
+  status create(const std::string& archive, enginehost& host, watchinghost* watching = nullptr) {
     EXPECT_TRUE(applyoptionword(*matchoptionword(GetParam().codingword), options));
     const std::string arguments[] = {folder / archive, folder / "in"};
-    createrun run(options);
+    createrun run(host, options);
     run.workers = GetParam().workers;
+    if (watching != nullptr) watching->road = &run;
     return run.run(arguments);
   }
 
-  status extract(const std::string& archive) {
-    extractrun run(options);
+  status extract(const std::string& archive, watchinghost& watching) {
+    extractrun run(watching, options);
     run.workers = GetParam().workers;
     run.basefolder = folder / "out";
+    watching.road = &run;
     return run.extractarchive(folder / archive);
   }
 
   // Runs `road` under a watching host and checks what the watcher saw.
-  void watch(bool pausing, const fs::path& root, const std::function<status()>& road) {
-    enginehost& installed = host();
-    watchinghost watching(root, pausing);
-    installhost(watching);
-    status result = road();
-    installhost(installed);
+  void watch(bool pausing, const fs::path& root, const std::function<status(watchinghost&)>& road) {
+    watchinghost watching(session, root, pausing);
+    status result = road(watching);
     EXPECT_EQ(result, status::ok);
     ASSERT_TRUE(watching.began) << "no coding progress";
     if (pausing) {
@@ -186,22 +192,19 @@ TEST_P(PauseTest, CreateHoldsEveryThreadWhilePaused) {
   for (bool pausing : {true, false}) {
     SCOPED_TRACE(pausing ? "paused" : "not paused");
     fs::remove(folder / "a.kvz");
-    watch(pausing, folder / "in", [&] { return create("a.kvz"); });
+    watch(pausing, folder / "in", [&](watchinghost& watching) { return create("a.kvz", watching, &watching); });
     EXPECT_TRUE(fs::exists(folder / "a.kvz"));
   }
 }
 
 TEST_P(PauseTest, ExtractHoldsEveryThreadWhilePaused) {
-  enginehost& installed = host();
   silenthost quiet;
-  installhost(quiet);
-  ASSERT_EQ(create("a.kvz"), status::ok);
-  installhost(installed);
+  ASSERT_EQ(create("a.kvz", quiet), status::ok);
   for (bool pausing : {true, false}) {
     SCOPED_TRACE(pausing ? "paused" : "not paused");
     fs::remove_all(folder / "out");
     fs::create_directories(folder / "out");
-    watch(pausing, folder / "a.kvz", [&] { return extract("a.kvz"); });
+    watch(pausing, folder / "a.kvz", [&](watchinghost& watching) { return extract("a.kvz", watching); });
     EXPECT_EQ(filetree(folder / "out/in"), filetree(folder / "in"));
   }
 }

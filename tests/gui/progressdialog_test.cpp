@@ -18,41 +18,42 @@ class ProgressTest : public ProgressWindowTest {
 };
 
 TEST_F(ProgressTest, HooksSetTheirControlAndClampPercentages) {
-  SetFileStatus("notes.txt  1200 bytes");
-  SetCountStatus("3 / 10 files");
+  session.SetFileStatus("notes.txt  1200 bytes");
+  session.SetCountStatus("3 / 10 files");
   EXPECT_EQ(text(905), "notes.txt  1200 bytes");
   EXPECT_EQ(text(924), "3 / 10 files");
 
   struct Case {
-    void (*hook)(int);
+    void (ArchiverSession::*hook)(int);
     int bar;
   };
-  for (Case c : {Case{SetFileProgress, 1004}, Case{SetStepProgress, 1006}, Case{SetTotalProgress, 1003}}) {
+  for (Case c : {Case{&ArchiverSession::SetFileProgress, 1004}, Case{&ArchiverSession::SetStepProgress, 1006},
+                 Case{&ArchiverSession::SetTotalProgress, 1003}}) {
     SCOPED_TRACE(c.bar);
     for (auto [given, shown] : {std::pair{37, 37}, {100, 100}, {150, 100}, {-4, 0}, {0, 0}}) {
-      c.hook(given);
+      (session.*c.hook)(given);
       EXPECT_EQ(bar(c.bar), shown) << given;
     }
   }
-  EXPECT_EQ(FileProgressPosition(), bar(1004));
+  EXPECT_EQ(session.FileProgressPosition(), bar(1004));
 
   // A run half way, for the eye.
   window.SetDlgItemText(917, "-c1 -p:*** /home/user/notes.kvz /home/user/notes ");
-  SetTotalProgress(30);
-  SetFileProgress(60);
-  SetStepProgress(35);
+  session.SetTotalProgress(30);
+  session.SetFileProgress(60);
+  session.SetStepProgress(35);
   savescreenshot(window.window(), "progress-window");
 }
 
 TEST_F(ProgressTest, HooksCloserThanTheIntervalReachTheControlsAtTheNextPump) {
   window.SetPumpInterval(std::chrono::milliseconds(10000));
-  SetFileProgress(20);  // the first call pumps
+  session.SetFileProgress(20);  // the first call pumps
   EXPECT_EQ(bar(1004), 20);
-  SetFileProgress(40);
-  SetCountStatus("later");
-  SetTotalProgress(50);
+  session.SetFileProgress(40);
+  session.SetCountStatus("later");
+  session.SetTotalProgress(50);
   EXPECT_EQ(bar(1004), 20) << "the bar repainted before its turn";
-  EXPECT_EQ(FileProgressPosition(), 40) << "the host's thresholds see the latest value";
+  EXPECT_EQ(session.FileProgressPosition(), 40) << "the host's thresholds see the latest value";
   // Once events are handled again the window shows where the run is.
   QElapsedTimer clock;
   clock.start();
@@ -66,15 +67,15 @@ TEST_F(ProgressTest, HooksCloserThanTheIntervalReachTheControlsAtTheNextPump) {
 // A run's window goes, object and all, before a skipped pump was due: the
 // catch-up must not reach the object (the sanitizer build sees it if it does).
 TEST_F(ProgressTest, AWindowGoneBeforeItsCatchUpIsLeftAlone) {
-  auto* run = new ProgressDialog;
+  auto* run = new ProgressDialog(session);
   ASSERT_TRUE(run->Create());
   run->SetPumpInterval(std::chrono::milliseconds(10000));
-  g_progressDialog = run;
-  SetFileProgress(20);  // the first call pumps
-  SetFileProgress(40);  // this one waits for the catch-up
+  session.g_progressDialog = run;
+  session.SetFileProgress(20);  // the first call pumps
+  session.SetFileProgress(40);  // this one waits for the catch-up
   run->DestroyWindow();
   delete run;
-  g_progressDialog = &window;
+  session.g_progressDialog = &window;
   // Events handled past the time the catch-up was due, as a run's pumps
   // handle them (the window itself is deleted only once the pumps are over).
   QTimer ticks;
@@ -86,9 +87,9 @@ TEST_F(ProgressTest, AWindowGoneBeforeItsCatchUpIsLeftAlone) {
 
 TEST_F(ProgressTest, TotalProgressRewritesTheCaption) {
   window.SetWindowText("a.kvz  totalsize 5000");
-  SetTotalProgress(66);
+  session.SetTotalProgress(66);
   EXPECT_EQ(window.GetWindowText(), "66% complete");
-  SetTotalProgress(100);
+  session.SetTotalProgress(100);
   EXPECT_EQ(window.GetWindowText(), "100% complete");
 }
 
@@ -104,7 +105,7 @@ TEST_F(ProgressTest, PauseAndContinueToggleTheFlagAndTheButton) {
 }
 
 TEST_F(ProgressTest, WaitWhilePausedHoldsUntilContinue) {
-  WaitWhilePaused();  // not paused: returns at once
+  session.WaitWhilePaused();  // not paused: returns at once
   clickbutton(window, 923);
   bool continued = false;
   QTimer::singleShot(250, [&] {
@@ -113,7 +114,7 @@ TEST_F(ProgressTest, WaitWhilePausedHoldsUntilContinue) {
   });
   QElapsedTimer clock;
   clock.start();
-  WaitWhilePaused();
+  session.WaitWhilePaused();
   EXPECT_TRUE(continued) << "returned while still paused";
   EXPECT_FALSE(window.m_paused.paused());
   // While paused the window kept handling events: the label changed too.
@@ -122,14 +123,14 @@ TEST_F(ProgressTest, WaitWhilePausedHoldsUntilContinue) {
 
 TEST_F(ProgressTest, WithoutAWindowTheHooksDoNothing) {
   window.DestroyWindow();
-  EXPECT_EQ(g_progressDialog, nullptr) << "destroying the window clears the pointer";
-  SetFileStatus("x");
-  SetCountStatus("y");
-  SetFileProgress(50);
-  SetStepProgress(50);
-  SetTotalProgress(50);
-  WaitWhilePaused();
-  EXPECT_EQ(FileProgressPosition(), 0);
+  EXPECT_EQ(session.g_progressDialog, nullptr) << "destroying the window clears the pointer";
+  session.SetFileStatus("x");
+  session.SetCountStatus("y");
+  session.SetFileProgress(50);
+  session.SetStepProgress(50);
+  session.SetTotalProgress(50);
+  session.WaitWhilePaused();
+  EXPECT_EQ(session.FileProgressPosition(), 0);
 }
 
 using ProgressDeathTest = ProgressTest;
@@ -145,7 +146,7 @@ TEST_F(ProgressDeathTest, CancelWorksWhilePaused) {
       {
         clickbutton(window, 923);
         QTimer::singleShot(150, [&] { clickbutton(window, idcancel); });
-        WaitWhilePaused();
+        session.WaitWhilePaused();
         std::exit(3);  // reached only when Cancel did not end the process
       },
       testing::ExitedWithCode(0), "");

@@ -21,9 +21,11 @@ class RoadTest : public ProgressWindowTest {
 
   status create(const std::string& archive, const std::string& input) {
     const std::string arguments[] = {folder / archive, folder / input};
-    return createrun(archiveoptions).run(arguments);
+    return createrun(session.host(), archiveoptions).run(arguments);
   }
-  status extract(const std::string& archive) { return extractrun(archiveoptions).extractarchive(folder / archive); }
+  status extract(const std::string& archive) {
+    return extractrun(session.host(), archiveoptions).extractarchive(folder / archive);
+  }
 };
 
 TEST_F(RoadTest, StoredCreateRunShowsEachFilesShareThenTheMerge) {

@@ -9,11 +9,10 @@
 #include <QWindow>
 
 #include "archive/archiveoptions.h"
-#include "gui/archiver.h"
+#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
 #include "gui/programfiles.h"
-#include "gui/programrun.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "gui/singleentry.h"
@@ -27,28 +26,24 @@ class EntryCommandTest : public GuiTest {
  protected:
   tempfolder folder;
   ArchiveInfoDialog* info = nullptr;
-  OverwritePromptDialog prompt;
+  const OverwritePromptDialog& prompt = session.g_overwritePrompt;
 
   void SetUp() override {
     GuiTest::SetUp();
-    ArchiverOptions() = archivesettings{};
-    g_overwritePrompt = &prompt;
-    info = OpenInfoDialog(nullptr);
+    info = OpenInfoDialog(session, nullptr);
   }
   void TearDown() override {
-    if (g_infoDialog == info) delete info;
-    g_overwritePrompt = nullptr;
-    ArchiverOptions() = archivesettings{};
+    if (session.g_infoDialog == info) delete info;
     GuiTest::TearDown();
   }
   // Runs the engine main with a progress window of the caller's, as the
   // main window does.
   std::string run(std::vector<std::string> arguments) {
-    ProgressDialog progress;
+    ProgressDialog progress{session};
     progress.Create();
-    g_progressDialog = &progress;
+    session.g_progressDialog = &progress;
     arguments.insert(arguments.begin(), "kavrel");
-    std::string result = RunArchiver(arguments);
+    std::string result = session.RunArchiver(arguments);
     progress.DestroyWindow();
     return result;
   }
@@ -106,7 +101,7 @@ TEST_F(EntryCommandTest, MenuStandsBelowTheClickedCellAndExtractFileTakesThatEnt
   EXPECT_EQ(files(), (std::vector<std::string>{"arc.kvz", "in/sub/data.bin"}));
   EXPECT_EQ(folder.read("in/sub/data.bin"), std::string(5000, 'd'));
   EXPECT_EQ(info->m_commandProgress, nullptr) << "the closing call took its progress window";
-  EXPECT_EQ(g_progressDialog, nullptr);
+  EXPECT_EQ(session.g_progressDialog, nullptr);
 
   // Into the window's extract-to folder, made when missing.
   info->SetDlgItemText(905, folder / "out/new");
@@ -125,7 +120,7 @@ TEST_F(EntryCommandTest, EntriesOfEveryMethodRestoreFromTheEntryTheWindowKeeps) 
     arguments.insert(arguments.end(), {folder / "m.kvz", folder / "in/page.txt"});
     ASSERT_TRUE(run(arguments).starts_with("Archive: "));
     std::filesystem::remove_all(folder / "in");
-    ArchiveInfoDialog* window = OpenInfoDialog(nullptr);
+    ArchiveInfoDialog* window = OpenInfoDialog(session, nullptr);
     run({"-v", "-d", folder / "m.kvz"});
     ASSERT_EQ(window->m_rowCount, 1);
     window->m_fileList->SelectItem(0);
@@ -136,7 +131,7 @@ TEST_F(EntryCommandTest, EntriesOfEveryMethodRestoreFromTheEntryTheWindowKeeps) 
     delete window;
     std::filesystem::remove(folder / "m.kvz");
   }
-  g_infoDialog = info;
+  session.g_infoDialog = info;
 }
 
 TEST_F(EntryCommandTest, FolderCommandsTakeTheSamePathOrEveryPathBelowItWithOneProgressWindow) {
@@ -153,7 +148,7 @@ TEST_F(EntryCommandTest, FolderCommandsTakeTheSamePathOrEveryPathBelowItWithOneP
   // progress window of the command, its total bar at the row's share.
   std::vector<std::pair<ProgressDialog*, int>> windows;
   auto look = answer::inspect(
-      [&](QWidget*) { windows.emplace_back(g_progressDialog, g_progressDialog->TotalProgress()); });
+      [&](QWidget*) { windows.emplace_back(session.g_progressDialog, session.g_progressDialog->TotalProgress()); });
   hook.script = {look, answer::click(922), look, answer::click(922), look, answer::click(922), look,
                  answer::click(922)};
   menucommand("notes.txt", 32775);
@@ -174,8 +169,8 @@ TEST_F(EntryCommandTest, ProgressWindowIsATransientChildOfTheInformationWindow) 
   QWidget* parent = nullptr;
   QWindow* transient = nullptr;
   hook.script = {answer::inspect([&](QWidget*) {
-                   parent = g_progressDialog->window()->parentWidget();
-                   transient = g_progressDialog->window()->windowHandle()->transientParent();
+                   parent = session.g_progressDialog->window()->parentWidget();
+                   transient = session.g_progressDialog->window()->windowHandle()->transientParent();
                  }),
                  answer::click(920)};
   menucommand("notes.txt", 32773);
@@ -199,22 +194,22 @@ TEST_F(EntryCommandTest, AWrongPassphraseIsAskedAgainAndTheListingsServesItsWind
   EXPECT_EQ(hook.shown[4].templateid, 136) << "asked again after the wrong one";
 
   // Stored under a passphrase: the names are scrambled and the listing asks.
-  ArchiveInfoDialog* window = OpenInfoDialog(nullptr);
+  ArchiveInfoDialog* window = OpenInfoDialog(session, nullptr);
   hook.shown.clear();
   hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
   makearchive({"-p:opensesame", "-nc"});
   ASSERT_EQ(window->m_rowCount, 4);
-  EXPECT_EQ(passphrasetext(ArchiverOptions().passphrase), "") << "the run itself keeps nothing";
+  EXPECT_EQ(passphrasetext(session.archiveoptions.passphrase), "") << "the run itself keeps nothing";
   window->m_fileList->SelectItem(0);
   window->RunCommand(entrycommand::extractfile);
   EXPECT_EQ(hook.shown.size(), 1u) << "the command asked nothing";
   delete window;
-  g_infoDialog = info;
+  session.g_infoDialog = info;
 }
 
 TEST_F(EntryCommandTest, RunOpensTheEntryFromThePrivateFolderReplacingAnEarlierCopy) {
   makearchive();
-  const std::string privatefolder = PrivateTempFolder();
+  const std::string privatefolder = session.PrivateTempFolder();
   ASSERT_FALSE(privatefolder.empty());
   struct stat mode {};
   ASSERT_EQ(stat(privatefolder.c_str(), &mode), 0);
@@ -230,14 +225,14 @@ TEST_F(EntryCommandTest, RunOpensTheEntryFromThePrivateFolderReplacingAnEarlierC
   // A later entry of the same type replaces the file without a question.
   folder.write("in/other.txt", "other");
   run({folder / "two.kvz", folder / "in/other.txt"});
-  ArchiveInfoDialog* second = OpenInfoDialog(nullptr);
+  ArchiveInfoDialog* second = OpenInfoDialog(session, nullptr);
   run({"-v", "-d", folder / "two.kvz"});
   second->m_fileList->SelectItem(0);
   second->RunEntry();
   EXPECT_EQ(tempfolder::readfile(privatefolder + "/$$$$temp.txt"), "other");
   EXPECT_EQ(hook.shown.size(), 1u) << "the menu, no question";
   delete second;
-  g_infoDialog = info;
+  session.g_infoDialog = info;
 }
 
 TEST_F(EntryCommandTest, RunNamesTakeTheTypeOfTheNamesLastPart) {
@@ -316,13 +311,13 @@ TEST_F(EntryCommandTest, CommandWhoseEntriesAllFailStillClosesItsProgressWindow)
   EXPECT_EQ(hook.shown[1].text, "Unable to open " + folder / "arc.kvz" + "\r\n");
   EXPECT_EQ(hook.shown[1].caption, "Error message");
   EXPECT_EQ(info->m_commandProgress, nullptr);
-  EXPECT_EQ(g_progressDialog, nullptr);
-  EXPECT_FALSE(RunInProgress());
+  EXPECT_EQ(session.g_progressDialog, nullptr);
+  EXPECT_FALSE(session.RunInProgress());
 }
 
 TEST_F(EntryCommandTest, ProtectedEntryAsksThePassphraseOnceAndKeepsIt) {
   makearchive({"-p:opensesame"});
-  ArchiverOptions() = archivesettings{};  // as after a restart: no passphrase known
+  session.archiveoptions = archivesettings{};  // as after a restart: no passphrase known
   hook.script = {answer::type(905, "opensesame"), answer::click(idok)};
   menucommand("notes.txt", 32774);
   EXPECT_EQ(folder.read("in/notes.txt"), "notes");
@@ -333,13 +328,13 @@ TEST_F(EntryCommandTest, ProtectedEntryAsksThePassphraseOnceAndKeepsIt) {
 TEST_F(EntryCommandTest, ACommandActsOnTheWindowItCameFrom) {
   makearchive();
   info->SetDlgItemText(905, folder / "first");
-  ArchiveInfoDialog* newer = OpenInfoDialog(nullptr);
+  ArchiveInfoDialog* newer = OpenInfoDialog(session, nullptr);
   newer->SetDlgItemText(905, folder / "second");
-  ASSERT_EQ(g_infoDialog, newer);
+  ASSERT_EQ(session.g_infoDialog, newer);
   menucommand("notes.txt", 32773);
   EXPECT_EQ(files(), (std::vector<std::string>{"arc.kvz", "first/in/notes.txt"}));
   delete newer;
-  g_infoDialog = info;
+  session.g_infoDialog = info;
 }
 
 }  // namespace

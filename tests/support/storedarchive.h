@@ -11,6 +11,7 @@
 
 #include "archive/archiveformat.h"
 #include "archive/xmlheader.h"
+#include "support/silenthost.h"
 
 struct storedfile {
   std::string path;  // stored form: "\" or "\sub\" (or anything a hostile archive holds)
@@ -49,7 +50,8 @@ inline bool writestoredarchive(const std::string& folder, const std::string& nam
   std::FILE* archive = std::fopen(archivepath.c_str(), "wb");
   if (archive == nullptr) return false;
   filesink sink(archive);
-  bool written = writearchiveheader(header, entries, datapath, sink, archivepath, 0) == status::ok;
+  silenthost quiet;
+  bool written = writearchiveheader(header, entries, datapath, sink, archivepath, 0, quiet) == status::ok;
   written = std::fclose(archive) == 0 && written;
   std::remove(datapath.c_str());
   return written;
@@ -67,6 +69,7 @@ inline bool writestoredxml(const std::string& folder, const std::string& name, c
   std::FILE* xml = std::fopen((folder + "/" + name + ".xml").c_str(), "wb");
   if (xml == nullptr) return false;
   filesink sink(xml);
-  bool written = writexmlheader(header, entries, sink, name, false) == status::ok;
+  silenthost quiet;
+  bool written = writexmlheader(header, entries, sink, name, false, quiet) == status::ok;
   return std::fclose(xml) == 0 && written;
 }

@@ -14,8 +14,8 @@
 #include "archive/archiveoptions.h"
 #include "archive/createroad.h"
 #include "console/consolehost.h"
-#include "gui/guihost.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -33,11 +33,11 @@ void makefiles(const tempfolder& folder, int count) {
   }
 }
 
-double timedcreaterun(const tempfolder& folder, int run) {
+double timedcreaterun(enginehost& host, const tempfolder& folder, int run) {
   archivesettings options;
   const std::string arguments[] = {folder / ("run" + std::to_string(run) + ".kvz"), folder / "tree"};
   auto start = std::chrono::steady_clock::now();
-  status result = createrun(options).run(arguments);
+  status result = createrun(host, options).run(arguments);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (result != status::ok) std::fprintf(stderr, "run %d failed\n", run);
   return seconds;
@@ -60,17 +60,15 @@ int main(int argc, char** argv) {
 
   std::FILE* sink = std::fopen("/dev/null", "w");
   consolehost console(consolehost::setup{sink, sink, true});
-  guihost gui;
+  ArchiverSession session;
   std::vector<double> consoletimes, guitimes;
   for (int round = 0; round < rounds; ++round) {
-    installhost(console);
-    consoletimes.push_back(timedcreaterun(folder, 2 * round));
+    consoletimes.push_back(timedcreaterun(console, folder, 2 * round));
 
-    installhost(gui);
-    ProgressDialog window;
+    ProgressDialog window(session);
     window.Create();
-    g_progressDialog = &window;
-    guitimes.push_back(timedcreaterun(folder, 2 * round + 1));
+    session.g_progressDialog = &window;
+    guitimes.push_back(timedcreaterun(session.host(), folder, 2 * round + 1));
     window.DestroyWindow();
   }
   std::fclose(sink);

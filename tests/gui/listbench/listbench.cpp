@@ -11,10 +11,9 @@
 
 #include <QApplication>
 
-#include "gui/archiver.h"
-#include "gui/guihost.h"
 #include "gui/infodialog.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -34,24 +33,23 @@ long peakkilobytes() {
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  static guihost gui;
-  installhost(gui);
+  ArchiverSession session;
   const int entries = argc > 1 ? std::max(1, std::atoi(argv[1])) : 131072;
 
   tempfolder folder;
   auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < entries; ++k)
     folder.write("tree/d" + std::to_string(k / 1024) + "/f" + std::to_string(k), "");
-  ProgressDialog progress;
+  ProgressDialog progress(session);
   progress.Create();
-  g_progressDialog = &progress;
-  std::string made = RunArchiver({"kavrel", "-xmlon", folder / "list", folder / "tree"});
+  session.g_progressDialog = &progress;
+  std::string made = session.RunArchiver({"kavrel", "-xmlon", folder / "list", folder / "tree"});
   std::printf("made an XML header of %d entries in %.1f s\n", entries, secondssince(start));
   long before = peakkilobytes();
 
-  ArchiveInfoDialog* info = OpenInfoDialog(nullptr);
+  ArchiveInfoDialog* info = OpenInfoDialog(session, nullptr);
   start = std::chrono::steady_clock::now();
-  RunArchiver({"kavrel", "-v", "-de", folder / "list.xml"});
+  session.RunArchiver({"kavrel", "-v", "-de", folder / "list.xml"});
   double listed = secondssince(start);
   info->window()->repaint();
   QApplication::processEvents();
