@@ -66,7 +66,11 @@ enum class hostpoint {
   extractstart,       // progress: 0, 0
 };
 
-enum class overwriteanswer { Yes, YestoAll, No, NotoAll, noanswer };
+// The answer to the overwrite question, and a road's answer state: its last
+// answer, Yes before the first. A host always gives one of the four: a
+// prompt closed without an answer is No (that file kept, the next one
+// asked), input that has ended is NotoAll (nothing more is replaced).
+enum class overwriteanswer { Yes, YestoAll, No, NotoAll };
 enum class passphrasekind { filepassphrase, namespassphrase };
 // The overwrite question is worded differently on the two extraction roads.
 enum class extractroad { archive, xmlheader };

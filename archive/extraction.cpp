@@ -124,18 +124,12 @@ std::string extractrun::shownpath(const entrytarget& target) const {
 }
 
 // The overwrite decision for an existing target; true when it is written.
-// Only a yes (now or to all) replaces a file: no answer skips it.
+// Only a yes (now or to all) replaces a file.
 bool extractrun::mayoverwrite(const std::string& targetpath) {
-  if (overwritestate == overwritechoice::yestoall) return true;
-  if (overwritestate == overwritechoice::notoall) return false;
-  switch (host_.askoverwrite(targetpath, road_)) {
-    case overwriteanswer::Yes: overwritestate = overwritechoice::yes; return true;
-    case overwriteanswer::YestoAll: overwritestate = overwritechoice::yestoall; return true;
-    case overwriteanswer::No: overwritestate = overwritechoice::no; return false;
-    case overwriteanswer::NotoAll: overwritestate = overwritechoice::notoall; return false;
-    case overwriteanswer::noanswer: return false;
-  }
-  return false;
+  if (overwritestate == overwriteanswer::YestoAll) return true;
+  if (overwritestate == overwriteanswer::NotoAll) return false;
+  overwritestate = host_.askoverwrite(targetpath, road_);
+  return overwritestate == overwriteanswer::Yes || overwritestate == overwriteanswer::YestoAll;
 }
 
 status extractrun::preparedata(unpackvalues& values, std::uint64_t& position, enginehost& asked) {
@@ -441,7 +435,7 @@ status extractrun::extractahead(const entryreader& readnext, extractionahead& wo
 }
 
 status extractrun::extractentries(const entryreader& readnext) {
-  overwritestate = overwritechoice::yes;
+  overwritestate = overwriteanswer::Yes;
   // A listing restores nothing: it has no use for workers.
   if (workers > 1 && !options_.viewonly) {
     extractionahead work(archivepath_, workers, host_.pausing());

@@ -31,10 +31,6 @@ struct extractionahead;
 class folderchain;
 class workfile;
 
-// The answer state of the overwrite question: the last answer was yes (also
-// the start), yes to all, no, no to all.
-enum class overwritechoice { yes, yestoall, no, notoall };
-
 class extractrun : public roadrun {
  public:
   // Reports to `host`, which must outlive the run. The options are the
@@ -73,7 +69,7 @@ class extractrun : public roadrun {
   // The run's state.
   archiveheader openheader;  // the header of the archive being read
   fileentry currententry;    // the entry being listed or extracted
-  overwritechoice overwritestate = overwritechoice::yes;
+  overwriteanswer overwritestate = overwriteanswer::Yes;  // the last answer to the overwrite question
 
  private:
   // Reads the next entry, showing its messages to the host it is given.

@@ -102,7 +102,7 @@ void callkeeper::showfailure(status result, std::string_view subject) {
 // The roads ask and list only at an entry's turn, never under a keeper.
 overwriteanswer callkeeper::askoverwrite(std::string_view, extractroad) {
   assert(false && "a question asked ahead of its turn");
-  return overwriteanswer::noanswer;
+  return overwriteanswer::No;
 }
 
 std::string callkeeper::askpassphrase(passphrasekind, std::string_view) {

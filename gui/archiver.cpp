@@ -100,7 +100,7 @@ std::string ArchiverSession::ExtractionEnding(status result, const char* complet
   // window, unless the names showed it wrong.
   if (archiveoptions.viewonly && g_infoDialog != nullptr && !namesunreadable(result))
     g_infoDialog->m_passphrase = passphrasetext(archiveoptions.passphrase);
-  g_overwritePrompt.m_answer = 0;
+  g_overwritePrompt.m_answer = overwriteanswer::Yes;
   // Where the roads would end the program: a run from the command line ends
   // it; in a window the message was shown and the program goes on, its log
   // kept.

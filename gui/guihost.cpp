@@ -232,8 +232,7 @@ void guihost::showmessage(hostpoint point, hostvalues values) { show(guimessagef
 void guihost::showfailure(status result, std::string_view subject) { show(guimessagefor(result, subject)); }
 
 overwriteanswer guihost::askoverwrite(std::string_view target, extractroad) {
-  overwriteanswer answer = session_.g_overwritePrompt.Ask(std::string(target));
-  return answer == overwriteanswer::noanswer ? overwriteanswer::No : answer;
+  return session_.g_overwritePrompt.Ask(std::string(target));
 }
 
 std::string guihost::askpassphrase(passphrasekind, std::string_view) {

@@ -39,8 +39,8 @@ class guihost : public enginehost {
   void pausepoint() override;
   void showmessage(codingpoint point, hostvalues values) override;
   void showmessage(hostpoint point, hostvalues values) override;
-  // The session's overwrite prompt asks; closed without an answer it means
-  // No, so no file is replaced without the user's word.
+  // The session's overwrite prompt asks (closed without an answer, it
+  // answers No).
   overwriteanswer askoverwrite(std::string_view target, extractroad road) override;
   std::string askpassphrase(passphrasekind kind, std::string_view entryname) override;
   void waitkey(codingpoint point) override;

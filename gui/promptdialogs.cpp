@@ -19,10 +19,10 @@ constexpr int passphraselimit = 12;
 }  // namespace
 
 OverwritePromptDialog::OverwritePromptDialog() : Dialog(resource::overwriteprompt) {
-  OnCommand(yesbutton, [this] { Answer(0); });
-  OnCommand(yestoallbutton, [this] { Answer(1); });
-  OnCommand(nobutton, [this] { Answer(2); });
-  OnCommand(notoallbutton, [this] { Answer(3); });
+  OnCommand(yesbutton, [this] { Answer(overwriteanswer::Yes); });
+  OnCommand(yestoallbutton, [this] { Answer(overwriteanswer::YestoAll); });
+  OnCommand(nobutton, [this] { Answer(overwriteanswer::No); });
+  OnCommand(notoallbutton, [this] { Answer(overwriteanswer::NotoAll); });
 }
 
 bool OverwritePromptDialog::OnInitDialog() {
@@ -32,7 +32,7 @@ bool OverwritePromptDialog::OnInitDialog() {
 }
 
 bool OverwritePromptDialog::OnEnterKey() {
-  Answer(2);
+  Answer(overwriteanswer::No);
   return true;
 }
 
@@ -40,21 +40,19 @@ void OverwritePromptDialog::DoDataExchange(DataExchange& exchange) {
   exchange.text(pathfield, m_fileName, pathlimit);
 }
 
-void OverwritePromptDialog::Answer(int answer) {
+void OverwritePromptDialog::Answer(overwriteanswer answer) {
   m_answer = answer;
-  answered_ = true;
   // The framework's cancel: the path is shown only, never read back.
   OnCancel();
 }
 
 overwriteanswer OverwritePromptDialog::Ask(const std::string& path) {
   m_fileName = path;
-  answered_ = false;
+  // Closed without a button, the file is kept as No keeps it, and the next
+  // one is asked about.
+  m_answer = overwriteanswer::No;
   DoModal();
-  if (!answered_) return overwriteanswer::noanswer;
-  constexpr overwriteanswer answers[] = {overwriteanswer::Yes, overwriteanswer::YestoAll,
-                                         overwriteanswer::No, overwriteanswer::NotoAll};
-  return answers[m_answer];
+  return m_answer;
 }
 
 PassphrasePromptDialog::PassphrasePromptDialog() : Dialog(resource::passphraseprompt) {}

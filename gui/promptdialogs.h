@@ -13,11 +13,11 @@ class OverwritePromptDialog : public Dialog {
  public:
   OverwritePromptDialog();
 
-  std::string m_fileName;  // shown cut to 275 characters
-  int m_answer = 0;        // the last answer: 0 Yes, 1 Yes to All, 2 No, 3 No to All
+  std::string m_fileName;                            // shown cut to 275 characters
+  overwriteanswer m_answer = overwriteanswer::Yes;  // the last answer
 
-  // Shows `path` and waits for one of the four buttons; noanswer when the
-  // window was closed (close box, Escape) without one.
+  // Shows `path` and waits for one of the four buttons; No when the window
+  // was closed (close box, Escape) without one. The answer is m_answer.
   overwriteanswer Ask(const std::string& path);
 
  protected:
@@ -26,8 +26,7 @@ class OverwritePromptDialog : public Dialog {
   bool OnEnterKey() override;
 
  private:
-  void Answer(int answer);
-  bool answered_ = false;
+  void Answer(overwriteanswer answer);
 };
 
 class PassphrasePromptDialog : public Dialog {

@@ -19,15 +19,6 @@ std::string shownfolder(std::string base, std::string_view storedpath) {
   return base;
 }
 
-// The overwrite answers of the information window's commands carry from one
-// command to the next in the one overwrite prompt, until an extraction of
-// the engine's main starts them again.
-overwritechoice answerstate(const OverwritePromptDialog& prompt) {
-  constexpr overwritechoice states[] = {overwritechoice::yes, overwritechoice::yestoall, overwritechoice::no,
-                                        overwritechoice::notoall};
-  return prompt.m_answer >= 0 && prompt.m_answer < 4 ? states[prompt.m_answer] : overwritechoice::yes;
-}
-
 }  // namespace
 
 std::string RunName(const fileentry& entry) {
@@ -78,14 +69,17 @@ bool ExtractListedEntry(ArchiveInfoDialog& window, const std::string& archivePat
   session.SetFileStatus(
       formattext("%s   %" PRId32 " bytes", entry.filename.c_str(), static_cast<std::int32_t>(entry.filesize)));
 
+  // The overwrite answers of the information window's commands carry from
+  // one command to the next in the one overwrite prompt, until an
+  // extraction of the engine's main starts them again.
   OverwritePromptDialog& prompt = session.g_overwritePrompt;
-  extract.overwritestate = answerstate(prompt);
+  extract.overwritestate = prompt.m_answer;
   // The window's passphrase, and the one a question asks for now, serve
   // this window alone.
   setpassphrase(options, window.m_passphrase);
   status result = extract.extractlisted(entry, archivePath, kind == ListedKind::Run ? RunName(entry) : "");
   window.m_passphrase = passphrasetext(options.passphrase);
   options.passphrase = {};
-  prompt.m_answer = static_cast<int>(extract.overwritestate);
+  prompt.m_answer = extract.overwritestate;
   return result == status::ok;
 }

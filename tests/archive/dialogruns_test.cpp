@@ -140,16 +140,17 @@ TEST_F(DialogRuns, ListedEntryGoesBelowTheBaseFolderOrUnderItsOwnName) {
 TEST_F(DialogRuns, ListedEntryOverAnExistingFileFollowsTheAnswerState) {
   std::vector<fileentry> entries = makearchive();
   struct Case {
-    overwritechoice state;
+    overwriteanswer state;
     std::deque<overwriteanswer> answers;
     bool replaced;
-    overwritechoice after;
+    overwriteanswer after;
   };
+  using enum overwriteanswer;
   const Case cases[] = {
-      {overwritechoice::yes, {overwriteanswer::No}, false, overwritechoice::no},
-      {overwritechoice::no, {overwriteanswer::YestoAll}, true, overwritechoice::yestoall},
-      {overwritechoice::yestoall, {}, true, overwritechoice::yestoall},
-      {overwritechoice::notoall, {}, false, overwritechoice::notoall},
+      {Yes, {No}, false, No},
+      {No, {YestoAll}, true, YestoAll},
+      {YestoAll, {}, true, YestoAll},
+      {NotoAll, {}, false, NotoAll},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.state));

@@ -400,7 +400,7 @@ std::string extractinsandbox(std::uint8_t choice, std::initializer_list<inputfil
     for (const fileentry& entry : watcher.listed()) {
       extractrun single(watcher, options);
       single.basefolder = extraction.basefolder;
-      single.overwritestate = overwritechoice::yes;
+      single.overwritestate = overwriteanswer::Yes;
       watcher.watch(single);
       static_cast<void>(single.extractlisted(entry, place.box() + datafile));
     }

@@ -157,7 +157,7 @@ TEST_F(ArchiverTest, ExtractionRoadsAnswerTheirCompletionAndEndWithTheBarsAndAns
   const OverwritePromptDialog& prompt = session.g_overwritePrompt;
   hook.script = {answer::click(923)};  // yes to all, once
   EXPECT_EQ(run({"-d", folder / "a.kvz"}), "Decompress Completed\r\n");
-  EXPECT_EQ(prompt.m_answer, 0) << "the answer state starts again for the next run";
+  EXPECT_EQ(prompt.m_answer, overwriteanswer::Yes) << "the answer state starts again for the next run";
   EXPECT_EQ(window.m_totalBar->value(), 0);
   EXPECT_EQ(window.m_fileBar->value(), 0);
 

@@ -307,10 +307,10 @@ TEST_F(GuiHostTest, QuestionsGoToTheSessionsOnePrompt) {
   guihost another{session};
   hook.script = {answer::click(923)};
   gui.askoverwrite("/t/a.txt", extractroad::archive);
-  EXPECT_EQ(session.g_overwritePrompt.m_answer, 1);
+  EXPECT_EQ(session.g_overwritePrompt.m_answer, overwriteanswer::YestoAll);
   hook.script = {answer::click(922)};
   another.askoverwrite("/t/b.txt", extractroad::archive);
-  EXPECT_EQ(session.g_overwritePrompt.m_answer, 0);
+  EXPECT_EQ(session.g_overwritePrompt.m_answer, overwriteanswer::Yes);
   ASSERT_EQ(hook.shown.size(), 2u);
   EXPECT_EQ(hook.shown[1].templateid, 173);
   EXPECT_EQ(hook.shown[1].text, "/t/b.txt");

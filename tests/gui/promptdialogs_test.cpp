@@ -14,20 +14,19 @@ TEST_F(PromptTest, OverwritePromptGivesEachButtonsAnswer) {
   struct Case {
     int button;
     overwriteanswer answer;
-    int state;
   };
   const Case cases[] = {
-      {922, overwriteanswer::Yes, 0},
-      {923, overwriteanswer::YestoAll, 1},
-      {920, overwriteanswer::No, 2},
-      {900, overwriteanswer::NotoAll, 3},
+      {922, overwriteanswer::Yes},
+      {923, overwriteanswer::YestoAll},
+      {920, overwriteanswer::No},
+      {900, overwriteanswer::NotoAll},
   };
   OverwritePromptDialog prompt;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     hook.script = {answer::click(c.button)};
     EXPECT_EQ(prompt.Ask("/data/a.txt"), c.answer);
-    EXPECT_EQ(prompt.m_answer, c.state);
+    EXPECT_EQ(prompt.m_answer, c.answer) << "the answer state";
     EXPECT_FALSE(prompt.IsOpen());
   }
   ASSERT_EQ(hook.shown.size(), 4u);
@@ -35,14 +34,17 @@ TEST_F(PromptTest, OverwritePromptGivesEachButtonsAnswer) {
   EXPECT_EQ(hook.shown[0].text, "/data/a.txt");
 }
 
-TEST_F(PromptTest, OverwritePromptClosedWithoutAButtonGivesNoAnswer) {
+// Closed without a button after any answer, the prompt answers No: that
+// file is kept and the next one is asked about.
+TEST_F(PromptTest, OverwritePromptClosedWithoutAButtonAnswersNo) {
   OverwritePromptDialog prompt;
-  hook.script = {answer::click(920)};
-  ASSERT_EQ(prompt.Ask("/a"), overwriteanswer::No);
   for (ModalAnswer close : {answer::escape(), answer::closebox()}) {
-    hook.script = {close};
-    EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::noanswer);
-    EXPECT_EQ(prompt.m_answer, 2) << "the last answer stays";
+    for (int before : {922, 923}) {
+      hook.script = {answer::click(before), close};
+      ASSERT_NE(prompt.Ask("/a"), overwriteanswer::No);
+      EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::No);
+      EXPECT_EQ(prompt.m_answer, overwriteanswer::No);
+    }
   }
 }
 
@@ -60,7 +62,7 @@ TEST_F(PromptTest, OverwritePromptAnswersNoToEnterAndHasNoDefaultButton) {
   });
   hook.script = {look, answer::enter()};
   EXPECT_EQ(prompt.Ask("/a"), overwriteanswer::No);
-  EXPECT_EQ(prompt.m_answer, 2);
+  EXPECT_EQ(prompt.m_answer, overwriteanswer::No);
   // With the focus moved to "Yes to All", Enter still answers No.
   auto focusyestoall = answer::inspect([](QWidget* modal) {
     for (QPushButton* button : modal->findChildren<QPushButton*>())

@@ -252,7 +252,7 @@ TEST_F(EntryCommandTest, OverwriteAnswersCarryBetweenCommandsUntilTheEngineExtra
   folder.write("in/notes.txt", "mine");
   hook.script = {answer::click(900)};  // no to all
   menucommand("notes.txt", 32773);
-  EXPECT_EQ(prompt.m_answer, 3);
+  EXPECT_EQ(prompt.m_answer, overwriteanswer::NotoAll);
   menucommand("notes.txt", 32773);  // no question this time
   EXPECT_EQ(folder.read("in/notes.txt"), "mine");
   ASSERT_EQ(hook.shown.size(), 3u) << "two menus and one question";
@@ -261,7 +261,7 @@ TEST_F(EntryCommandTest, OverwriteAnswersCarryBetweenCommandsUntilTheEngineExtra
   hook.script = {answer::click(922), answer::click(922)};  // the engine's run asks again, from the start
   EXPECT_EQ(run({"-d", folder / "arc.kvz"}), "Decompress Completed\r\n");
   EXPECT_EQ(folder.read("in/notes.txt"), "notes");
-  EXPECT_EQ(prompt.m_answer, 0);
+  EXPECT_EQ(prompt.m_answer, overwriteanswer::Yes);
 }
 
 TEST_F(EntryCommandTest, EveryCommandRefusesAnEntryWhosePathClimbsOutOfTheFolder) {

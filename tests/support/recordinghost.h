@@ -10,6 +10,7 @@
 
 class recordinghost : public recordingof<enginehost> {
  public:
+  // The answers to the overwrite questions in turn; once none is left, No.
   std::deque<overwriteanswer> overwriteanswers;
   std::deque<std::string> passphrases;
 
@@ -28,7 +29,7 @@ class recordinghost : public recordingof<enginehost> {
   }
   overwriteanswer askoverwrite(std::string_view target, extractroad) override {
     calls.push_back({"overwrite", {}, 0, 0, 0, {std::string(target)}, {}});
-    if (overwriteanswers.empty()) return overwriteanswer::noanswer;
+    if (overwriteanswers.empty()) return overwriteanswer::No;
     overwriteanswer answer = overwriteanswers.front();
     overwriteanswers.pop_front();
     return answer;
