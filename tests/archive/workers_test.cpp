@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -470,6 +472,75 @@ TEST(WorkCrew, JobsAheadWaitOnceTheBudgetIsKept) {
   EXPECT_EQ(sink.received[2 * workcrew::oldestallowance - 1], 1);
   EXPECT_EQ(sink.received[2 * workcrew::oldestallowance], 2);
   EXPECT_EQ(sink.received.back(), 2);
+}
+
+// Workers take jobs oldest first, so the job the road passes on next is
+// always taken however many later ones wait for room: with jobs that each
+// keep more than the whole budget, taking a later one first would hold the
+// road for good. The jobs are all waiting before a worker is free to take
+// one. A watchdog halts the crew if the road is still held after a minute,
+// so the test fails instead of hanging.
+TEST(WorkCrew, JobsOverTheBudgetAreTakenOldestFirstAndAllEnd) {
+  constexpr unsigned workers = 2;
+  constexpr std::uint8_t largejobs = 4;
+  constexpr std::size_t chunksize = 65536;
+  constexpr std::size_t each = workcrew::keptbudget + workcrew::keptbudget / 2;
+  workcrew crew(workers, workers + largejobs);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<unsigned> occupied{0};
+  for (unsigned k = 0; k < workers; ++k) {
+    crew.add([&occupied, released](handoff&, unsigned) {
+      ++occupied;
+      released.wait();
+      return status::ok;
+    });
+  }
+  waituntil([&] { return occupied == workers; });
+  for (std::uint8_t k = 0; k < largejobs; ++k) {
+    crew.add([k](handoff& back, unsigned) {
+      const std::vector<std::uint8_t> chunk(chunksize, k);
+      for (std::size_t sent = 0; sent < each; sent += chunk.size()) back.write(chunk.data(), chunk.size());
+      return status::ok;
+    });
+  }
+  release.set_value();
+
+  std::mutex lock;
+  std::condition_variable ended;
+  bool roaddone = false, halted = false;
+  std::thread watchdog([&] {
+    std::unique_lock hold(lock);
+    if (ended.wait_for(hold, std::chrono::minutes(1), [&] { return roaddone; })) return;
+    halted = true;
+    crew.halt();
+  });
+  // Each job's bytes whole and in the order the jobs were added.
+  class orderedsink final : public bytesink {
+   public:
+    bool write(const std::uint8_t* bytes, std::size_t count) override {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (runs.empty() || runs.back().first != bytes[k]) runs.emplace_back(bytes[k], 0);
+        ++runs.back().second;
+      }
+      return true;
+    }
+    std::vector<std::pair<std::uint8_t, std::size_t>> runs;
+  } sink;
+  silenthost quiet;
+  std::vector<status> results;
+  for (unsigned k = 0; k < workers + largejobs; ++k) results.push_back(crew.passon(quiet, &sink));
+  {
+    std::lock_guard hold(lock);
+    roaddone = true;
+  }
+  ended.notify_one();
+  watchdog.join();
+  EXPECT_FALSE(halted) << "the road was held: a later job was taken before the one it waited for";
+  EXPECT_EQ(results, std::vector<status>(workers + largejobs, status::ok));
+  std::vector<std::pair<std::uint8_t, std::size_t>> expected;
+  for (std::uint8_t k = 0; k < largejobs; ++k) expected.emplace_back(k, each);
+  EXPECT_EQ(sink.runs, expected);
 }
 
 TEST(WorkCrew, JobsTheRoadNoLongerWantsStop) {
