@@ -81,6 +81,7 @@ int ArchiverSession::FileProgressPosition() {
 void ArchiverSession::RemoveTempFiles() {
   if (roadinhand_ != nullptr) roadinhand_->halt();
   removerunfiles();
+  privatefolder_.reset();
 }
 
 void ArchiverSession::SetStartedWithArguments(bool started) {

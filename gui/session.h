@@ -93,11 +93,12 @@ class ArchiverSession {
   void WaitWhilePaused();
   // The file bar's position (0 when there is no window).
   int FileProgressPosition();
-  // Cancel's clean-up: halts the workers of the road in hand, then removes
-  // what the runs in progress created so far (their work files, the
-  // staging file of the entry being restored); files that existed before
-  // stay as they were. The streams still open on them are closed as Cancel
-  // ends the process.
+  // Cancel's clean-up before it ends the process: halts the workers of the
+  // road in hand, then removes what the runs in progress created so far
+  // (their work files, the staging file of the entry being restored);
+  // files that existed before stay as they were. The streams still open on
+  // them are closed as the process ends. The private folder goes too, as
+  // it goes when the session ends.
   void RemoveTempFiles();
 
   // ---- How the program runs. A program started with arguments runs them

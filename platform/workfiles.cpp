@@ -1,4 +1,5 @@
-// The table of work files is a fixed array of slots, each with the folder
+// The table of work files, the process's one table of its runs (see
+// workfiles.h), is a fixed array of slots, each with the folder
 // descriptor and path of one work file and a state; the signal handler
 // reads only these with no lock and calls only unlinkat and _exit, which
 // are safe in a handler. A slot is claimed by compare-exchange, so two

@@ -6,6 +6,12 @@
 // folder it lies in, held by descriptor, never through a path. While it
 // exists, that folder and its name stand in a fixed table that a signal
 // handler can read, so SIGINT, SIGTERM and SIGHUP remove them too.
+//
+// That table is the one process-wide table of the program's runs, kept
+// here on purpose: a signal handler is given nothing, so what it must find
+// (the work files of every run in the process, whichever thread made them)
+// cannot live in the objects the runs are made of. Everything else a run
+// holds lives in those objects.
 #pragma once
 
 #include <signal.h>
