@@ -249,7 +249,7 @@ status extractrun::finishtarget(status restored, workfile& staged, const entryta
   if (result == status::writefailed) host_.showmessage(hostpoint::writeerror, {shownpath(target)});
   if (result == status::ok)
     host_.showstatus(road_ == extractroad::archive ? hostpoint::entryextracted : hostpoint::xmlentryextracted,
-                      {currententry.filename, currententry.filesize});
+                     {currententry.filename, currententry.filesize});
   else
     skipped();
   return result;
@@ -289,7 +289,7 @@ std::optional<entrytarget> extractrun::planentry(enginehost& shown) {
 
 void extractrun::announce(std::uint32_t index) {
   host_.showstatus(road_ == extractroad::archive ? hostpoint::entrytarget : hostpoint::xmlentrytarget,
-                    {currententry.filename, currententry.filesize, index, openheader.files});
+                   {currententry.filename, currententry.filesize, index, openheader.files});
 }
 
 void extractrun::extractone(std::uint32_t index) {

@@ -20,7 +20,8 @@ foreach(tool NM OBJDUMP)
   endif()
 endforeach()
 
-set(compilermade "^(guard variable for |std::__ioinit$|DW\\.ref\\.|__odr_asan|___asan_gen_|\\.L|__asan_|__ubsan_|__tsan_|__sancov)")
+set(compilermade
+    "^(guard variable for |std::__ioinit$|DW\\.ref\\.|__odr_asan|___asan_gen_|\\.L|__asan_|__ubsan_|__tsan_|__sancov)")
 set(theirs "^(Q|std::|__gnu_cxx::)")
 set(builtbeforemain
     "(anonymous namespace)::mainwindow" "(anonymous namespace)::progresswindow"

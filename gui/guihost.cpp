@@ -136,7 +136,8 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       session_.SetCountStatus(formattext("Searching... %" PRId32 " files", number32at(values, 0)));
       break;
     case hostpoint::indexcount:
-      session_.SetCountStatus(formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
+      session_.SetCountStatus(
+          formattext("Indexing %" PRId32 " of %" PRId32, number32at(values, 0), number32at(values, 1)));
       break;
     case hostpoint::archivenamed:
       session_.SetCaption(textat(values, 0));
@@ -146,7 +147,8 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       break;
     case hostpoint::entrystart:
       session_.SetFileStatus(formattext("%s  %" PRId32 " bytes", textat(values, 1).c_str(), number32at(values, 2)));
-      session_.SetCountStatus(formattext("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
+      session_.SetCountStatus(
+          formattext("%" PRId32 " / %" PRId32 " files", number32at(values, 3) + 1, number32at(values, 4)));
       session_.SetFileProgress(0);
       session_.SetStepProgress(0);
       break;
@@ -156,17 +158,17 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       break;
     case hostpoint::mergeblock:
       session_.SetCountStatus(formattext("Merging   %" PRId32 "  of  %" PRId32 " bytes", number32at(values, 0),
-                            number32at(values, 1)));
+                                         number32at(values, 1)));
       break;
     case hostpoint::xmlentry:
       session_.SetFileStatus(formattext("%s\\%s", textat(values, 0).c_str(), textat(values, 1).c_str()));
       session_.SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
-                             static_cast<std::uint64_t>(numberat(values, 3))));
+                                            static_cast<std::uint64_t>(numberat(values, 3))));
       break;
     case hostpoint::entrytarget:
     case hostpoint::xmlentrytarget:
       session_.SetTotalProgress(hostpercent(static_cast<std::uint64_t>(numberat(values, 2)),
-                             static_cast<std::uint64_t>(numberat(values, 3))));
+                                            static_cast<std::uint64_t>(numberat(values, 3))));
       session_.SetFileStatus(formattext("%s   %" PRId32 " bytes", textat(values, 0).c_str(), number32at(values, 1)));
       session_.SetCountStatus(formattext("%" PRId32 " of %" PRId32, number32at(values, 2) + 1, number32at(values, 3)));
       break;

@@ -46,7 +46,8 @@ inline constexpr int run = 32776;
 
 class ArchiveInfoDialog : public Dialog {
  public:
-  // A window of `session`, whose runs it starts and fills it.
+  // A window of `session`: the session's listing fills it, and its commands
+  // run on the session.
   explicit ArchiveInfoDialog(ArchiverSession& session);
   ~ArchiveInfoDialog() override;
 

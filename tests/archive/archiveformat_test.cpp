@@ -408,7 +408,8 @@ TEST_F(ArchiveFormat, FailedWriteIsReportedWithTheArchiveName) {
     recorder.calls.clear();
     std::vector<fileentry> entries{storedentry("a", datasize, 0, 3)};
     fillingsink sink(room);
-    EXPECT_EQ(writearchiveheader(createheader, entries, at("data"), sink, "named.kvz", 0, recorder), status::writefailed);
+    EXPECT_EQ(writearchiveheader(createheader, entries, at("data"), sink, "named.kvz", 0, recorder),
+              status::writefailed);
     ASSERT_EQ(recorder.messages(hostpoint::outputopenerror), 1);
     EXPECT_EQ(recorder.calls.back().texts, std::vector<std::string>{"named.kvz"});
   }

@@ -308,8 +308,9 @@ TEST_F(ArchiverTest, OwnProgressWindowLivesForItsRunAndTheCallersComesBack) {
   run({folder / "a.kvz", folder / "in"});
   bool ownduringrun = false;
   hook.script = {answer::inspect([&](QWidget*) {
-                   ownduringrun = session.g_ownProgressDialog == 1 && session.g_progressDialog != &window &&
-                                  session.g_progressDialog != nullptr && session.g_progressDialog->GetDlgItemText(917).empty();
+                   const ProgressDialog* shown = session.g_progressDialog;
+                   ownduringrun = session.g_ownProgressDialog == 1 && shown != &window && shown != nullptr &&
+                                  shown->GetDlgItemText(917).empty();
                  }),
                  answer::click(922)};
   window.SetDlgItemText(917, "");
