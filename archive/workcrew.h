@@ -3,10 +3,10 @@
 // while workers code them. A job never reaches the road's host: every call
 // it makes, and every byte it writes, goes to its handoff (the host and the
 // sink the job is given), and the road passes them on, job after job in the
-// order it added them, on its own thread. The host therefore sees the calls of a run without workers, in
-// the same order. A run's pause holds the workers too: each waits at its
-// next pause point, or before it starts a job, until the run goes on or
-// the job is stopped.
+// order it added them, on its own thread. The host therefore sees the calls
+// of a run without workers, in the same order. A run's pause holds the
+// workers too: each waits at its next pause point, or before it starts a
+// job, until the run goes on or the job is stopped.
 //
 // Memory stays bounded whatever the input: what the jobs keep counts
 // against one budget, and a job over it waits until the road has passed on
