@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 struct contenthash::state {
   XXH3_state_t* xxh = nullptr;
@@ -20,22 +19,6 @@ contenthash::~contenthash() { XXH3_freeState(state_->xxh); }
 void contenthash::add(std::span<const std::uint8_t> bytes) { XXH3_64bits_update(state_->xxh, bytes.data(), bytes.size()); }
 
 std::uint64_t contenthash::value() const { return XXH3_64bits_digest(state_->xxh); }
-
-std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size, codinghost& host) {
-  constexpr std::size_t block = 65536;
-  std::vector<std::uint8_t> bytes(block);
-  contenthash hash;
-  std::uint64_t read = 0;
-  for (;;) {
-    host.pausepoint();  // a paused run reads nothing
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    hash.add({bytes.data(), got});
-    read += got;
-    if (got < bytes.size()) break;
-  }
-  if (std::ferror(file) || read != size) return std::nullopt;
-  return hash.value();
-}
 
 void hashingsource::take(std::uint64_t at, std::span<const std::uint8_t> bytes) {
   const std::uint64_t end = std::min(at + bytes.size(), size_);

@@ -5,13 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "engine/bytestreams.h"
-#include "engine/codinghost.h"
 
 class contenthash {
  public:
@@ -27,11 +25,6 @@ class contenthash {
   struct state;
   std::unique_ptr<state> state_;
 };
-
-// The hash of a stream's content from where it stands, with a pause point
-// of `host` before each block; nothing when it cannot be read whole or does
-// not hold exactly `size` bytes.
-std::optional<std::uint64_t> hashofstream(std::FILE* file, std::uint64_t size, codinghost& host);
 
 // A source that hashes the first `size` bytes of the source it reads
 // through as the reader meets them, once each in order, whatever it seeks

@@ -63,7 +63,7 @@ codedentry codeentry(const inputfiles& inputs, std::uint32_t index, const fileen
     }
     if (result != status::ok && result != status::readfailed) return result;
     // What was read ending early may be a file cut short since indexing.
-    if (inputs.unchanged(index, input.get()) != status::ok || (shared && hashed.finish() != shared))
+    if (inputs.unchanged(index, input) != status::ok || (shared && hashed.finish() != shared))
       return status::inputchanged;
     return result;
   });

@@ -2,6 +2,7 @@
 // Files are grouped by size, the groups of more than one by a hash of their
 // content, and a file is a copy only after a byte-for-byte comparison with
 // the first file of its group, so a hash collision never joins two files.
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -16,12 +17,25 @@ namespace {
 
 constexpr std::size_t readblock = 65536;
 
-// The hash of an input's content, or nothing when it cannot be read whole.
+// The hash of an input's content, with a pause point before each block;
+// nothing when it cannot be read whole or does not hold exactly `size`
+// bytes.
 std::optional<std::uint64_t> inputhash(const inputfiles& inputs, std::uint32_t index, std::uint32_t size,
                                        inputfolder& held, enginehost& host) {
   filehandle file;
   if (inputs.open(index, file, held) != status::ok) return std::nullopt;
-  return hashofstream(file.get(), size, host);
+  std::vector<std::uint8_t> bytes(readblock);
+  contenthash hash;
+  std::uint64_t read = 0;
+  for (;;) {
+    host.pausepoint();  // a paused run reads nothing
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    hash.add({bytes.data(), got});
+    read += got;
+    if (got < bytes.size()) break;
+  }
+  if (std::ferror(file.get()) || read != size) return std::nullopt;
+  return hash.value();
 }
 
 bool samecontent(const inputfiles& inputs, std::uint32_t first, std::uint32_t second, std::uint32_t size,

@@ -20,10 +20,10 @@ status inputfiles::open(std::uint32_t index, filehandle& file, inputfolder& held
   if (opened.throughlink) return status::inputchanged;
   if (!opened.file) return status::readfailed;
   file = std::move(opened.file);
-  return unchanged(index, file.get());
+  return unchanged(index, file);
 }
 
-status inputfiles::unchanged(std::uint32_t index, std::FILE* file) const {
-  std::optional<filestatus> now = statusat(fileno(file), "");
+status inputfiles::unchanged(std::uint32_t index, const filehandle& file) const {
+  std::optional<filestatus> now = statusat(fileno(file.get()), "");
   return now && identityof(*now) == files_[index].identity ? status::ok : status::inputchanged;
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,7 +40,7 @@ class inputfiles {
   status open(std::uint32_t index, filehandle& file, inputfolder& held) const;
   // Whether the open `file` of `index` is still as indexed, once its data is
   // read: ok or inputchanged.
-  status unchanged(std::uint32_t index, std::FILE* file) const;
+  status unchanged(std::uint32_t index, const filehandle& file) const;
 
   // The content hash duplicate detection took of a file, which its coding
   // must find again.
