@@ -15,10 +15,10 @@
 
 #include "archive/archiveoptions.h"
 #include "gui/application.h"
-#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "guitesting.h"
 #include "shellext/contextcommands.h"
 #include "shellext/shellexecute.h"

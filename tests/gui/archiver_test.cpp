@@ -9,10 +9,10 @@
 #include <regex>
 
 #include "archive/archiveoptions.h"
-#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
+#include "gui/session.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
 

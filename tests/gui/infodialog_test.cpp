@@ -5,11 +5,11 @@
 #include <QPointer>
 
 #include "archive/archiveoptions.h"
-#include "gui/session.h"
 #include "gui/dialogunits.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
 

@@ -16,11 +16,11 @@
 #include <map>
 
 #include "archive/archiveoptions.h"
-#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/mainwindow.h"
 #include "gui/programfiles.h"
 #include "gui/progressdialog.h"
+#include "gui/session.h"
 #include "guitesting.h"
 #include "support/tempfolder.h"
 

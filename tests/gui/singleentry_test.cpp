@@ -9,12 +9,12 @@
 #include <QWindow>
 
 #include "archive/archiveoptions.h"
-#include "gui/session.h"
 #include "gui/infodialog.h"
 #include "gui/listview.h"
 #include "gui/programfiles.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
+#include "gui/session.h"
 #include "gui/singleentry.h"
 #include "guitesting.h"
 #include "support/storedarchive.h"
