@@ -71,10 +71,13 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/started.new" && mv "%s/started.new
   "$work" "$work" "$work" > "$work/bin/kavrel"
 chmod +x "$work/bin/kavrel"
 export PATH="$work/bin:$PATH"
-# grep reads to the end: with -q it could stop early and, under pipefail,
-# fail the check by the SIGPIPE of gio's later lines.
-gio mime application/x-kavrel | grep 'kavrel-view.desktop' >/dev/null || fail "gio mime: $(gio mime application/x-kavrel)"
-gio mime application/x-kavrel-header | grep 'kavrel-view-header.desktop' >/dev/null || fail "no entry for XML headers"
+# Each answer is kept whole, with gio's own messages, so that a failure
+# shows what GLib saw.
+entriesfor() { gio mime "$1" 2>&1 || true; }
+archiveentries=$(entriesfor application/x-kavrel)
+[[ $archiveentries == *kavrel-view.desktop* ]] || fail "no entry for archives; gio mime says: $archiveentries"
+headerentries=$(entriesfor application/x-kavrel-header)
+[[ $headerentries == *kavrel-view-header.desktop* ]] || fail "no entry for XML headers; gio mime says: $headerentries"
 gio open "$work/a.kvz"
 waitfor "$work/started" || fail "gio open started no kavrel"
 [ "$(cat "$work/started")" = "$(printf -- '-v\n-d\n%s' "$work/a.kvz")" ] || fail "kavrel started with: $(cat "$work/started")"
