@@ -20,6 +20,8 @@ void contenthash::add(std::span<const std::uint8_t> bytes) { XXH3_64bits_update(
 
 std::uint64_t contenthash::value() const { return XXH3_64bits_digest(state_->xxh); }
 
+std::uint64_t hashofbytes(std::span<const std::uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
 void hashingsource::take(std::uint64_t at, std::span<const std::uint8_t> bytes) {
   const std::uint64_t end = std::min(at + bytes.size(), size_);
   if (at > hashed_ || end <= hashed_) return;

@@ -26,6 +26,9 @@ class contenthash {
   std::unique_ptr<state> state_;
 };
 
+// The hash of bytes at hand: the value a contenthash given them gives.
+std::uint64_t hashofbytes(std::span<const std::uint8_t> bytes);
+
 // A source that hashes the first `size` bytes of the source it reads
 // through as the reader meets them, once each in order, whatever it seeks
 // back to read again.

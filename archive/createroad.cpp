@@ -106,7 +106,12 @@ status createrun::run(std::span<const std::string> arguments) {
     return status::totaltoolarge;
   }
 
-  if (!options_.xmlonly) findduplicates(filetable, *inputs_, host_);
+  if (!options_.xmlonly) {
+    // The files that may have copies are read and hashed ahead by workers.
+    std::unique_ptr<workcrew> crew = makecrew(2 * std::size_t{workers});
+    crewinuse inuse(*this, crew.get());
+    findduplicates(filetable, *inputs_, host_, crew.get());
+  }
   createheader.folders = foldercount;
   createheader.originalsize = totalsize;
   createheader.files = filecount();

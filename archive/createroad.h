@@ -99,9 +99,11 @@ std::vector<std::string_view> storedfolders(std::string_view path, std::string_v
 // Marks every later identical file as a copy of the first (its identity the
 // first's index, whose identity becomes files + 2, the data stored there).
 // `inputs` are where the entries' data is read from, by index; the first of
-// each group of copies keeps the hash of its content there. A file that
-// cannot be read is never a copy. Shows `host` its count and pauses there.
-void findduplicates(fileslots& filetable, inputfiles& inputs, enginehost& host);
+// each group of copies keeps the hash of its content there, and small files
+// read keep their content there for their coding. A file that cannot be
+// read is never a copy. Shows `host` its count and pauses there. With a
+// crew, its workers read and hash the files ahead; the outcome is the same.
+void findduplicates(fileslots& filetable, inputfiles& inputs, enginehost& host, workcrew* crew = nullptr);
 
 // The "-SEL" policy for one entry: by the class of its type and its size,
 // normal coding, coding without probability, storing, or the options' own

@@ -13,6 +13,7 @@
 #include "archive/entrydata.h"
 #include "archive/inputfiles.h"
 #include "archive/passphrase.h"
+#include "archive/progressfilter.h"
 #include "archive/workcrew.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -40,27 +41,40 @@ struct coder {
 // exception's failure; once `stop` is set the input ends, as a failed read.
 // The file read must be the one indexed, unchanged until its data is
 // written, and the first of a group of copies must hold the content its
-// copies were found to share: else the result is inputchanged.
-codedentry codeentry(const inputfiles& inputs, std::uint32_t index, const fileentry& entry, const packvalues& values,
+// copies were found to share: else the result is inputchanged. A small
+// file is read whole, once: its content kept while duplicates were found,
+// or one read now.
+codedentry codeentry(inputfiles& inputs, std::uint32_t index, const fileentry& entry, const packvalues& values,
                      coder& tools, enginehost& host, bytesink& output, const std::atomic<bool>& stop) {
   codedentry coded;
   coded.result = guardedjob(host, inputs.shown(index), [&] {
+    auto code = [&](bytesource& source) {
+      if (entry.mode != 1) return storedata(source, output, entry.filesize, host);
+      if (values.packprotected && !output.write(entry.passrecord.data(), entry.passrecord.size()))
+        return status::writefailed;
+      if (!tools.compressor) tools.compressor = std::make_unique<datacompressor>();
+      return tools.compressor->compress(source, output, entry, values, host, coded.compressedsize);
+    };
+    const std::optional<std::uint64_t> shared = inputs.hash(index);
+    if (entry.filesize <= inputfiles::smallfile) {
+      std::unique_ptr<std::vector<std::uint8_t>> content = inputs.takekept(index);
+      // Kept content is what the copies were compared with.
+      const bool checkshared = shared && !content;
+      if (!content) {
+        content = std::make_unique<std::vector<std::uint8_t>>();
+        if (status read = inputs.readwhole(index, *content, tools.folder); read != status::ok) return read;
+      }
+      if (checkshared && hashofbytes(*content) != shared) return status::inputchanged;
+      memorysource whole(*content);
+      guardedsource guarded(whole, stop);
+      return code(guarded);
+    }
     filehandle input;
     if (status opened = inputs.open(index, input, tools.folder); opened != status::ok) return opened;
     filesource file(input.get());
     guardedsource guarded(file, stop);
-    const std::optional<std::uint64_t> shared = inputs.hash(index);
     hashingsource hashed(guarded, entry.filesize);
-    bytesource& source = shared ? static_cast<bytesource&>(hashed) : guarded;
-    status result = status::ok;
-    if (entry.mode != 1) {
-      result = storedata(source, output, entry.filesize, host);
-    } else if (values.packprotected && !output.write(entry.passrecord.data(), entry.passrecord.size())) {
-      return status::writefailed;
-    } else {
-      if (!tools.compressor) tools.compressor = std::make_unique<datacompressor>();
-      result = tools.compressor->compress(source, output, entry, values, host, coded.compressedsize);
-    }
+    status result = code(shared ? static_cast<bytesource&>(hashed) : guarded);
     if (result != status::ok && result != status::readfailed) return result;
     // What was read ending early may be a file cut short since indexing.
     if (inputs.unchanged(index, input) != status::ok || (shared && hashed.finish() != shared))
@@ -86,8 +100,8 @@ class countingsink final : public bytesink {
 
 // How far ahead of the entry being written jobs may go: enough that small
 // files keep every worker busy while a large one is written, few enough
-// that what they keep stays small.
-std::size_t jobsaheadfor(unsigned workers) { return 4 * static_cast<std::size_t>(workers) + 4; }
+// that their spill files stay well within the work-file table.
+std::size_t jobsaheadfor(unsigned workers) { return std::min<std::size_t>(4 * std::size_t{workers} + 4, 128); }
 
 }  // namespace
 
@@ -98,12 +112,12 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
   std::vector<coder> coders(crewsize);
   std::vector<std::uint32_t> compressedsizes(files);
   std::vector<packvalues> values(files);
-  std::optional<workcrew> crew;
-  if (crewsize > 1) crew.emplace(crewsize, jobsaheadfor(crewsize), host_.pausing());
-  // Without its threads the road codes every file itself, to the same archive.
-  if (crew && !crew->started()) crew.reset();
+  // Without a crew the road codes every file itself, to the same archive.
+  std::unique_ptr<workcrew> crew = makecrew(jobsaheadfor(crewsize));
   std::optional<crewinuse> inuse;
-  if (crew) inuse.emplace(*this, &*crew);
+  inuse.emplace(*this, crew.get());
+  // What a job codes past its share waits beside the data.
+  if (crew) crew->spillinto(data.folder());
 
   // An entry's protection and keys; with workers, a job for its data.
   std::uint32_t planned = 0;
@@ -146,7 +160,8 @@ status createrun::writedatasection(workfile& data, const std::string& shownname)
       result = crew->passon(host_, &sink);
       entry.compressedsize = compressedsizes[i];
     } else {
-      codedentry coded = codeentry(*inputs_, i, entry, values[i], coders[0], host_, sink, neverstop);
+      filteredhost shown(host_);
+      codedentry coded = codeentry(*inputs_, i, entry, values[i], coders[0], shown, sink, neverstop);
       result = coded.result;
       entry.compressedsize = coded.compressedsize;
     }

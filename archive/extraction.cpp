@@ -1,10 +1,12 @@
-// Restored files are written beside their target under a temporary name and
-// moved into place only when complete, so a failed entry (wrong passphrase,
-// damaged data, full disk) never leaves a partial file or spoils one that
-// was there. The base folder is opened once and everything below it is
-// reached by descriptor: folders are made and entered one part at a time, a
-// planted link anywhere along the way refuses the entry, and a folder
-// swapped after it was entered refuses the entry about to be placed in it.
+// Restored files are written beside their target (or, when restored ahead
+// of their turn, in the deepest of its folders there already) under a
+// temporary name and moved into place only when complete, so a failed entry
+// (wrong passphrase, damaged data, full disk) never leaves a partial file or
+// spoils one that was there. The base folder is opened once and everything
+// below it is reached by descriptor: folders are made and entered one part
+// at a time, a planted link anywhere along the way refuses the entry, and a
+// folder swapped after it was entered refuses the entry about to be placed
+// in it.
 #include "archive/extraction.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "archive/entrydata.h"
 #include "archive/entrypath.h"
 #include "archive/passphrase.h"
+#include "archive/progressfilter.h"
 #include "archive/runfiles.h"
 #include "archive/xmlheader.h"
 #include "platform/files.h"
@@ -106,11 +109,15 @@ status extractrun::makebase(const std::string& base) {
 
 // Each entry's folders are entered from the base, past a link nowhere;
 // those held for the entry before are kept by their names, and before a
-// file is placed every one is seen still to be the folder its name names.
+// file is placed the deepest is seen still to be the folder they name.
 bool extractrun::enterfolders(const entrytarget& target) {
   std::size_t held = 0;
   switch (folders_->enter(target.folders, held)) {
-    case folderfailure::none: return true;
+    case folderfailure::none:
+      // What the run makes holds only what it puts there.
+      for (std::size_t depth = 1; depth <= folders_->depth(); ++depth)
+        if (folders_->made(depth)) ownfolders_.try_emplace({folders_->at(depth).device(), folders_->at(depth).inode()});
+      return true;
     case folderfailure::link: skip(status::unsafeentry, currententry.path + currententry.filename); return false;
     case folderfailure::notfolder: break;
   }
@@ -192,6 +199,27 @@ std::optional<std::int64_t> knowntime(std::int64_t time) {
   return time == notime ? std::nullopt : std::optional<std::int64_t>(time);
 }
 
+// Writes straight into a staging file: the codings write in large pieces
+// of their own.
+class stagedsink final : public bytesink {
+ public:
+  explicit stagedsink(workfile& file) : file_(file) {}
+  bool write(const std::uint8_t* bytes, std::size_t count) override { return file_.write(bytes, count); }
+
+ private:
+  workfile& file_;
+};
+
+// Gives a restored staging file the entry's times, through the open file
+// after its last write, and closes it: writefailed when what was written
+// did not all reach it.
+status sealstaged(status restored, workfile& staged, const fileentry& entry) {
+  if (restored != status::ok) return restored;
+  // A time the file system cannot take leaves the file's own: its content is whole all the same.
+  (void)staged.settimes(knowntime(entry.accessed), knowntime(entry.modified));
+  return staged.close() ? status::ok : status::writefailed;
+}
+
 }  // namespace
 
 bool extractrun::knownmode(enginehost& shown) {
@@ -205,9 +233,15 @@ bool extractrun::usedata(const std::string& path) {
   return data_->stream() != nullptr;
 }
 
+bool extractrun::mightexist(const folderhandle& folder, const std::string& name) const {
+  auto own = ownfolders_.find({folder.device(), folder.inode()});
+  return own == ownfolders_.end() || own->second.contains(name);
+}
+
 bool extractrun::keepexisting(const entrytarget& target) {
   const std::string targetpath = shownpath(target);
-  if (!folders_->deepest().status(target.name) || mayoverwrite(targetpath)) return false;
+  const folderhandle& folder = folders_->deepest();
+  if (!mightexist(folder, target.name) || !folder.status(target.name) || mayoverwrite(targetpath)) return false;
   host_.showstatus(hostpoint::entrykept, {currententry.filename});
   return true;
 }
@@ -232,18 +266,17 @@ status extractrun::makestaged(const entrytarget& target, workfile& staged) {
 status extractrun::finishtarget(status restored, workfile& staged, const entrytarget& target) {
   status result = restored;
   if (result == status::ok) {
-    // A time the file system cannot take leaves the file's own: its content is whole all the same.
-    (void)staged.settimes(knowntime(currententry.accessed), knowntime(currententry.modified));
-    if (!staged.close()) {
-      result = status::writefailed;
-    } else if (!folders_->unchanged()) {
+    const folderhandle& folder = folders_->deepest();
+    if (!folders_->unchanged()) {
       // A folder swapped since it was entered: nothing goes where it now
       // leads, and the next entry enters its folders anew.
       folders_->release();
       result = status::folderreplaced;
       host_.showfailure(result, currententry.path + currententry.filename);
-    } else if (!staged.place(target.name)) {
+    } else if (!staged.place(folder, target.name)) {
       result = status::writefailed;
+    } else if (auto own = ownfolders_.find({folder.device(), folder.inode()}); own != ownfolders_.end()) {
+      own->second.insert(target.name);
     }
   }
   if (result == status::writefailed) host_.showmessage(hostpoint::writeerror, {shownpath(target)});
@@ -266,9 +299,10 @@ status extractrun::writetarget(const entrytarget& target, bool ask) {
     return result;
   }
   const std::atomic<bool> neverstop{false};
-  filesink output(staged.stream());
-  result = restoreentry(data_->stream(), position, output, currententry, values, archivepath_, host_, neverstop);
-  return finishtarget(result, staged, target);
+  filteredhost shown(host_);
+  stagedsink output(staged);
+  result = restoreentry(data_->stream(), position, output, currententry, values, archivepath_, shown, neverstop);
+  return finishtarget(sealstaged(result, staged, currententry), staged, target);
 }
 
 std::optional<entrytarget> extractrun::planentry(enginehost& shown) {
@@ -307,11 +341,12 @@ struct aheadentry {
   keptlist calls;            // the calls up to its target
   std::optional<entrytarget> target;  // where it goes, when it is written
   bool job = false;          // its data is restored by a job of the crew
-  // When the target's folder was there already: the staging file the job
-  // writes in it, and that folder, which must still be the target's at the
-  // entry's turn. Else the job's bytes are kept until then.
-  workfile staged;
-  std::uint64_t stageddevice = 0, stagedinode = 0;
+  // The deepest of the target's folders there when it was read (the
+  // target's own when all were), at `stagedepth` below the base: the job
+  // writes its staging file there, to be moved into the target's folder.
+  folderhandle stagefolder;
+  std::size_t stagedepth = 0;
+  workfile staged;  // made and written by the job
 };
 
 namespace {
@@ -348,7 +383,8 @@ bool extractrun::prepare(const entryreader& readnext, extractionahead& work, ahe
   // about then, before the file is written. The look makes no folder.
   if (!ahead.target || needspassphrase()) return true;
   const bool folderthere = lookahead_->look(ahead.target->folders);
-  if (folderthere && lookahead_->deepest().status(ahead.target->name)) return true;
+  const folderhandle& deepest = lookahead_->deepest();
+  if (folderthere && mightexist(deepest, ahead.target->name) && deepest.status(ahead.target->name)) return true;
   unpackvalues values;
   std::uint64_t position = 0;
   {
@@ -359,21 +395,28 @@ bool extractrun::prepare(const entryreader& readnext, extractionahead& work, ahe
   }
   ahead.entry = currententry;  // with the passrecord read
   ahead.job = true;
-  if (folderthere && (ahead.staged = workfile::create(lookahead_->deepest(), stagingprefix, ""))) {
-    ahead.stageddevice = lookahead_->deepest().device();
-    ahead.stagedinode = lookahead_->deepest().inode();
-  }
-  work.crew.add([entry = ahead.entry, values, position, archive = archivepath_, output = ahead.staged.stream(),
+  ahead.stagefolder = deepest.duplicate();
+  ahead.stagedepth = lookahead_->depth();
+  work.crew.add([entry = ahead.entry, values, position, archive = archivepath_, slot = &ahead,
                  &readers = work.readers](handoff& back, unsigned worker) {
-    bytesource* input = readers[worker].stream();
-    if (output == nullptr) return restoreentry(input, position, back, entry, values, archive, back, back.stopped());
-    filesink file(output);
-    status result = restoreentry(input, position, file, entry, values, archive, back, back.stopped());
-    // The last bytes are written here, not when the road closes the file
-    // (a failure stays on the stream, for the road to find).
-    std::fflush(output);
-    return result;
+    // Made here, so that the workers make the files; nothing is shown when
+    // it cannot be, as the road shows nothing before it makes its own.
+    slot->staged = workfile::create(slot->stagefolder, stagingprefix, "");
+    if (!slot->staged) return status::writefailed;
+    stagedsink output(slot->staged);
+    status result = restoreentry(readers[worker].stream(), position, output, entry, values, archive, back, back.stopped());
+    return sealstaged(result, slot->staged, entry);
   });
+  return true;
+}
+
+bool extractrun::reaches(const aheadentry& ahead) const {
+  if (folders_->depth() < ahead.stagedepth) return false;
+  const folderhandle& staged = folders_->at(ahead.stagedepth);
+  if (staged.device() != ahead.stagefolder.device() || staged.inode() != ahead.stagefolder.inode()) return false;
+  // A folder the run made lies on the file system of the one it was made in.
+  for (std::size_t depth = ahead.stagedepth + 1; depth <= folders_->depth(); ++depth)
+    if (!ownfolders_.contains({folders_->at(depth).device(), folders_->at(depth).inode()})) return false;
   return true;
 }
 
@@ -392,26 +435,14 @@ void extractrun::finishahead(std::uint32_t index, aheadentry& ahead, workcrew& c
     crew.drop();
     return;
   }
-  if (ahead.staged) {
-    const folderhandle& folder = folders_->deepest();
-    if (folder.device() == ahead.stageddevice && folder.inode() == ahead.stagedinode) {
-      (void)finishtarget(crew.passon(host_), ahead.staged, target);
-    } else {
-      // Staged in a folder that is no longer the target's: restored anew, here.
-      crew.drop();
-      ahead.staged.remove();
-      (void)writetarget(target, false);
-    }
-    return;
-  }
-  workfile staged;
-  if (makestaged(target, staged) != status::ok) {
+  if (!reaches(ahead)) {
+    // Staged in a folder that is no longer on the target's way: restored anew, here.
     crew.drop();
-    skipped();
+    ahead.staged.remove();
+    (void)writetarget(target, false);
     return;
   }
-  filesink output(staged.stream());
-  (void)finishtarget(crew.passon(host_, &output), staged, target);
+  (void)finishtarget(crew.passon(host_), ahead.staged, target);
 }
 
 status extractrun::extractahead(const entryreader& readnext, extractionahead& work) {

@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "archive/archiveformat.h"
@@ -29,6 +32,7 @@ struct aheadentry;
 struct archivereader;
 struct extractionahead;
 class folderchain;
+class folderhandle;
 class workfile;
 
 class extractrun : public roadrun {
@@ -77,15 +81,18 @@ class extractrun : public roadrun {
   // Reads every entry with `readnext` and lists or restores it.
   status extractentries(const entryreader& readnext);
   // The same with a crew: entries are read ahead of their turn and, as far
-  // as no question comes first, their data restored by jobs: into a
-  // staging file when the target's folder is there already, else into
-  // memory the crew keeps to its budget. At its turn each entry's calls are
-  // passed on, its folders made and its file placed, exactly as without
-  // workers.
+  // as no question comes first, their data restored by jobs into staging
+  // files, each in the deepest of its target's folders there already. At
+  // its turn each entry's calls are passed on, its folders made and its
+  // file placed, exactly as without workers.
   status extractahead(const entryreader& readnext, extractionahead& work);
   // Reads the next entry ahead; false when it could not be read.
   bool prepare(const entryreader& readnext, extractionahead& work, aheadentry& ahead);
   void finishahead(std::uint32_t index, aheadentry& ahead, workcrew& crew);
+  // Whether the staging file of an entry read ahead can be moved into the
+  // target's folder now held: it lies in a folder on the way, below which
+  // every folder is one the run made.
+  bool reaches(const aheadentry& ahead) const;
   // The steps for the entry in currententry, the index-th of the archive.
   void extractone(std::uint32_t index);
   // Its steps before anything is touched: the filter, the listing, where it
@@ -112,6 +119,9 @@ class extractrun : public roadrun {
   status writetarget(const entrytarget& target, bool ask);
   // Asks when the target exists; true when the file there is kept.
   bool keepexisting(const entrytarget& target);
+  // Whether `name` may stand in `folder`: in a folder the run made, only
+  // what the run placed there does, and nobody needs to look.
+  bool mightexist(const folderhandle& folder, const std::string& name) const;
   bool mayoverwrite(const std::string& targetpath);
   // Checks the entry's data (preparedata) and makes the staging file in the
   // target's folder; ok, or the reason after its message.
@@ -146,6 +156,8 @@ class extractrun : public roadrun {
   std::unique_ptr<folderchain> lookahead_;  // the base and the folders of an entry read ahead
   std::string archivepath_;  // named in messages about the archive's data, and read by jobs
   std::unique_ptr<archivereader> data_;  // the entries' data, read on this thread
+  // The folders the run made (by device and inode), with the names it placed in each.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::unordered_set<std::string>> ownfolders_;
   bool skipped_ = false;
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +43,25 @@ class inputfiles {
   // read: ok or inputchanged.
   status unchanged(std::uint32_t index, const filehandle& file) const;
 
+  // Files up to this size are read whole, with one open and one read.
+  static constexpr std::uint64_t smallfile = 64 * 1024;
+  // Reads the small file `index` whole into `bytes`, seen after the read to
+  // be the file indexed with the size and time it had then: ok,
+  // readfailed (it cannot be opened or read) or inputchanged (another file
+  // stands there, or the same changed since indexing).
+  status readwhole(std::uint32_t index, std::vector<std::uint8_t>& bytes, inputfolder& held) const;
+
+  // What a file's data was found to be while duplicates were found, kept
+  // so that coding it reads it no more. Files of different indexes may be
+  // kept from different threads at once.
+  void keep(std::uint32_t index, std::vector<std::uint8_t>&& bytes) {
+    files_[index].kept = std::make_unique<std::vector<std::uint8_t>>(std::move(bytes));
+  }
+  // The content kept for file `index`, or null. Taking it frees it: each
+  // file's is taken once, by the thread that codes it.
+  const std::vector<std::uint8_t>* kept(std::uint32_t index) const { return files_[index].kept.get(); }
+  std::unique_ptr<std::vector<std::uint8_t>> takekept(std::uint32_t index);
+
   // The content hash duplicate detection took of a file, which its coding
   // must find again.
   void sethash(std::uint32_t index, std::uint64_t hash) { files_[index].hash = hash; }
@@ -54,6 +74,7 @@ class inputfiles {
     std::string shown;
     fileidentity identity;
     std::optional<std::uint64_t> hash;
+    std::unique_ptr<std::vector<std::uint8_t>> kept;
   };
   std::vector<std::string> roots_;
   std::vector<inputfile> files_;

@@ -57,7 +57,8 @@ void passon(const keptcall& call, enginehost& host) {
     case codingwaitkey: host.waitkey(static_cast<codingpoint>(call.point)); break;
     case roadwaitkey: host.waitkey(static_cast<hostpoint>(call.point)); break;
     case failure: host.showfailure(call.result, call.values.empty() ? std::string_view() : call.values[0].text); break;
-    case bytes: break;
+    case bytes:
+    case spilled: break;
   }
 }
 

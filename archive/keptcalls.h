@@ -29,6 +29,7 @@ struct keptcall {
     roadwaitkey,
     failure,  // its subject is its one value
     bytes,    // no host call: bytes a job wrote, for the road to write
+    spilled,  // no host call: `total` bytes a job wrote into its spill file at offset `done`
   };
   kind what = kind::pause;
   int point = 0;
@@ -42,7 +43,7 @@ struct keptcall {
 // The memory a kept call holds.
 std::size_t keptsize(const keptcall& call);
 
-// Makes the kept call on `host`; a `bytes` call makes none.
+// Makes the kept call on `host`; the bytes calls make none.
 void passon(const keptcall& call, enginehost& host);
 
 // A host that keeps every call instead of showing it. Whoever runs under one

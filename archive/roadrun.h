@@ -4,6 +4,9 @@
 // the road's calls (the dialog program's Cancel) halts that crew first.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "archive/enginehost.h"
 #include "archive/workcrew.h"
 
@@ -32,6 +35,16 @@ class roadrun {
  protected:
   explicit roadrun(enginehost& host) : host_(host) {}
   ~roadrun() = default;
+
+  // A crew of `workers` threads, held at the host's pause, that keeps up to
+  // `jobsahead` jobs; none with one worker or when its threads could not
+  // all start: the road then works alone, to the same outcome.
+  std::unique_ptr<workcrew> makecrew(std::size_t jobsahead) {
+    if (workers <= 1) return nullptr;
+    auto crew = std::make_unique<workcrew>(workers, jobsahead, host_.pausing());
+    if (!crew->started()) crew.reset();
+    return crew;
+  }
 
   // Names `crew` (none when null) as the road's crew while it lives.
   class crewinuse {

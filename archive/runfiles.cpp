@@ -4,7 +4,8 @@
 
 bool isrunfilename(std::string_view name) {
   return name == "$atom.tmp" || name == "$atom.hdf" || isworkfilename(name, workprefix, datasuffix) ||
-         isworkfilename(name, workprefix, placedsuffix) || isworkfilename(name, stagingprefix, "");
+         isworkfilename(name, workprefix, placedsuffix) || isworkfilename(name, workprefix, spillsuffix) ||
+         isworkfilename(name, stagingprefix, "");
 }
 
 std::vector<std::string> runfilesnow() { return workfilesnow(); }

@@ -1,6 +1,7 @@
 // The files a run makes for itself: work files beside the archive (its data
-// section, and the archive, data file or XML header before it takes its
-// name) and an extraction's staging file beside its target. Each is made
+// section, what its workers coded ahead of their turn, and the archive,
+// data file or XML header before it takes its name) and an extraction's
+// staging file beside its target (or in a folder above it). Each is made
 // under a name of its own, never over an existing file, and a run that fails
 // removes exactly these. A host that ends the process in the middle of a run
 // (the dialog program's Cancel) halts the road's crew (roadrun::halt), then
@@ -14,6 +15,7 @@
 inline constexpr std::string_view workprefix = "$atom-";
 inline constexpr std::string_view datasuffix = ".tmp";    // a binary archive's data section
 inline constexpr std::string_view placedsuffix = ".new";  // a file before it takes its name
+inline constexpr std::string_view spillsuffix = ".part";  // what a worker coded ahead of its turn
 inline constexpr std::string_view stagingprefix = ".kavrel-";
 
 // True for the name of a run's own file: a work file, a staging file, or

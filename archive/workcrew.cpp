@@ -1,8 +1,10 @@
 #include "archive/workcrew.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
+#include "archive/runfiles.h"
 #include "platform/cores.h"
 #include "platform/workfiles.h"
 
@@ -19,10 +21,33 @@ status guardedjob(enginehost& host, std::string_view subject, const std::functio
   return status::jobfailed;
 }
 
+handoff::handoff(workcrew& crew) : crew_(crew) {}
+handoff::~handoff() = default;
+
 bool handoff::write(const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return true;
+  bool spilling = spill_ != nullptr;
+  if (!spilling) {
+    std::lock_guard hold(crew_.lock_);
+    spilling = crew_.spills(*this, count);
+  }
+  if (spilling && !spill_ && !stopped_) {
+    // When none can be made, the job waits for room as a job without a spill file does.
+    if (workfile made = workfile::create(*crew_.spillfolder_, workprefix, spillsuffix, true))
+      spill_ = std::make_unique<workfile>(std::move(made));
+  }
   keptcall call;
-  call.what = keptcall::kind::bytes;
-  call.bytes.assign(bytes, bytes + count);
+  if (spill_) {
+    if (stopped_) return true;
+    if (!spill_->write(bytes, count)) return false;
+    call.what = keptcall::kind::spilled;
+    call.done = spilled_;
+    call.total = count;
+    spilled_ += count;
+  } else {
+    call.what = keptcall::kind::bytes;
+    call.bytes.assign(bytes, bytes + count);
+  }
   keep(std::move(call));
   return true;
 }
@@ -30,25 +55,34 @@ bool handoff::write(const std::uint8_t* bytes, std::size_t count) {
 void handoff::keep(keptcall&& call) {
   const std::size_t size = keptsize(call);
   std::unique_lock hold(crew_.lock_);
-  auto maykeep = [&] { return stopped_ || crew_.hasroom(*this, size); };
-  if (!maykeep()) {
+  if (!stopped_ && !crew_.hasroom(*this, size)) {
     // A job that waits for room takes no other job meanwhile: an idle
     // worker takes what waits to be taken.
     if (crew_.idleworkers_ > 0 && !crew_.waiting_.empty()) crew_.jobwaiting_.notify_one();
-    ++crew_.waitingforroom_;
-    crew_.room_.wait(hold, maykeep);
-    --crew_.waitingforroom_;
+    wanted_ = size;
+    crew_.roomwaiters_.push_back(this);
+    room_.wait(hold, [&] { return stopped_ || crew_.hasroom(*this, size); });
+    std::erase(crew_.roomwaiters_, this);
   }
   if (stopped_) return;
   calls_.push_back(std::move(call));
   keptbytes_ += size;
   crew_.keptbytes_ += size;
-  if (crew_.roadwaiting_ && this == crew_.jobs_.front().get()) crew_.kept_.notify_one();
+  // The road waiting for this job takes its calls at its next look, every
+  // few milliseconds; it is woken only for bytes enough to be worth it,
+  // since a wake-up costs more than a small file's whole job.
+  if (crew_.roadwaiting_ && keptbytes_ >= workcrew::wakingbytes && this == crew_.jobs_.front().get())
+    crew_.kept_.notify_one();
 }
 
-void handoff::pausepoint() {
-  crew_.holdwhilepaused(*this);
-  callkeeper::pausepoint();
+void handoff::pausepoint() { crew_.holdwhilepaused(*this); }
+
+void handoff::showprogress(codingpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) {
+  if (progress_.passes(point, done, total, extra)) callkeeper::showprogress(point, done, total, extra);
+}
+
+void handoff::showprogress(hostpoint point, std::uint64_t done, std::uint64_t total, std::uint32_t extra) {
+  if (progress_.passes(point, done, total, extra)) callkeeper::showprogress(point, done, total, extra);
 }
 
 std::span<const std::uint8_t> guardedsource::peek() {
@@ -87,7 +121,6 @@ workcrew::~workcrew() {
     waiting_.clear();
   }
   jobwaiting_.notify_all();
-  room_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -108,7 +141,7 @@ void workcrew::add(job work) {
     // workers can soon take what waits, the road does not stop to wake one
     // (before it waits itself, it wakes what the waiting jobs need). A
     // worker whose job waits for room is not one of them.
-    wake = idleworkers_ > 0 && waiting_.size() > working_ - waitingforroom_;
+    wake = idleworkers_ > 0 && waiting_.size() > working_ - roomwaiters_.size();
   }
   if (wake) jobwaiting_.notify_one();
 }
@@ -120,6 +153,10 @@ bool workcrew::hasroom(const handoff& job, std::size_t size) const {
   return others == 0 || others + size <= keptbudget;
 }
 
+bool workcrew::spills(const handoff& job, std::size_t count) const {
+  return spillfolder_ != nullptr && &job != jobs_.front().get() && job.keptbytes_ + count > share();
+}
+
 std::size_t workcrew::keptbytes() const {
   std::lock_guard hold(lock_);
   return keptbytes_;
@@ -127,7 +164,7 @@ std::size_t workcrew::keptbytes() const {
 
 unsigned workcrew::waitingforroom() const {
   std::lock_guard hold(lock_);
-  return waitingforroom_;
+  return static_cast<unsigned>(roomwaiters_.size());
 }
 
 void workcrew::stop(handoff& job) {
@@ -140,15 +177,25 @@ void workcrew::stop(handoff& job) {
 }
 
 void workcrew::freedroom() {
-  if (waitingforroom_ > 0) room_.notify_all();
+  for (handoff* waiter : roomwaiters_)
+    if (waiter->stopped_ || hasroom(*waiter, waiter->wanted_)) waiter->room_.notify_one();
 }
 
-void workcrew::roadwaits(std::unique_lock<std::mutex>& hold, const std::function<bool()>& ready) {
+void workcrew::roadwaits(std::unique_lock<std::mutex>& hold, const std::function<bool()>& ready, enginehost* host) {
+  // Often enough for a window to stay alive, seldom enough to cost nothing.
+  constexpr auto pumpinterval = std::chrono::milliseconds(10);
   if (ready()) return;
   for (std::size_t k = std::min<std::size_t>(idleworkers_, waiting_.size()); k > 0; --k) jobwaiting_.notify_one();
-  roadwaiting_ = true;
-  kept_.wait(hold, ready);
-  roadwaiting_ = false;
+  for (;;) {
+    roadwaiting_ = true;
+    const bool waited = host == nullptr ? (kept_.wait(hold, ready), true) : kept_.wait_for(hold, pumpinterval, ready);
+    roadwaiting_ = false;
+    if (waited) return;
+    hold.unlock();
+    host->pausepoint();
+    hold.lock();
+    if (ready()) return;
+  }
 }
 
 void workcrew::holdwhilepaused(handoff& job) {
@@ -190,12 +237,27 @@ void workcrew::work(unsigned worker) {
     job->done_ = true;
     job->result_ = result;
     --working_;
-    if (roadwaiting_) kept_.notify_one();
+    if (roadwaiting_ && job == jobs_.front().get()) kept_.notify_one();
     if (halting_) idle_.notify_all();
   }
 }
 
+bool workcrew::copyspilled(const handoff& job, std::uint64_t offset, std::uint64_t count, bytesink& output) {
+  if (!copybuffer_) copybuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(codingbuffersize);
+  while (count > 0) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, codingbuffersize));
+    if (job.spill_->readat(offset, copybuffer_.get(), piece) != piece || !output.write(copybuffer_.get(), piece))
+      return false;
+    offset += piece;
+    count -= piece;
+  }
+  return true;
+}
+
 status workcrew::passon(enginehost& host, bytesink* output) {
+  // Where a run coded on the road's thread meets its first pause point, the
+  // road meets one too.
+  host.pausepoint();
   std::unique_lock hold(lock_);
   handoff& job = *jobs_.front();
   bool refused = false;
@@ -203,7 +265,7 @@ status workcrew::passon(enginehost& host, bytesink* output) {
     // While the run is paused the road waits as its host waits (the dialog
     // program handles its window's events meanwhile), never for a job that
     // the pause holds.
-    roadwaits(hold, [&] { return !job.calls_.empty() || job.done_ || (gate_ != nullptr && gate_->paused()); });
+    roadwaits(hold, [&] { return !job.calls_.empty() || job.done_ || (gate_ != nullptr && gate_->paused()); }, &host);
     if (job.calls_.empty() && !job.done_) {
       hold.unlock();
       host.pausepoint();
@@ -220,17 +282,25 @@ status workcrew::passon(enginehost& host, bytesink* output) {
     // workers go on meanwhile.
     hold.unlock();
     for (const keptcall& call : calls) {
-      if (call.what != keptcall::kind::bytes)
+      using enum keptcall::kind;
+      if (call.what == bytes) {
+        refused = refused || output == nullptr || !output->write(call.bytes.data(), call.bytes.size());
+      } else if (call.what == spilled) {
+        refused = refused || output == nullptr || !copyspilled(job, call.done, call.total, *output);
+      } else {
         ::passon(call, host);
-      else if (!refused)
-        refused = output == nullptr || !output->write(call.bytes.data(), call.bytes.size());
+      }
     }
     hold.lock();
     if (refused && !job.stopped_) stop(job);
   }
   status result = refused ? status::writefailed : job.result_;
+  std::unique_ptr<handoff> ended = std::move(jobs_.front());
   jobs_.pop_front();
   freedroom();  // the next job is the oldest now, with its own allowance
+  hold.unlock();
+  // Its spill file goes with it.
+  ended.reset();
   return result;
 }
 
@@ -241,10 +311,13 @@ void workcrew::drop() {
   if (auto taken = std::find(waiting_.begin(), waiting_.end(), &job); taken != waiting_.end()) {
     waiting_.erase(taken);
   } else {
-    roadwaits(hold, [&] { return job.done_; });
+    roadwaits(hold, [&] { return job.done_; }, nullptr);
   }
+  std::unique_ptr<handoff> ended = std::move(jobs_.front());
   jobs_.pop_front();
   freedroom();
+  hold.unlock();
+  ended.reset();
 }
 
 void workcrew::halt() {
@@ -266,5 +339,5 @@ void workcrew::halt() {
 
 unsigned workcrew::runningworkers() const {
   std::lock_guard hold(lock_);
-  return working_ - waitingforroom_ - held_;
+  return working_ - static_cast<unsigned>(roomwaiters_.size()) - held_;
 }

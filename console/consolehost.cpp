@@ -39,19 +39,6 @@ constexpr const char* usagelines[] = {
     "\t-es\t\tExtract files sequentially without folder structure into kavrel folder\n",
 };
 
-bool printsdecodeprogress(decodername decoder, std::uint64_t bytesout) {
-  switch (decoder) {
-    case decodername::tail:
-    case decodername::streamraw:
-    case decodername::runsmodel:
-      return true;
-    case decodername::rawrun:
-      return bytesout % 1024 == 0;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 consolehost::setup consolehost::standardsetup() {
@@ -131,7 +118,7 @@ void consolehost::showprogress(codingpoint point, std::uint64_t done, std::uint6
       show(linekind::progress, formattext("%d %% complete\r", hostpercent(done, total)));
       return;
     case codingpoint::decodebyte: {
-      if (total == 0 || !printsdecodeprogress(static_cast<decodername>(extra), done)) return;
+      if (total == 0 || !consoleshowsdecode(static_cast<decodername>(extra), done)) return;
       int percent = hostpercent(done, total);
       if (percent <= lastdecodepercent_ + 5) return;
       lastdecodepercent_ = percent;

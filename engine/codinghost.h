@@ -39,6 +39,11 @@ enum class decodername : std::uint32_t {
   gridprobe,
 };
 
+// Whether the console shows the percentage of a `decodebyte` call from
+// this decoder at this count: the tail, Stream raw blocks and the runs
+// decoder at every byte, raw runs at every 1024th, the others never.
+bool consoleshowsdecode(decodername decoder, std::uint64_t bytesout);
+
 // One value of a status line or message: a text or a signed 64-bit number.
 class hostvalue {
  public:

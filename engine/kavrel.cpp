@@ -64,7 +64,9 @@ status kavrel::compress() {
   if (noflags) {
     textlike = prescan();
     puttextflag(textlike);
-    window.setup();
+    // The text coder has no use for the window: its set-up (some 600 KB)
+    // would cost a small file more than its coding.
+    if (!textlike) window.setup();
   }
   bool written = !textflagfailed;
   if ((textmode && !current.streammode) || textlike) {

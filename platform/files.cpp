@@ -104,11 +104,18 @@ bool listfolderat(int folder, std::vector<folderitem>& items) {
   }
   bool complete = errno == 0;
   closedir(listing);
-  std::sort(items.begin(), items.end(), [](const folderitem& a, const folderitem& b) {
-    std::string fa = casefolded(a.name), fb = casefolded(b.name);
-    if (fa != fb) return fa < fb;
-    return a.name < b.name;
+  // Each name folded once, not at every comparison.
+  std::vector<std::pair<std::string, std::size_t>> order;
+  order.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) order.emplace_back(casefolded(items[k].name), k);
+  std::sort(order.begin(), order.end(), [&items](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return items[a.second].name < items[b.second].name;
   });
+  std::vector<folderitem> sorted;
+  sorted.reserve(items.size());
+  for (const auto& [folded, k] : order) sorted.push_back(std::move(items[k]));
+  items = std::move(sorted);
   return complete;
 }
 
@@ -161,6 +168,47 @@ filehandle openinputat(int folder, const std::string& name, bool follow) {
   filehandle file = withbuffer(fdopen(descriptor, "rb"));
   if (!file) close(descriptor);
   return file;
+}
+
+wholefile readwholeat(int folder, const std::string& name, std::size_t limit, bool follow) {
+  wholefile whole;
+  // Opened without waiting: a FIFO put there has no writer to wait for.
+  const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (descriptor < 0) {
+    whole.throughlink = errno == ELOOP;
+    return whole;
+  }
+  whole.opened = true;
+  auto lookat = [&] {
+    std::optional<struct statx> info = statxat(descriptor, "", AT_EMPTY_PATH);
+    whole.status = info ? std::optional<filestatus>(fromstatx(*info, name)) : std::nullopt;
+    return whole.status && whole.status->isregular;
+  };
+  // One more byte than the limit tells a file that has grown past it.
+  whole.bytes.resize(limit + 1);
+  std::size_t got = 0;
+  bool ended = false, failed = false;
+  for (bool first = true;; first = false) {
+    const ssize_t read = ::read(descriptor, whole.bytes.data() + got, whole.bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0 && errno == EAGAIN && first && lookat()) {
+      // A file system that takes the flag for a regular file too.
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+      continue;
+    }
+    failed = read < 0;
+    ended = read == 0;
+    if (read > 0) got += static_cast<std::size_t>(read);
+    if (first && !lookat()) break;
+    // A regular file is read whole by its first read, unless the read
+    // stopped short of the size it has.
+    if (failed || ended || got == whole.bytes.size() || got >= whole.status->size) break;
+  }
+  ::close(descriptor);
+  whole.bytes.resize(got);
+  whole.complete = !failed && got <= limit && whole.status && whole.status->isregular &&
+                   (ended || got == whole.status->size);
+  return whole;
 }
 
 bool mayreplace(const std::string& path) {

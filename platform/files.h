@@ -103,6 +103,22 @@ filehandle openinput(const std::string& path);
 // The same for `name` inside the open folder `folder`; a link there is
 // refused unless `follow`.
 filehandle openinputat(int folder, const std::string& name, bool follow = false);
+// A whole small file, read by readwholeat.
+struct wholefile {
+  bool opened = false;         // false: nothing could be opened there
+  bool throughlink = false;    // a link stands there (it was not followed)
+  std::vector<std::uint8_t> bytes;  // what was read, the whole file when `complete`
+  bool complete = false;       // read to its end, which lay within the limit
+  std::optional<filestatus> status;  // of the open file, taken once it was read
+};
+// Reads the file `name` in the open folder `folder` whole when it holds at
+// most `limit` bytes (a link there is refused unless `follow`): for a file
+// of the size expected, one open, one read of limit + 1 bytes, one status
+// of the open file and one close. The status comes after the read, so it
+// tells whether what was read is the file as it stands; a file that is not
+// regular (a FIFO put there meanwhile) is never waited for.
+wholefile readwholeat(int folder, const std::string& name, std::size_t limit, bool follow = false);
+
 // True when a new file may take the place of what is at `path`: nothing, a
 // link, or a regular file that this process may write (a read-only file
 // stays as it is). A folder or another kind of file is never replaced.

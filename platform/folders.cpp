@@ -9,28 +9,19 @@
 
 #include <utility>
 
-folderhandle::folderhandle(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {
-  if (std::optional<filestatus> self = statusat(descriptor_, "")) {
+folderhandle::opendescriptor::~opendescriptor() { ::close(number); }
+
+folderhandle::folderhandle(int descriptor, std::string path) : path_(std::move(path)) {
+  try {
+    descriptor_ = std::make_shared<const opendescriptor>(descriptor);
+  } catch (...) {
+    ::close(descriptor);
+    throw;
+  }
+  if (std::optional<filestatus> self = statusat(descriptor, "")) {
     device_ = self->device;
     inode_ = self->inode;
   }
-}
-
-folderhandle::~folderhandle() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-folderhandle::folderhandle(folderhandle&& other) noexcept { *this = std::move(other); }
-
-folderhandle& folderhandle::operator=(folderhandle&& other) noexcept {
-  if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    path_ = std::move(other.path_);
-    device_ = other.device_;
-    inode_ = other.inode_;
-  }
-  return *this;
 }
 
 folderhandle folderhandle::open(const std::string& path) {
@@ -40,22 +31,25 @@ folderhandle folderhandle::open(const std::string& path) {
 }
 
 folderhandle folderhandle::duplicate() const {
-  int descriptor = descriptor_ < 0 ? -1 : fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-  if (descriptor < 0) return {};
-  return folderhandle(descriptor, path_);
+  folderhandle copy;
+  copy.descriptor_ = descriptor_;
+  copy.path_ = path_;
+  copy.device_ = device_;
+  copy.inode_ = inode_;
+  return copy;
 }
 
 folderhandle folderhandle::openfolder(const std::string& name) const {
-  int descriptor = openat(descriptor_, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int descriptor = openat(this->descriptor(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return {};
   return folderhandle(descriptor, joinpath(path_, name));
 }
 
-std::optional<filestatus> folderhandle::status(const std::string& name) const { return statusat(descriptor_, name); }
+std::optional<filestatus> folderhandle::status(const std::string& name) const { return statusat(descriptor(), name); }
 
-bool folderhandle::list(std::vector<folderitem>& items) const { return listfolderat(descriptor_, items); }
+bool folderhandle::list(std::vector<folderitem>& items) const { return listfolderat(descriptor(), items); }
 
-filehandle folderhandle::openinput(const std::string& name) const { return openinputat(descriptor_, name); }
+filehandle folderhandle::openinput(const std::string& name) const { return openinputat(descriptor(), name); }
 
 bool folderhandle::holds(const std::string& name, const folderhandle& folder) const {
   std::optional<filestatus> there = status(name);
@@ -73,7 +67,7 @@ bool folderchain::look(std::span<const std::string> parts) {
   for (std::size_t k = keepshared(parts); k < parts.size(); ++k) {
     folderhandle next = above(k).openfolder(parts[k]);
     if (!next) return false;
-    levels_.push_back({parts[k], std::move(next)});
+    levels_.push_back({parts[k], std::move(next), false});
   }
   return true;
 }
@@ -82,24 +76,54 @@ folderfailure folderchain::enter(std::span<const std::string> parts, std::size_t
   for (std::size_t k = keepshared(parts); k < parts.size(); ++k) {
     const folderhandle& parent = above(k);
     // An existing folder is no error: it is opened like a new one.
-    mkdirat(parent.descriptor(), parts[k].c_str(), 0777);
+    const bool made = mkdirat(parent.descriptor(), parts[k].c_str(), 0777) == 0;
     folderhandle next = parent.openfolder(parts[k]);
     if (!next) {
       held = k;
       std::optional<filestatus> there = parent.status(parts[k]);
       return there && there->islink ? folderfailure::link : folderfailure::notfolder;
     }
-    levels_.push_back({parts[k], std::move(next)});
+    levels_.push_back({parts[k], std::move(next), made});
   }
   held = parts.size();
   return folderfailure::none;
 }
 
 bool folderchain::unchanged() const {
-  for (std::size_t k = 0; k < levels_.size(); ++k)
-    if (!above(k).holds(levels_[k].name, levels_[k].folder)) return false;
-  return true;
+  if (levels_.empty()) return true;
+  std::string below = levels_.front().name;
+  for (std::size_t k = 1; k < levels_.size(); ++k) below.append("/").append(levels_[k].name);
+  return base_.holds(below, levels_.back().folder);
 }
+
+namespace {
+
+// Splits `below` into its folders and its name, and holds the folder in
+// `held` (reached from `root` anew unless it holds it already); null when a
+// folder on the way cannot be opened, `throughlink` then saying whether a
+// link stood there.
+const folderhandle* reachfolder(const std::string& root, std::string_view below, inputfolder& held, std::string& name,
+                                bool& throughlink) {
+  const std::size_t slash = below.rfind('/');
+  const std::string_view folderpart = slash == std::string_view::npos ? std::string_view() : below.substr(0, slash);
+  name.assign(below.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  if (held.folder && held.root == root && held.below == folderpart) return &held.folder;
+  held = {root, std::string(folderpart), folderhandle::open(root)};
+  for (std::size_t start = 0; held.folder && start < folderpart.size();) {
+    const std::size_t end = std::min(folderpart.find('/', start), folderpart.size());
+    const std::string part(folderpart.substr(start, end - start));
+    folderhandle next = held.folder.openfolder(part);
+    if (!next) {
+      std::optional<filestatus> there = held.folder.status(part);
+      throughlink = there && there->islink;
+    }
+    held.folder = std::move(next);
+    start = end + 1;
+  }
+  return held.folder ? &held.folder : nullptr;
+}
+
+}  // namespace
 
 openedinput openbelow(const std::string& root, std::string_view below, inputfolder& held) {
   openedinput opened;
@@ -107,27 +131,12 @@ openedinput openbelow(const std::string& root, std::string_view below, inputfold
     opened.file = openinput(root);
     return opened;
   }
-  const std::size_t slash = below.rfind('/');
-  const std::string_view folderpart = slash == std::string_view::npos ? std::string_view() : below.substr(0, slash);
-  const std::string name(below.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  if (!held.folder || held.root != root || held.below != folderpart) {
-    held = {root, std::string(folderpart), folderhandle::open(root)};
-    for (std::size_t start = 0; held.folder && start < folderpart.size();) {
-      const std::size_t end = std::min(folderpart.find('/', start), folderpart.size());
-      const std::string part(folderpart.substr(start, end - start));
-      folderhandle next = held.folder.openfolder(part);
-      if (!next) {
-        std::optional<filestatus> there = held.folder.status(part);
-        opened.throughlink = there && there->islink;
-      }
-      held.folder = std::move(next);
-      start = end + 1;
-    }
-    if (!held.folder) return opened;
-  }
-  opened.file = held.folder.openinput(name);
+  std::string name;
+  const folderhandle* folder = reachfolder(root, below, held, name, opened.throughlink);
+  if (folder == nullptr) return opened;
+  opened.file = folder->openinput(name);
   if (!opened.file) {
-    std::optional<filestatus> there = held.folder.status(name);
+    std::optional<filestatus> there = folder->status(name);
     opened.throughlink = there && there->islink;
   }
   return opened;
@@ -136,4 +145,12 @@ openedinput openbelow(const std::string& root, std::string_view below, inputfold
 openedinput openbelow(const std::string& root, std::string_view below) {
   inputfolder held;
   return openbelow(root, below, held);
+}
+
+wholefile readbelow(const std::string& root, std::string_view below, std::size_t limit, inputfolder& held) {
+  if (below.empty()) return readwholeat(AT_FDCWD, root, limit, true);
+  wholefile whole;
+  std::string name;
+  const folderhandle* folder = reachfolder(root, below, held, name, whole.throughlink);
+  return folder == nullptr ? whole : readwholeat(folder->descriptor(), name, limit);
 }

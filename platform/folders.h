@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,12 +14,15 @@
 
 #include "platform/files.h"
 
+// An open folder. Its descriptor is shared by every copy made with
+// duplicate() and by the work files made in it, and closed when the last of
+// them lets go: so a work file's folder stays open as long as the file is
+// listed for removal, without a descriptor of its own.
 class folderhandle {
  public:
   folderhandle() = default;
-  ~folderhandle();
-  folderhandle(folderhandle&& other) noexcept;
-  folderhandle& operator=(folderhandle&& other) noexcept;
+  folderhandle(folderhandle&& other) noexcept = default;
+  folderhandle& operator=(folderhandle&& other) noexcept = default;
   folderhandle(const folderhandle&) = delete;
   folderhandle& operator=(const folderhandle&) = delete;
 
@@ -26,8 +30,8 @@ class folderhandle {
   // when it cannot be opened.
   static folderhandle open(const std::string& path);
 
-  explicit operator bool() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
+  explicit operator bool() const { return descriptor_ != nullptr; }
+  int descriptor() const { return descriptor_ ? descriptor_->number : -1; }
   // The path it was reached by, for messages: it names the folder only as
   // long as nobody moves it.
   const std::string& path() const { return path_; }
@@ -35,7 +39,7 @@ class folderhandle {
   std::uint64_t device() const { return device_; }
   std::uint64_t inode() const { return inode_; }
 
-  // Another handle of the same folder.
+  // Another handle of the same folder, sharing its descriptor.
   folderhandle duplicate() const;
   // The folder `name` inside this one; empty when it is missing, not a
   // folder, or a link.
@@ -46,13 +50,22 @@ class folderhandle {
   bool list(std::vector<folderitem>& items) const;
   // Opens the regular file `name` inside for reading (never through a link).
   filehandle openinput(const std::string& name) const;
-  // True when `name` inside is this very folder as `folder` holds it.
+  // True when `name` inside (or a path below, whose last part is not
+  // followed when it is a link) is this very folder as `folder` holds it.
   bool holds(const std::string& name, const folderhandle& folder) const;
 
  private:
+  struct opendescriptor {
+    explicit opendescriptor(int open) : number(open) {}
+    ~opendescriptor();
+    opendescriptor(const opendescriptor&) = delete;
+    opendescriptor& operator=(const opendescriptor&) = delete;
+    const int number;
+  };
+
   folderhandle(int descriptor, std::string path);
 
-  int descriptor_ = -1;
+  std::shared_ptr<const opendescriptor> descriptor_;
   std::string path_;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
@@ -87,8 +100,16 @@ class folderchain {
   bool look(std::span<const std::string> parts);
   // The deepest folder held: the base when none below it is.
   const folderhandle& deepest() const { return levels_.empty() ? base_ : levels_.back().folder; }
-  // True when every held folder is still the one its name in the folder
-  // above names.
+  // The folders held below the base, and each by its depth (0 the base).
+  std::size_t depth() const { return levels_.size(); }
+  const folderhandle& at(std::size_t depth) const { return depth == 0 ? base_ : levels_[depth - 1].folder; }
+  // Whether the folder at that depth was made when it was entered.
+  bool made(std::size_t depth) const { return depth > 0 && levels_[depth - 1].made; }
+  // True when the deepest folder held is still the one its names lead to
+  // from the base: one look, whatever the depth, that sees any folder on
+  // the way swapped for another or for a link elsewhere. (A folder moved
+  // away and replaced by a link to itself leads to the folder held, which
+  // is where what is placed by its descriptor goes.)
   bool unchanged() const;
   // Lets go of every level below the base.
   void release() { levels_.clear(); }
@@ -97,6 +118,7 @@ class folderchain {
   struct level {
     std::string name;
     folderhandle folder;
+    bool made = false;
   };
   const folderhandle& above(std::size_t k) const { return k == 0 ? base_ : levels_[k - 1].folder; }
   // Lets go of the levels held that `parts` does not begin with; gives the
@@ -125,3 +147,6 @@ struct inputfolder {
 };
 openedinput openbelow(const std::string& root, std::string_view below, inputfolder& held);
 openedinput openbelow(const std::string& root, std::string_view below);
+// Reads that file whole, as readwholeat does, when it holds at most `limit`
+// bytes, reached as openbelow reaches it.
+wholefile readbelow(const std::string& root, std::string_view below, std::size_t limit, inputfolder& held);

@@ -3,9 +3,11 @@
 // descriptor and path of one work file and a state; the signal handler
 // reads only these with no lock and calls only unlinkat and _exit, which
 // are safe in a handler. A slot is claimed by compare-exchange, so two
-// threads never take the same one, and the table is changed only while the
-// signals are held back, so the handler never sees a slot half written, nor
-// a file made but not yet listed.
+// threads never take the same one, and it is filled before it is marked in
+// use, so the handler never sees one half written. Its file is made after
+// it is marked and released after the file is gone or has taken its final
+// name: a signal at any step finds either no name or the work file's own,
+// and no signal needs to be held back.
 #include "platform/workfiles.h"
 
 #include <fcntl.h>
@@ -16,11 +18,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace {
 
-// A create run holds two work files at once, an extraction one.
+// A create run holds a few work files at once, an extraction one for each
+// entry restored ahead.
 constexpr std::size_t slotcount = 256;
 constexpr std::size_t pathcapacity = 4096;
 constexpr int randomletters = 6;
@@ -40,8 +44,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the stat
 
 slot slots[slotcount];
 
-// A free slot now holding the file `path` in `folder` (signals held by the
-// caller), or -1.
+// A free slot now holding the file `path` in `folder`, or -1.
 int claimslot(int folder, const std::string& path, std::size_t nameat) {
   if (path.size() >= pathcapacity) return -1;
   for (std::size_t k = 0; k < slotcount; ++k) {
@@ -66,11 +69,28 @@ void releaseslot(int index, unsigned generation) {
   s.state.compare_exchange_strong(expected, freeslot);
 }
 
+// Random letters for the names, from a generator seeded once per process
+// from the system's randomness: the names need only be hard to guess and
+// unlike each other, and the exclusive open settles any clash.
+std::uint64_t nextrandom() {
+  static const std::uint64_t seed = [] {
+    std::uint64_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+      value = static_cast<std::uint64_t>(getpid()) << 32 ^ static_cast<std::uint64_t>(time(nullptr));
+    return value;
+  }();
+  static std::atomic<std::uint64_t> drawn{0};
+  // SplitMix64: every draw of the counter gives a well mixed word.
+  std::uint64_t z = seed + (drawn.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
 std::string randomname(std::string_view prefix, std::string_view suffix) {
-  unsigned char bytes[randomletters];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
   std::string name(prefix);
-  for (unsigned char byte : bytes) name.push_back(letters[byte % letters.size()]);
+  for (std::uint64_t bits = nextrandom(), k = 0; k < randomletters; ++k, bits /= letters.size())
+    name.push_back(letters[bits % letters.size()]);
   name.append(suffix);
   return name;
 }
@@ -97,43 +117,32 @@ signalhold::signalhold() {
 
 signalhold::~signalhold() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
-workfile workfile::create(const folderhandle& folder, std::string_view prefix, std::string_view suffix) {
+workfile workfile::create(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
+                          bool readable) {
   workfile made;
   if (!folder) return made;
-  // The file's folder stays the one it was made in, whatever becomes of
-  // the handle it was given.
-  const int own = fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return made;
+  const int flags = (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = randomname(prefix, suffix);
-    if (name.empty()) break;
     std::string path = joinpath(folder.path(), name);
-    signalhold hold;
-    int index = claimslot(own, path, path.size() - name.size());
+    int index = claimslot(folder.descriptor(), path, path.size() - name.size());
     if (index < 0) break;
     unsigned generation = slots[index].generation;
-    int descriptor = openat(own, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int descriptor = openat(folder.descriptor(), name.c_str(), flags, 0666);
     if (descriptor < 0) {
+      const int error = errno;
       releaseslot(index, generation);
-      if (errno == EEXIST) continue;
+      if (error == EEXIST) continue;
       break;
     }
-    filehandle stream = withbuffer(fdopen(descriptor, "wb"));
-    if (!stream) {
-      ::close(descriptor);
-      unlinkat(own, name.c_str(), 0);
-      releaseslot(index, generation);
-      break;
-    }
-    made.stream_ = std::move(stream);
+    made.descriptor_ = descriptor;
     made.path_ = std::move(path);
     made.name_ = std::move(name);
-    made.folder_ = own;
+    made.folder_ = folder.duplicate();
     made.slot_ = index;
     made.generation_ = generation;
     return made;
   }
-  ::close(own);
   return made;
 }
 
@@ -143,9 +152,10 @@ workfile& workfile::operator=(workfile&& other) noexcept {
   if (this != &other) {
     remove();
     stream_ = std::move(other.stream_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
     path_ = std::move(other.path_);
     name_ = std::move(other.name_);
-    folder_ = std::exchange(other.folder_, -1);
+    folder_ = std::move(other.folder_);
     slot_ = std::exchange(other.slot_, -1);
     generation_ = other.generation_;
     other.path_.clear();
@@ -153,37 +163,71 @@ workfile& workfile::operator=(workfile&& other) noexcept {
   return *this;
 }
 
+std::FILE* workfile::stream() {
+  if (!stream_ && descriptor_ >= 0) stream_ = withbuffer(fdopen(descriptor_, "wb"));
+  return stream_.get();
+}
+
+bool workfile::write(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(descriptor_, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::size_t workfile::readat(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t read = pread(descriptor_, bytes + got, count - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return got;
+}
+
 bool workfile::settimes(std::optional<std::int64_t> accessed, std::optional<std::int64_t> modified) {
-  if (!stream_ || std::fflush(stream_.get()) != 0) return false;
+  if (descriptor_ < 0 || (stream_ && std::fflush(stream_.get()) != 0)) return false;
   auto time = [](std::optional<std::int64_t> seconds) {
     return seconds ? timespec{static_cast<time_t>(*seconds), 0} : timespec{0, UTIME_OMIT};
   };
   const timespec times[2] = {time(accessed), time(modified)};
   // Set through the open file, after its last write: closing writes nothing more.
-  return futimens(fileno(stream_.get()), times) == 0;
+  return futimens(descriptor_, times) == 0;
 }
 
-bool workfile::close() { return stream_ ? closewritten(stream_) : !path_.empty(); }
+bool workfile::closefile() {
+  if (descriptor_ < 0) return true;
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (stream_) return closewritten(stream_);
+  return ::close(descriptor) == 0;
+}
 
-bool workfile::place(const std::string& target) {
+bool workfile::close() { return !path_.empty() && closefile(); }
+
+bool workfile::place(const std::string& target) { return place(folder_, target); }
+
+bool workfile::place(const folderhandle& into, const std::string& target) {
   if (path_.empty()) return false;
-  stream_.reset();
-  signalhold hold;
-  if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+  (void)closefile();
+  if (renameat(folder_.descriptor(), name_.c_str(), into.descriptor(), target.c_str()) != 0) return false;
   releaseslot(slot_, generation_);
-  ::close(std::exchange(folder_, -1));
+  folder_ = folderhandle();
   path_.clear();
   slot_ = -1;
   return true;
 }
 
 void workfile::remove() {
-  stream_.reset();
+  (void)closefile();
   if (path_.empty()) return;
-  signalhold hold;
-  unlinkat(folder_, name_.c_str(), 0);
+  unlinkat(folder_.descriptor(), name_.c_str(), 0);
   releaseslot(slot_, generation_);
-  ::close(std::exchange(folder_, -1));
+  folder_ = folderhandle();
   path_.clear();
   slot_ = -1;
 }

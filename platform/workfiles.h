@@ -31,10 +31,12 @@ class workfile {
   workfile() = default;
   // Makes a new file `prefix` + 6 random letters or digits + `suffix` in
   // `folder`, exclusively (never an existing file, never through a link),
-  // with the permissions a new file gets, open for writing with a buffer of
-  // streambuffersize bytes. It keeps a descriptor of the folder of its own.
-  // An empty workfile when it cannot be made.
-  static workfile create(const folderhandle& folder, std::string_view prefix, std::string_view suffix);
+  // with the permissions a new file gets, open for writing (and for reading
+  // back with readat when `readable`). It shares the folder's descriptor,
+  // which stays open while the file exists. An empty workfile when it
+  // cannot be made.
+  static workfile create(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
+                         bool readable = false);
 
   workfile(workfile&& other) noexcept;
   workfile& operator=(workfile&& other) noexcept;
@@ -44,28 +46,46 @@ class workfile {
   ~workfile() { remove(); }
 
   explicit operator bool() const { return !path_.empty(); }
-  std::FILE* stream() const { return stream_.get(); }
+  // A stream on the file with a buffer of streambuffersize bytes, made at
+  // the first call; for writers of small pieces.
+  std::FILE* stream();
+  // Writes all `count` bytes straight to the file, for writers that buffer
+  // on their own; never mixed with the stream. False when they could not
+  // all be written.
+  bool write(const std::uint8_t* bytes, std::size_t count);
+  // Reads up to `count` bytes at `offset` of a readable file into `bytes`,
+  // whatever is being written meanwhile; gives the bytes read (fewer only
+  // at its end or on a failure).
+  std::size_t readat(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const;
   // Its path by the folder's, for messages and the file's own readers.
   const std::string& path() const { return path_; }
+  // The folder it lies in.
+  const folderhandle& folder() const { return folder_; }
 
   // Sets the file's access and modification times (seconds since 1970;
   // nothing leaves one as it is) once all is written; true when set.
   bool settimes(std::optional<std::int64_t> accessed, std::optional<std::int64_t> modified);
-  // Closes the stream; true when everything written reached the file.
+  // Closes the file; true when everything written reached it.
   bool close();
-  // Moves the closed file over `target`, a name in its own folder (a file
-  // there is replaced, a link there replaced, never followed); from then on
+  // Moves the closed file over `target`, a name in `into` (its own folder
+  // when not given; another folder only on the same file system); a file
+  // there is replaced, a link there replaced, never followed. From then on
   // it is no longer a work file. False, changing nothing, when it cannot be
   // moved.
   bool place(const std::string& target);
+  bool place(const folderhandle& into, const std::string& target);
   // Closes and removes the file now.
   void remove();
 
  private:
+  // Closes the descriptor, and the stream on it when there is one.
+  bool closefile();
+
   filehandle stream_;
+  int descriptor_ = -1;
   std::string path_;
   std::string name_;
-  int folder_ = -1;  // its own descriptor of the folder
+  folderhandle folder_;
   int slot_ = -1;
   unsigned generation_ = 0;
 };
@@ -86,7 +106,8 @@ void removeworkfiles();
 void removeworkfilesonsignals();
 
 // Holds SIGINT, SIGTERM and SIGHUP back for its lifetime (they arrive when
-// it ends), so that steps that belong together are not cut apart.
+// it ends), so that steps that belong together are not cut apart. Making,
+// placing and removing one work file needs none.
 class signalhold {
  public:
   signalhold();

@@ -2,8 +2,13 @@
 // "-SEL" policy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
 #include <tuple>
 
+#include "archive/contenthash.h"
 #include "archive/createroad.h"
 #include "archive/inputfiles.h"
 #include "support/silenthost.h"
@@ -57,9 +62,11 @@ TEST(CreateRoad, SelectivePolicyByClassAndSize) {
   }
 }
 
-// Identity of each file as findduplicates leaves it, for files of the
-// given contents (nullptr: a file that cannot be read).
-std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, std::uint32_t size) {
+// Identity of each file as findduplicates leaves it with `workers`, for
+// files of the given contents (none: a file of `size` bytes that cannot be
+// read).
+std::vector<std::uint32_t> identitiesof(const std::vector<std::optional<std::string>>& contents, std::uint32_t size,
+                                        unsigned workers) {
   silenthost quiet;
   tempfolder folder;
   fileslots table;
@@ -67,16 +74,26 @@ std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, 
   const std::uint32_t root = inputs.addroot(folder.path().string());
   for (std::size_t k = 0; k < contents.size(); ++k) {
     std::string name = std::to_string(k);
-    if (contents[k] != nullptr) folder.write(name, std::string(contents[k], size));
+    if (contents[k]) folder.write(name, *contents[k]);
     fileentry entry;
-    entry.filesize = size;
+    entry.filesize = contents[k] ? static_cast<std::uint32_t>(contents[k]->size()) : size;
     table.add(entry);
     inputs.add(root, name, folder / name, statusof(folder / name).value_or(filestatus{}));
   }
-  findduplicates(table, inputs, quiet);
+  std::optional<workcrew> crew;
+  if (workers > 1) crew.emplace(workers, 2 * std::size_t{workers});
+  findduplicates(table, inputs, quiet, crew ? &*crew : nullptr);
   std::vector<std::uint32_t> result;
   for (const fileentry& entry : table.entries()) result.push_back(entry.identity);
   return result;
+}
+
+std::vector<std::uint32_t> identities(const std::vector<const char*>& contents, std::uint32_t size,
+                                      unsigned workers) {
+  std::vector<std::optional<std::string>> files;
+  for (const char* content : contents)
+    files.push_back(content == nullptr ? std::nullopt : std::optional<std::string>(std::string(content, size)));
+  return identitiesof(files, size, workers);
 }
 
 TEST(CreateRoad, DuplicatesAreFilesOfEqualContentNotJustEqualSize) {
@@ -94,5 +111,38 @@ TEST(CreateRoad, DuplicatesAreFilesOfEqualContentNotJustEqualSize) {
       {"empty files are all one", {"", "", ""}, 0, {5, 0, 0}},
       {"an unreadable file is never a copy", {nullptr, "xxxxx", nullptr, "xxxxx"}, 5, {6, 6, 6, 1}},
   };
-  for (const duplicatecase& c : cases) EXPECT_EQ(identities(c.contents, c.size), c.identities) << c.name;
+  for (const duplicatecase& c : cases)
+    for (unsigned workers : {1u, 3u})
+      EXPECT_EQ(identities(c.contents, c.size, workers), c.identities) << c.name << ", " << workers << " workers";
+}
+
+// Many files, small and large, more small ones than their content is kept
+// for, copies far apart: the copies found by content, whatever the workers.
+TEST(CreateRoad, DuplicatesAreTheSameForAnyNumberOfWorkers) {
+  std::vector<std::optional<std::string>> files;
+  std::vector<std::uint32_t> expected;
+  std::map<std::string, std::uint32_t> firsts;
+  for (std::uint32_t k = 0; k < 400; ++k) {
+    // 60000-byte files (small) 12 MB in all; 70000-byte ones read as streams.
+    const std::size_t size = k % 3 == 0 ? 300 : k % 3 == 1 ? 60000 : 70000;
+    std::string content(size, static_cast<char>('a' + k % 7));
+    content[size / 2] = static_cast<char>(k % 11);  // 77 contents of each size
+    files.push_back(content);
+    auto [first, isnew] = firsts.emplace(content, k);
+    expected.push_back(isnew ? 400 + 2 : first->second);
+  }
+  for (unsigned workers : {1u, 4u}) EXPECT_EQ(identitiesof(files, 0, workers), expected) << workers << " workers";
+}
+
+// A small file's hash is taken of its bytes at hand, a large one's as it
+// streams past in pieces: the two agree, so copies are found either way.
+TEST(CreateRoad, HashOfBytesAtHandIsTheHashOfTheSameBytesInPieces) {
+  for (std::size_t size : {0u, 1u, 63u, 240u, 4096u, 65536u, 100001u}) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<std::uint8_t>(k * 131 + k / 7);
+    contenthash pieces;
+    for (std::size_t at = 0; at < size; at += 1000)
+      pieces.add(std::span<const std::uint8_t>(bytes).subspan(at, std::min<std::size_t>(1000, size - at)));
+    EXPECT_EQ(hashofbytes(bytes), pieces.value()) << size;
+  }
 }

@@ -21,6 +21,7 @@
 
 #include "archive/createroad.h"
 #include "archive/extraction.h"
+#include "archive/inputfiles.h"
 #include "archive/runfiles.h"
 #include "support/fullrecorder.h"
 #include "support/storedarchive.h"
@@ -192,6 +193,36 @@ TEST_F(TreeChanges, ExtractionNeverWritesThroughAFolderSwappedForALink) {
       const outcome alone = run(1);
       expectsame(run(8), alone);
     }
+  }
+}
+
+// Entries restored ahead of their turn into a folder above their own,
+// which did not exist yet: when another makes their folder before their
+// turn, the run did not make it, and they are restored anew into it; the
+// files, calls and result are those of a run without workers.
+TEST_F(TreeChanges, FoldersMadeByAnotherBeforeTheirTurnTakeTheirEntriesAllTheSame) {
+  std::vector<storedfile> files = {{"\\", "first", "first"}};
+  for (int k = 0; k < 30; ++k) {
+    const std::string name = std::string("f").append(std::to_string(100 + k));
+    files.push_back({k % 2 == 0 ? "\\sub\\" : "\\sub\\deeper\\", name, std::string("entry ").append(name)});
+  }
+  for (road which : {road::binary, road::xml}) {
+    SCOPED_TRACE(named(which));
+    auto run = [&](unsigned workers) {
+      const fs::path root = fresh();
+      fs::create_directories(root / "target");
+      writearchives(root / "target", files);
+      changinghost host;
+      host.at = 0;
+      host.act = [&] { fs::create_directories(root / "target" / "sub" / "deeper"); };
+      outcome made = extract(which, workers, host);
+      EXPECT_EQ(made.result, status::ok);
+      EXPECT_EQ(made.tree["target/sub/deeper/f129"], "entry f129");
+      EXPECT_EQ(made.tree["target/sub/f128"], "entry f128");
+      return made;
+    };
+    const outcome alone = run(1);
+    expectsame(run(8), alone);
   }
 }
 
@@ -397,9 +428,10 @@ TEST_F(TreeChanges, CreateNeverArchivesAFileFromOutsideTheInputs) {
 // Files changed between indexing and coding: each ends the run as a file
 // that changed, with no archive left, for 1 and for 8 workers alike. A
 // rewrite that keeps size and modification time is found by the hash the
-// duplicate detection took of a file whose copies share its data.
+// duplicate detection took of a file whose copies share its data (copies
+// larger than a small file, whose data is read again when it is coded).
 TEST_F(TreeChanges, FilesChangedAfterIndexingEndTheRun) {
-  const std::string same(3000, 's');
+  const std::string same(inputfiles::smallfile + 1000, 's');
   const std::string big(1100000, 'g');
   struct changecase {
     const char* name;
@@ -459,4 +491,33 @@ TEST_F(TreeChanges, FilesChangedAfterIndexingEndTheRun) {
     const outcome alone = run(1);
     expectsame(run(8), alone);
   }
+}
+
+// A small file is read once, as its copies are found, and coded from what
+// was read: a rewrite after that is not archived, and
+// the copies share the content both had when they were compared.
+TEST_F(TreeChanges, SmallCopiesAreArchivedAsTheyWereRead) {
+  auto run = [&](unsigned workers) -> outcome {
+    const fs::path root = fresh();
+    folder.write("in/a.txt", std::string(3000, 's'));
+    folder.write("in/b.txt", std::string(3000, 's'));
+    changinghost host;
+    host.trigger = changinghost::when::point;
+    host.point = hostpoint::totalsize;
+    host.act = [&] { folder.write("in/a.txt", std::string(3000, 't')); };
+    outcome made = create({}, workers, host);
+    EXPECT_EQ(made.result, status::ok);
+    changinghost quietly;
+    archivesettings options;
+    {
+      extractrun extraction(quietly, options);
+      extraction.basefolder = (root / "out").string();
+      EXPECT_EQ(extraction.extractarchive(root / "in.kvz"), status::ok);
+    }
+    EXPECT_EQ(folder.read("out/in/a.txt"), std::string(3000, 's'));
+    EXPECT_EQ(folder.read("out/in/b.txt"), std::string(3000, 's'));
+    return made;
+  };
+  const outcome alone = run(1);
+  expectsame(run(8), alone);
 }

@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
-#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -27,6 +26,7 @@
 #include "archive/workcrew.h"
 #include "console/treecompare.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "support/fullrecorder.h"
 #include "support/generateddata.h"
 #include "support/silenthost.h"
@@ -335,11 +335,13 @@ class removingrecorder : public fullrecorder {
 
 }  // namespace
 
+// The file removed is read only when it is coded: its size is met once, so
+// duplicate detection does not read it.
 TEST_F(Workers, CreateEndsAtAFileThatCannotBeReadAndLeavesNothing) {
   std::vector<std::string> calls;
   for (unsigned workers : {1u, 5u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    removingrecorder recorder(folder.path() / "in/markup.html");
+    removingrecorder recorder(folder.path() / "in/zeros");
     archivesettings options;
     status result = status::ok;
     {
@@ -357,7 +359,7 @@ TEST_F(Workers, CreateEndsAtAFileThatCannotBeReadAndLeavesNothing) {
       calls = seen;
     else
       EXPECT_EQ(firstdifference(seen, calls), "none");
-    folder.write("in/markup.html", text(generated::markup(9 * 1024 + 21, 2)));
+    folder.write("in/zeros", std::string(5000, '\0'));
   }
 }
 
@@ -474,73 +476,75 @@ TEST(WorkCrew, JobsAheadWaitOnceTheBudgetIsKept) {
   EXPECT_EQ(sink.received.back(), 2);
 }
 
-// Workers take jobs oldest first, so the job the road passes on next is
-// always taken however many later ones wait for room: with jobs that each
-// keep more than the whole budget, taking a later one first would hold the
-// road for good. The jobs are all waiting before a worker is free to take
-// one. A watchdog halts the crew if the road is still held after a minute,
-// so the test fails instead of hanging.
-TEST(WorkCrew, JobsOverTheBudgetAreTakenOldestFirstAndAllEnd) {
-  constexpr unsigned workers = 2;
-  constexpr std::uint8_t largejobs = 4;
-  constexpr std::size_t chunksize = 65536;
-  constexpr std::size_t each = workcrew::keptbudget + workcrew::keptbudget / 2;
-  workcrew crew(workers, workers + largejobs);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<unsigned> occupied{0};
-  for (unsigned k = 0; k < workers; ++k) {
-    crew.add([&occupied, released](handoff&, unsigned) {
-      ++occupied;
-      released.wait();
-      return status::ok;
-    });
-  }
-  waituntil([&] { return occupied == workers; });
-  for (std::uint8_t k = 0; k < largejobs; ++k) {
-    crew.add([k](handoff& back, unsigned) {
-      const std::vector<std::uint8_t> chunk(chunksize, k);
-      for (std::size_t sent = 0; sent < each; sent += chunk.size()) back.write(chunk.data(), chunk.size());
-      return status::ok;
-    });
-  }
-  release.set_value();
+namespace {
 
-  std::mutex lock;
-  std::condition_variable ended;
-  bool roaddone = false, halted = false;
-  std::thread watchdog([&] {
-    std::unique_lock hold(lock);
-    if (ended.wait_for(hold, std::chrono::minutes(1), [&] { return roaddone; })) return;
-    halted = true;
-    crew.halt();
-  });
-  // Each job's bytes whole and in the order the jobs were added.
-  class orderedsink final : public bytesink {
-   public:
-    bool write(const std::uint8_t* bytes, std::size_t count) override {
-      for (std::size_t k = 0; k < count; ++k) {
-        if (runs.empty() || runs.back().first != bytes[k]) runs.emplace_back(bytes[k], 0);
-        ++runs.back().second;
-      }
-      return true;
+// Checks that what it is given is, piece after piece, `count` bytes of
+// each value in turn.
+class patternsink final : public bytesink {
+ public:
+  explicit patternsink(std::vector<std::size_t> counts) : counts_(std::move(counts)) {}
+  bool write(const std::uint8_t* bytes, std::size_t count) override {
+    for (std::size_t k = 0; k < count; ++k) {
+      while (job_ < counts_.size() && got_ == counts_[job_]) ++job_, got_ = 0;
+      if (job_ == counts_.size() || bytes[k] != static_cast<std::uint8_t>(job_)) return wrong = true, false;
+      ++got_;
     }
-    std::vector<std::pair<std::uint8_t, std::size_t>> runs;
-  } sink;
-  silenthost quiet;
-  std::vector<status> results;
-  for (unsigned k = 0; k < workers + largejobs; ++k) results.push_back(crew.passon(quiet, &sink));
-  {
-    std::lock_guard hold(lock);
-    roaddone = true;
+    return true;
   }
-  ended.notify_one();
-  watchdog.join();
-  EXPECT_FALSE(halted) << "the road was held: a later job was taken before the one it waited for";
-  EXPECT_EQ(results, std::vector<status>(workers + largejobs, status::ok));
-  std::vector<std::pair<std::uint8_t, std::size_t>> expected;
-  for (std::uint8_t k = 0; k < largejobs; ++k) expected.emplace_back(k, each);
-  EXPECT_EQ(sink.runs, expected);
+  bool whole() const {
+    std::size_t job = job_, got = got_;
+    while (job < counts_.size() && got == counts_[job]) ++job, got = 0;
+    return !wrong && job == counts_.size();
+  }
+  bool wrong = false;
+
+ private:
+  std::vector<std::size_t> counts_;
+  std::size_t job_ = 0, got_ = 0;
+};
+
+}  // namespace
+
+// Jobs of mixed sizes, together well over the budget, all run to their
+// end before the road passes on anything: a job past its share writes on
+// into a spill file of its own instead of waiting for the jobs before it,
+// the memory kept stays within the budget, and the road copies every
+// stream out in the order the jobs were added. No spill file is left.
+TEST(WorkCrew, JobsPastTheirShareSpillInsteadOfWaiting) {
+  tempfolder folder;
+  const folderhandle spillfolder = folderhandle::open(folder.path().string());
+  constexpr std::size_t budget = workcrew::keptbudget;
+  const std::vector<std::size_t> sizes = {10, budget, 1, budget / 2 + 3, 200000, 0, 3 * 65536 + 17, budget / 3};
+  const unsigned jobs = static_cast<unsigned>(sizes.size());
+  workcrew crew(jobs, jobs);
+  crew.spillinto(spillfolder);
+  ASSERT_LT(crew.share(), sizes[1]);
+  std::atomic<unsigned> ended{0};
+  std::promise<void> allended;
+  for (unsigned k = 0; k < jobs; ++k) {
+    crew.add([&, k](handoff& back, unsigned) {
+      const std::vector<std::uint8_t> chunk(65536, static_cast<std::uint8_t>(k));
+      for (std::size_t sent = 0; sent < sizes[k]; sent += chunk.size())
+        if (!back.write(chunk.data(), std::min(chunk.size(), sizes[k] - sent))) return status::writefailed;
+      if (++ended == jobs) allended.set_value();
+      return status::ok;
+    });
+  }
+  // A guard against a job that waits for another: the jobs end at once.
+  ASSERT_EQ(allended.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready)
+      << ended << " of " << jobs << " jobs ended before anything was passed on";
+  EXPECT_EQ(crew.waitingforroom(), 0u);
+  EXPECT_LE(crew.keptbytes(), budget + workcrew::oldestallowance);
+  std::set<std::string> spilled;
+  for (const auto& item : fs::directory_iterator(folder.path())) spilled.insert(item.path().filename().string());
+  EXPECT_GE(spilled.size(), 2u) << "the two largest jobs spill";
+  for (const std::string& name : spilled) EXPECT_TRUE(isrunfilename(name)) << name;
+
+  silenthost quiet;
+  patternsink sink(sizes);
+  for (unsigned k = 0; k < jobs; ++k) EXPECT_EQ(crew.passon(quiet, &sink), status::ok) << k;
+  EXPECT_TRUE(sink.whole());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(WorkCrew, JobsTheRoadNoLongerWantsStop) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "archive/archiveformat.h"
 #include "archive/filetable.h"
+#include "archive/progressfilter.h"
 #include "console/consolehost.h"
 #include "platform/keyboard.h"
+#include "support/codingprogress.h"
 
 namespace {
 
@@ -419,4 +424,60 @@ TEST(ConsoleHost, InformationAndEntryBlocks) {
             "Mode            : 0\n"
             "Identity        : -1\n"
             "File Pointer    : 59\n\n");
+}
+
+namespace {
+
+// The progress lines a run of calls shows, each once where it repeats the
+// one before (on a terminal each overwrites the last).
+std::vector<std::string> shownlines(const std::string& printed) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < printed.size();) {
+    const std::size_t end = std::min(printed.find('\r', start), printed.size());
+    std::string line = printed.substr(start, end - start);
+    if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void replay(const recordedcall& call, consolehost& host) {
+  if (call.point.coding)
+    host.showprogress(static_cast<codingpoint>(call.point.value), call.done, call.total, call.extra);
+  else
+    host.showprogress(static_cast<hostpoint>(call.point.value), call.done, call.total, call.extra);
+}
+
+bool passes(progressfilter& filter, const recordedcall& call) {
+  return call.point.coding
+             ? filter.passes(static_cast<codingpoint>(call.point.value), call.done, call.total, call.extra)
+             : filter.passes(static_cast<hostpoint>(call.point.value), call.done, call.total, call.extra);
+}
+
+}  // namespace
+
+// The calls a coding's progress filter lets through show the console the
+// same lines, in the same order, as all of them do; a few hundred at most
+// for a file of any size.
+TEST(ConsoleHost, FilteredProgressShowsTheSameLines) {
+  for (const codingprogress& coding : codingprogresses()) {
+    SCOPED_TRACE(coding.name);
+    capturedhost every, filtered;
+    progressfilter filter;
+    std::size_t passed = 0;
+    for (const recordedcall& call : coding.calls) {
+      replay(call, every.host());
+      if (passes(filter, call)) {
+        replay(call, filtered.host());
+        ++passed;
+      }
+    }
+    const std::vector<std::string> shown = shownlines(every.take());
+    // A Stream entry is restored with no size to show a percentage of.
+    if (coding.name != "Stream mode, restored") {
+      EXPECT_GT(shown.size(), 3u);
+    }
+    EXPECT_EQ(shownlines(filtered.take()), shown);
+    EXPECT_LE(passed, 310u) << "of " << coding.calls.size();
+  }
 }

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "archive/enginehost.h"
+#include "archive/progressfilter.h"
 #include "console/consolehost.h"
 #include "gui/guihost.h"
 #include "gui/progressdialog.h"
 #include "gui/promptdialogs.h"
 #include "guitesting.h"
+#include "support/codingprogress.h"
 
 namespace {
 
@@ -97,6 +101,36 @@ TEST_F(GuiHostTest, ProgressPointsMoveTheBarsByTheirThresholds) {
     shown want = c.after;
     if (want.filebar < 0 && c.filebarbefore != untouched) want.filebar = c.filebarbefore;
     expect(want);
+  }
+}
+
+// The calls a coding's progress filter lets through move the file and step
+// bars through the same positions, in the same order, as all of them do.
+TEST_F(GuiHostTest, FilteredProgressMovesTheBarsTheSameWay) {
+  using positions = std::vector<std::pair<int, int>>;
+  auto replay = [&](const std::vector<recordedcall>& calls, bool filtered) {
+    progressfilter filter;
+    positions seen;
+    reset(0);
+    for (const recordedcall& call : calls) {
+      if (call.point.coding) {
+        const auto point = static_cast<codingpoint>(call.point.value);
+        if (filtered && !filter.passes(point, call.done, call.total, call.extra)) continue;
+        gui.showprogress(point, call.done, call.total, call.extra);
+      } else {
+        const auto point = static_cast<hostpoint>(call.point.value);
+        if (filtered && !filter.passes(point, call.done, call.total, call.extra)) continue;
+        gui.showprogress(point, call.done, call.total, call.extra);
+      }
+      const std::pair<int, int> now{window.m_fileBar->value(), window.m_stepBar->value()};
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+    return seen;
+  };
+  for (const codingprogress& coding : codingprogresses()) {
+    SCOPED_TRACE(coding.name);
+    const positions every = replay(coding.calls, false);
+    EXPECT_EQ(replay(coding.calls, true), every);
   }
 }
 

@@ -64,8 +64,8 @@ class watchinghost : public guihost {
     if (point != codingpoint::compressstart) begin();
     guihost::showprogress(point, done, total, extra);
   }
-  // Each comes before the coding reads its next 64 KiB: in the order of the
-  // coding's calls, whichever thread coded them.
+  // Without workers each comes before the coding reads its next 64 KiB;
+  // with them, as the road passes on each file and while it waits.
   void pausepoint() override {
     if (began) ++pausesafter;
     guihost::pausepoint();

@@ -90,3 +90,44 @@ TEST(MakeFolder, AcceptsAnExistingFolderButNotALinkToOne) {
   EXPECT_FALSE(makefolder(folder / "file"));
 }
 
+
+// A small file read whole: the status is of the file read, taken after the
+// read; a file grown past the limit, a link, a FIFO (never waited for) and
+// a missing name are told apart.
+TEST(WholeRead, ReadsASmallFileWithItsStatusAndRefusesTheRest) {
+  tempfolder folder;
+  folder.write("ten", "0123456789");
+  folder.write("empty", "");
+  fs::create_symlink(folder.path() / "ten", folder.path() / "link");
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  const folderhandle held = folderhandle::open(folder.path().string());
+  struct wholecase {
+    const char* name;
+    std::size_t limit;
+    bool follow;
+    bool opened, throughlink, complete, regular;
+    const char* bytes;
+  };
+  const wholecase cases[] = {
+      {"ten", 10, false, true, false, true, true, "0123456789"},
+      {"ten", 64, false, true, false, true, true, "0123456789"},
+      {"ten", 9, false, true, false, false, true, "0123456789"},  // grown past what was expected
+      {"empty", 0, false, true, false, true, true, ""},
+      {"link", 10, false, false, true, false, false, ""},
+      {"link", 10, true, true, false, true, true, "0123456789"},
+      {"fifo", 10, false, true, false, false, false, ""},
+      {"missing", 10, false, false, false, false, false, ""},
+  };
+  for (const wholecase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
+    const wholefile whole = readwholeat(held.descriptor(), c.name, c.limit, c.follow);
+    EXPECT_EQ(whole.opened, c.opened);
+    EXPECT_EQ(whole.throughlink, c.throughlink);
+    EXPECT_EQ(whole.complete, c.complete);
+    EXPECT_EQ(whole.status && whole.status->isregular, c.regular);
+    EXPECT_EQ(std::string(whole.bytes.begin(), whole.bytes.end()), c.bytes);
+    if (whole.status && c.regular) {
+      EXPECT_EQ(whole.status->size, std::string(c.bytes).size());
+    }
+  }
+}

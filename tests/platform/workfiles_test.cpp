@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/workfiles.h"
 #include "support/tempfolder.h"
@@ -77,6 +79,32 @@ TEST(WorkFile, TwoAtOnceNeverShareAFileAndEachIsRemovedByItsOwner) {
   }
   EXPECT_TRUE(namesin(folder.path()).empty());
   EXPECT_FALSE(workfile::create(folderhandle::open(folder / "missing"), "$atom-", ".tmp"));
+}
+
+// Written straight to its descriptor and read back while it is written, as
+// a spill file is; placed from the folder it was made in into another.
+TEST(WorkFile, ReadsBackWhatWasWrittenAndTakesItsPlaceInAnotherFolder) {
+  tempfolder folder;
+  fs::create_directories(folder.path() / "below");
+  const folderhandle held = folderhandle::open(folder.path().string());
+  const folderhandle below = held.openfolder("below");
+  workfile file = workfile::create(held, "$atom-", ".part", true);
+  ASSERT_TRUE(file);
+  std::vector<std::uint8_t> written(100000);
+  for (std::size_t k = 0; k < written.size(); ++k) written[k] = static_cast<std::uint8_t>(k * 7);
+  ASSERT_TRUE(file.write(written.data(), 60000));
+  std::vector<std::uint8_t> read(60000);
+  ASSERT_EQ(file.readat(0, read.data(), read.size()), read.size());
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), written.begin()));
+  ASSERT_TRUE(file.write(written.data() + 60000, 40000));
+  ASSERT_EQ(file.readat(59000, read.data(), 41000), 41000u);
+  EXPECT_TRUE(std::equal(read.begin(), read.begin() + 41000, written.begin() + 59000));
+  EXPECT_EQ(file.readat(99999, read.data(), 10), 1u) << "what lies past the end is not read";
+  ASSERT_TRUE(file.close());
+  ASSERT_TRUE(file.place(below, "placed"));
+  EXPECT_TRUE(workfilesnow().empty());
+  EXPECT_EQ(namesin(folder.path()), std::set<std::string>{"below"});
+  EXPECT_EQ(folder.read("below/placed"), std::string(written.begin(), written.end()));
 }
 
 TEST(WorkFile, CancelRemovesOnlyTheWorkFilesThatExist) {

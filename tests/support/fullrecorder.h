@@ -1,5 +1,7 @@
-// A recording host that keeps every call a run makes, progress and pause
-// points included, as one line each, for comparing two runs call by call.
+// A recording host that keeps every call a run makes, progress included, as
+// one line each, for comparing two runs call by call. Pause points are
+// counted, not kept: with workers the road meets them as it waits, as
+// often as it waits.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,8 @@
 class fullrecorder : public recordinghost {
  public:
   fullrecorder() { recordprogress = true; }
-  void pausepoint() override { calls.push_back({"pause", {}, 0, 0, 0, {}, {}}); }
+  void pausepoint() override { ++pauses; }
+  int pauses = 0;
 
   std::vector<std::string> lines() const {
     std::vector<std::string> shown;
