@@ -512,6 +512,9 @@ status textcoder::decode() {
   return status::ok;
 }
 
+// Made for every file: an over-aligned allocation that often fragments the heap.
+static_assert(alignof(textcoder) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
 }  // namespace
 
 std::uint32_t textencode(sourcereader& input, sinkwriter& output, std::uint32_t packsize, codinghost& host) {

@@ -536,7 +536,10 @@ class textmatchtree {
   };
   static_assert(sizeof(record) == 8);
   static constexpr record nonerecord = {nonepair, nochain, none};
-  alignas(64) record nodes_[ringsize + 1 + 256];
+  // No wider alignment than the allocator's own: a coder is made for each
+  // file, and an over-aligned block made and freed that often, between the
+  // small blocks a road keeps, splits the heap into pieces it cannot reuse.
+  record nodes_[ringsize + 1 + 256];
   std::uint16_t chainslot_[ringsize + 1];
   std::vector<chain> chains_;
   std::vector<std::uint16_t> freechains_;
