@@ -13,6 +13,7 @@
 #include "archive/extraction.h"
 #include "bench/processrun.h"
 #include "bench/trees.h"
+#include "platform/heap.h"
 #include "support/silenthost.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,7 @@ double contender::bestextract() const { return best(extractseconds); }
 
 int runroadprobe(const std::vector<std::string_view>& arguments) {
   if (arguments.size() != 4) fail("the road probe takes create or extract, the workers, an archive and a folder");
+  keepfreedheap();  // as the programs do
   quietroadhost quiet;
   archivesettings options;
   const unsigned workers = static_cast<unsigned>(std::stoul(std::string(arguments[1])));

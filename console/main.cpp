@@ -16,6 +16,7 @@
 #include "console/consolehost.h"
 #include "console/helptext.h"
 #include "platform/clock.h"
+#include "platform/heap.h"
 #include "platform/workfiles.h"
 
 namespace {
@@ -75,6 +76,7 @@ int runprogram(consolehost& console, const std::vector<std::string>& arguments) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepfreedheap();
   removeworkfilesonsignals();
   consolehost console;
   int result = runprogram(console, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
