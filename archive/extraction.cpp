@@ -1,12 +1,12 @@
 // Restored files are written beside their target (or, when restored ahead
-// of their turn, in the deepest of its folders there already) under a
-// temporary name and moved into place only when complete, so a failed entry
-// (wrong passphrase, damaged data, full disk) never leaves a partial file or
-// spoils one that was there. The base folder is opened once and everything
-// below it is reached by descriptor: folders are made and entered one part
-// at a time, a planted link anywhere along the way refuses the entry, and a
-// folder swapped after it was entered refuses the entry about to be placed
-// in it.
+// of their turn, in the deepest of its folders there already) without a
+// name or under a temporary one and put in place only when complete, so a
+// failed entry (wrong passphrase, damaged data, full disk) never leaves a
+// partial file or spoils one that was there. The base folder is opened once
+// and everything below it is reached by descriptor: folders are made and
+// entered one part at a time, a planted link anywhere along the way refuses
+// the entry, and a folder swapped after it was entered refuses the entry
+// about to be placed in it.
 #include "archive/extraction.h"
 
 #include <algorithm>
@@ -210,6 +210,13 @@ class stagedsink final : public bytesink {
   workfile& file_;
 };
 
+// A new file has no name until it is complete (where the file system can
+// make one); one that replaces a file takes a name beside it all the same
+// before it takes the file's, so it is made with one.
+workfile makestagingfile(const folderhandle& folder, bool replacing) {
+  return replacing ? workfile::create(folder, stagingprefix, "") : workfile::createunnamed(folder, stagingprefix, "");
+}
+
 // Gives a restored staging file the entry's times, through the open file
 // after its last write, and closes it: writefailed when what was written
 // did not all reach it.
@@ -238,26 +245,26 @@ bool extractrun::mightexist(const folderhandle& folder, const std::string& name)
   return own == ownfolders_.end() || own->second.contains(name);
 }
 
-bool extractrun::keepexisting(const entrytarget& target) {
-  const std::string targetpath = shownpath(target);
+bool extractrun::keepexisting(const entrytarget& target, bool& there) {
   const folderhandle& folder = folders_->deepest();
-  if (!mightexist(folder, target.name) || !folder.status(target.name) || mayoverwrite(targetpath)) return false;
+  there = mightexist(folder, target.name) && folder.status(target.name);
+  if (!there || mayoverwrite(shownpath(target))) return false;
   host_.showstatus(hostpoint::entrykept, {currententry.filename});
   return true;
 }
 
 status extractrun::stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position,
-                             workfile& staged) {
+                             workfile& staged, bool replacing) {
   status result = preparedata(values, position, host_);
   if (result != status::ok) {
     host_.showfailure(result, result == status::truncatedarchive ? archivepath_ : shownpath(target));
     return result;
   }
-  return makestaged(target, staged);
+  return makestaged(target, staged, replacing);
 }
 
-status extractrun::makestaged(const entrytarget& target, workfile& staged) {
-  staged = workfile::create(folders_->deepest(), stagingprefix, "");
+status extractrun::makestaged(const entrytarget& target, workfile& staged, bool replacing) {
+  staged = makestagingfile(folders_->deepest(), replacing);
   if (staged) return status::ok;
   host_.showmessage(hostpoint::writeerror, {shownpath(target)});
   return status::writefailed;
@@ -289,11 +296,13 @@ status extractrun::finishtarget(status restored, workfile& staged, const entryta
 }
 
 status extractrun::writetarget(const entrytarget& target, bool ask) {
-  if (ask && keepexisting(target)) return status::ok;
+  // Not knowing, a file there is assumed.
+  bool there = !ask;
+  if (ask && keepexisting(target, there)) return status::ok;
   unpackvalues values;
   std::uint64_t position = 0;
   workfile staged;
-  status result = stagedata(target, values, position, staged);
+  status result = stagedata(target, values, position, staged, there);
   if (result != status::ok) {
     skipped();
     return result;
@@ -401,7 +410,7 @@ bool extractrun::prepare(const entryreader& readnext, extractionahead& work, ahe
                  &readers = work.readers](handoff& back, unsigned worker) {
     // Made here, so that the workers make the files; nothing is shown when
     // it cannot be, as the road shows nothing before it makes its own.
-    slot->staged = workfile::create(slot->stagefolder, stagingprefix, "");
+    slot->staged = makestagingfile(slot->stagefolder, false);
     if (!slot->staged) return status::writefailed;
     stagedsink output(slot->staged);
     status result = restoreentry(readers[worker].stream(), position, output, entry, values, archive, back, back.stopped());
@@ -431,7 +440,7 @@ void extractrun::finishahead(std::uint32_t index, aheadentry& ahead, workcrew& c
     (void)writetarget(target, true);
     return;
   }
-  if (keepexisting(target)) {
+  if (bool there = false; keepexisting(target, there)) {
     crew.drop();
     return;
   }

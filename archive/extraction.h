@@ -118,17 +118,19 @@ class extractrun : public roadrun {
   // after its message.
   status writetarget(const entrytarget& target, bool ask);
   // Asks when the target exists; true when the file there is kept.
-  bool keepexisting(const entrytarget& target);
+  // `there` says whether a file is there.
+  bool keepexisting(const entrytarget& target, bool& there);
   // Whether `name` may stand in `folder`: in a folder the run made, only
   // what the run placed there does, and nobody needs to look.
   bool mightexist(const folderhandle& folder, const std::string& name) const;
   bool mayoverwrite(const std::string& targetpath);
   // Checks the entry's data (preparedata) and makes the staging file in the
   // target's folder; ok, or the reason after its message.
-  status stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position, workfile& staged);
-  // Makes the staging file in the target's folder; the reason it cannot,
-  // after its message.
-  status makestaged(const entrytarget& target, workfile& staged);
+  status stagedata(const entrytarget& target, unpackvalues& values, std::uint64_t& position, workfile& staged,
+                   bool replacing);
+  // Makes the staging file in the target's folder, to replace a file there
+  // when `replacing`; the reason it cannot, after its message.
+  status makestaged(const entrytarget& target, workfile& staged, bool replacing);
   // Finds the entry's data and, for a protected compressed entry, checks
   // the passphrase against the record ahead of it (asking `asked` when none
   // is known) and sets the key; then `position` is where its data begins.

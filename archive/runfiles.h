@@ -2,8 +2,9 @@
 // section, what its workers coded ahead of their turn, and the archive,
 // data file or XML header before it takes its name) and an extraction's
 // staging file beside its target (or in a folder above it). Each is made
-// under a name of its own, never over an existing file, and a run that fails
-// removes exactly these. A host that ends the process in the middle of a run
+// under a name of its own, or (a staging file, where the file system can)
+// with none until it is placed, never over an existing file, and a run that
+// fails removes exactly these. A host that ends the process in the middle of a run
 // (the dialog program's Cancel) halts the road's crew (roadrun::halt), then
 // removes them through removerunfiles.
 #pragma once

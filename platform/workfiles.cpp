@@ -117,34 +117,61 @@ signalhold::signalhold() {
 
 signalhold::~signalhold() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
+bool workfile::takename(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
+                        const std::function<bool(const std::string& name)>& make) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = randomname(prefix, suffix);
+    std::string path = joinpath(folder.path(), name);
+    int index = claimslot(folder.descriptor(), path, path.size() - name.size());
+    if (index < 0) return false;
+    unsigned generation = slots[index].generation;
+    if (!make(name)) {
+      const int error = errno;
+      releaseslot(index, generation);
+      if (error == EEXIST) continue;
+      return false;
+    }
+    path_ = std::move(path);
+    name_ = std::move(name);
+    slot_ = index;
+    generation_ = generation;
+    return true;
+  }
+  return false;
+}
+
 workfile workfile::create(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
                           bool readable) {
   workfile made;
   if (!folder) return made;
   const int flags = (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string name = randomname(prefix, suffix);
-    std::string path = joinpath(folder.path(), name);
-    int index = claimslot(folder.descriptor(), path, path.size() - name.size());
-    if (index < 0) break;
-    unsigned generation = slots[index].generation;
-    int descriptor = openat(folder.descriptor(), name.c_str(), flags, 0666);
-    if (descriptor < 0) {
-      const int error = errno;
-      releaseslot(index, generation);
-      if (error == EEXIST) continue;
-      break;
-    }
-    made.descriptor_ = descriptor;
-    made.path_ = std::move(path);
-    made.name_ = std::move(name);
-    made.folder_ = folder.duplicate();
-    made.slot_ = index;
-    made.generation_ = generation;
-    return made;
-  }
+  const bool named = made.takename(folder, prefix, suffix, [&](const std::string& name) {
+    made.descriptor_ = openat(folder.descriptor(), name.c_str(), flags, 0666);
+    return made.descriptor_ >= 0;
+  });
+  if (named) made.folder_ = folder.duplicate();
   return made;
 }
+
+workfile workfile::createunnamed(const folderhandle& folder, std::string_view prefix, std::string_view suffix) {
+  if (!folder) return {};
+  const int descriptor = openat(folder.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor >= 0) {
+    workfile made;
+    made.descriptor_ = descriptor;
+    // It is placed by a link to what /proc shows: without /proc, a named file.
+    if (faccessat(AT_FDCWD, made.unnamedpath().c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      made.unnamed_ = true;
+      made.folder_ = folder.duplicate();
+      made.prefix_ = prefix;
+      made.suffix_ = suffix;
+      return made;
+    }
+  }
+  return create(folder, prefix, suffix);
+}
+
+std::string workfile::unnamedpath() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
 
 workfile::workfile(workfile&& other) noexcept { *this = std::move(other); }
 
@@ -158,6 +185,9 @@ workfile& workfile::operator=(workfile&& other) noexcept {
     folder_ = std::move(other.folder_);
     slot_ = std::exchange(other.slot_, -1);
     generation_ = other.generation_;
+    unnamed_ = std::exchange(other.unnamed_, false);
+    prefix_ = std::move(other.prefix_);
+    suffix_ = std::move(other.suffix_);
     other.path_.clear();
   }
   return *this;
@@ -207,29 +237,49 @@ bool workfile::closefile() {
   return ::close(descriptor) == 0;
 }
 
-bool workfile::close() { return !path_.empty() && closefile(); }
+bool workfile::close() {
+  if (unnamed_) return !stream_ || std::fflush(stream_.get()) == 0;
+  return !path_.empty() && closefile();
+}
 
 bool workfile::place(const std::string& target) { return place(folder_, target); }
 
 bool workfile::place(const folderhandle& into, const std::string& target) {
+  if (unnamed_) {
+    if (stream_ && std::fflush(stream_.get()) != 0) return false;
+    if (linkat(AT_FDCWD, unnamedpath().c_str(), into.descriptor(), target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      letgo();
+      return true;
+    }
+    // A file there is replaced as a named work file replaces it: the file
+    // takes a name of its own beside it first.
+    if (errno != EEXIST) return false;
+    const bool named = takename(folder_, prefix_, suffix_, [&](const std::string& name) {
+      return linkat(AT_FDCWD, unnamedpath().c_str(), folder_.descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (!named) return false;
+    unnamed_ = false;
+  }
   if (path_.empty()) return false;
   (void)closefile();
   if (renameat(folder_.descriptor(), name_.c_str(), into.descriptor(), target.c_str()) != 0) return false;
+  letgo();
+  return true;
+}
+
+void workfile::letgo() {
+  (void)closefile();
   releaseslot(slot_, generation_);
   folder_ = folderhandle();
   path_.clear();
   slot_ = -1;
-  return true;
+  unnamed_ = false;
 }
 
 void workfile::remove() {
   (void)closefile();
-  if (path_.empty()) return;
-  unlinkat(folder_.descriptor(), name_.c_str(), 0);
-  releaseslot(slot_, generation_);
-  folder_ = folderhandle();
-  path_.clear();
-  slot_ = -1;
+  if (!path_.empty()) unlinkat(folder_.descriptor(), name_.c_str(), 0);
+  letgo();
 }
 
 bool isworkfilename(std::string_view name, std::string_view prefix, std::string_view suffix) {

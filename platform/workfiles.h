@@ -12,12 +12,17 @@
 // (the work files of every run in the process, whichever thread made them)
 // cannot live in the objects the runs are made of. Everything else a run
 // holds lives in those objects.
+//
+// A work file can also be made without a name, where the file system can:
+// it has none until it is placed, and it is gone once its descriptor is
+// closed, whatever ends the process, so it needs no place in that table.
 #pragma once
 
 #include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +42,10 @@ class workfile {
   // cannot be made.
   static workfile create(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
                          bool readable = false);
+  // The same, open for writing only, but a file without a name until it is
+  // placed (made and placed with fewer steps in its folder), where the file
+  // system can make one; else a named one, as create makes it.
+  static workfile createunnamed(const folderhandle& folder, std::string_view prefix, std::string_view suffix);
 
   workfile(workfile&& other) noexcept;
   workfile& operator=(workfile&& other) noexcept;
@@ -45,7 +54,7 @@ class workfile {
   // Removes the file unless it was placed.
   ~workfile() { remove(); }
 
-  explicit operator bool() const { return !path_.empty(); }
+  explicit operator bool() const { return !path_.empty() || unnamed_; }
   // A stream on the file with a buffer of streambuffersize bytes, made at
   // the first call; for writers of small pieces.
   std::FILE* stream();
@@ -57,7 +66,8 @@ class workfile {
   // whatever is being written meanwhile; gives the bytes read (fewer only
   // at its end or on a failure).
   std::size_t readat(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) const;
-  // Its path by the folder's, for messages and the file's own readers.
+  // Its path by the folder's, for messages and the file's own readers;
+  // empty while it has no name.
   const std::string& path() const { return path_; }
   // The folder it lies in.
   const folderhandle& folder() const { return folder_; }
@@ -65,7 +75,10 @@ class workfile {
   // Sets the file's access and modification times (seconds since 1970;
   // nothing leaves one as it is) once all is written; true when set.
   bool settimes(std::optional<std::int64_t> accessed, std::optional<std::int64_t> modified);
-  // Closes the file; true when everything written reached it.
+  // Closes the file; true when everything written reached it. A file
+  // without a name stays open until it is placed (it would be gone), its
+  // stream flushed: on the file systems that make such files a failed
+  // write is reported by the write, never by the close.
   bool close();
   // Moves the closed file over `target`, a name in `into` (its own folder
   // when not given; another folder only on the same file system); a file
@@ -80,6 +93,16 @@ class workfile {
  private:
   // Closes the descriptor, and the stream on it when there is one.
   bool closefile();
+  // Claims a slot for a random name `prefix` + letters + `suffix` in
+  // `folder` and calls `make` with the name until it makes a file of that
+  // name (the work file then holds the name and its slot) or fails
+  // otherwise than by finding the name taken (false).
+  bool takename(const folderhandle& folder, std::string_view prefix, std::string_view suffix,
+                const std::function<bool(const std::string& name)>& make);
+  // The file without a name as /proc shows its descriptor, for linking.
+  std::string unnamedpath() const;
+  // From being placed on: no longer a work file.
+  void letgo();
 
   filehandle stream_;
   int descriptor_ = -1;
@@ -88,6 +111,10 @@ class workfile {
   folderhandle folder_;
   int slot_ = -1;
   unsigned generation_ = 0;
+  // A file without a name, and the name it takes beside its place first
+  // when it replaces a file.
+  bool unnamed_ = false;
+  std::string prefix_, suffix_;
 };
 
 // True when `name` is one that workfile::create makes from `prefix` and

@@ -24,13 +24,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the process holds a file without a name open below `root`, as a
+// staging file is made where the file system can: /proc shows it as
+// deleted.
+bool unnamedfileopen(const fs::path& root) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(root.string()) && target.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
 // A host that, once `pauseat` is about to be restored (or at the first
 // pause point when it is empty), pauses the run and clicks Cancel while the
-// run waits. It ends with code 4 when the run has made no file by then.
+// run waits. It ends with code 4 when the run has made no file by then
+// (a work file, or a staging file without a name below `root`).
 class cancellinghost : public guihost {
  public:
-  cancellinghost(ArchiverSession& session, std::string pauseat)
-      : guihost(session), session_(session), pauseat_(std::move(pauseat)), armed_(pauseat_.empty()) {}
+  cancellinghost(ArchiverSession& session, std::string pauseat, fs::path root)
+      : guihost(session), session_(session), pauseat_(std::move(pauseat)), root_(std::move(root)),
+        armed_(pauseat_.empty()) {}
   void showstatus(hostpoint point, hostvalues values) override {
     if ((point == hostpoint::entrytarget || point == hostpoint::xmlentrytarget) && !values.empty() &&
         values[0].istext() && values[0].text() == pauseat_)
@@ -40,7 +54,7 @@ class cancellinghost : public guihost {
   void pausepoint() override {
     ProgressDialog* window = session_.g_progressDialog;
     if (armed_ && !window->m_paused.paused()) {
-      if (runfilesnow().empty()) std::exit(4);
+      if (runfilesnow().empty() && !unnamedfileopen(root_)) std::exit(4);
       window->m_paused.pause();
       QTimer::singleShot(0, [window] { clickbutton(*window, idcancel); });
     }
@@ -50,6 +64,7 @@ class cancellinghost : public guihost {
  private:
   ArchiverSession& session_;
   std::string pauseat_;
+  fs::path root_;
   bool armed_;
 };
 
@@ -117,7 +132,7 @@ TEST_F(CancelDeathTest, MidCreateLeavesTheFolderAsItWas) {
     SCOPED_TRACE(workers);
     EXPECT_EXIT(
         {
-          cancellinghost canceller(session, "");
+          cancellinghost canceller(session, "", folder);
           archivesettings options;
           createrun run(canceller, options);
           run.workers = workers;
@@ -140,7 +155,7 @@ TEST_F(CancelDeathTest, MidExtractionKeepsWhatIsExtractedAndLeavesNoStagingFile)
   fs::rename(folder / "data.kvz", folder / "out" / "data.kvz");
   EXPECT_EXIT(
       {
-        cancellinghost canceller(session, "b.bin");
+        cancellinghost canceller(session, "b.bin", folder);
         archivesettings extractoptions;
         extractrun run(canceller, extractoptions);
         ArchiverSession::RoadInHand inhand(session, run);

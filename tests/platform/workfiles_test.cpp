@@ -65,6 +65,56 @@ TEST(WorkFile, IsMadeUnderANewNameAndPlacedOverAFileOrALinkWhole) {
   EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"new", "outside", "planted", "plain"}));
 }
 
+// A file made without a name (where the file system can: else a named
+// one) shows in no listing and in no table of work files until it is
+// placed, whole, over a new name, a file or a link, in its folder or in
+// another; one never placed leaves nothing behind.
+TEST(WorkFile, WithoutANameUntilPlacedOverANewNameAFileOrALink) {
+  tempfolder folder;
+  folder.write("outside", "keep");
+  fs::create_symlink(folder.path() / "outside", folder.path() / "planted");
+  folder.write("plain", "old content");
+  fs::create_directories(folder.path() / "below");
+  const folderhandle held = folderhandle::open(folder.path().string());
+  const folderhandle below = held.openfolder("below");
+  struct placecase {
+    const char* target;
+    const folderhandle& into;
+  };
+  const placecase cases[] = {{"planted", held}, {"plain", held}, {"new", held}, {"new", below}};
+  for (const placecase& c : cases) {
+    SCOPED_TRACE(c.into.path() + "/" + c.target);
+    const std::set<std::string> names = namesin(folder.path());
+    workfile file = workfile::createunnamed(held, ".kavrel-", "");
+    ASSERT_TRUE(file);
+    if (file.path().empty()) {
+      EXPECT_EQ(namesin(folder.path()), names);
+      EXPECT_TRUE(workfilesnow().empty());
+    } else {
+      EXPECT_TRUE(isworkfilename(fs::path(file.path()).filename().string(), ".kavrel-", ""));
+    }
+    const std::string content = std::string("new in ") + c.target;
+    ASSERT_TRUE(file.write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    ASSERT_TRUE(file.settimes(1600000000, 1500000000));
+    ASSERT_TRUE(file.close());
+    ASSERT_TRUE(file.place(c.into, c.target));
+    EXPECT_FALSE(file);
+    EXPECT_TRUE(workfilesnow().empty());
+    const fs::path placed = fs::path(c.into.path()) / c.target;
+    EXPECT_FALSE(fs::is_symlink(placed));
+    EXPECT_EQ(tempfolder::readfile(placed), content);
+    EXPECT_EQ(statusof(placed.string())->modified, 1500000000);
+  }
+  {
+    workfile dropped = workfile::createunnamed(held, ".kavrel-", "");
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped.write(reinterpret_cast<const std::uint8_t*>("x"), 1));
+  }
+  EXPECT_EQ(folder.read("outside"), "keep");
+  EXPECT_EQ(namesin(folder.path()), (std::set<std::string>{"below", "new", "outside", "planted", "plain"}));
+  EXPECT_EQ(namesin(folder.path() / "below"), std::set<std::string>{"new"});
+}
+
 TEST(WorkFile, TwoAtOnceNeverShareAFileAndEachIsRemovedByItsOwner) {
   tempfolder folder;
   {
