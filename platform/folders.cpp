@@ -9,11 +9,9 @@
 
 #include <utility>
 
-folderhandle::opendescriptor::~opendescriptor() { ::close(number); }
-
 folderhandle::folderhandle(int descriptor, std::string path) : path_(std::move(path)) {
   try {
-    descriptor_ = std::make_shared<const opendescriptor>(descriptor);
+    shared_ = new shareddescriptor{descriptor, {1}};
   } catch (...) {
     ::close(descriptor);
     throw;
@@ -24,6 +22,29 @@ folderhandle::folderhandle(int descriptor, std::string path) : path_(std::move(p
   }
 }
 
+folderhandle::folderhandle(folderhandle&& other) noexcept
+    : shared_(std::exchange(other.shared_, nullptr)), path_(std::move(other.path_)), device_(other.device_),
+      inode_(other.inode_) {}
+
+folderhandle& folderhandle::operator=(folderhandle&& other) noexcept {
+  if (this != &other) {
+    letgo();
+    shared_ = std::exchange(other.shared_, nullptr);
+    path_ = std::move(other.path_);
+    device_ = other.device_;
+    inode_ = other.inode_;
+  }
+  return *this;
+}
+
+void folderhandle::letgo() {
+  if (shared_ != nullptr && shared_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    ::close(shared_->number);
+    delete shared_;
+  }
+  shared_ = nullptr;
+}
+
 folderhandle folderhandle::open(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return {};
@@ -32,7 +53,8 @@ folderhandle folderhandle::open(const std::string& path) {
 
 folderhandle folderhandle::duplicate() const {
   folderhandle copy;
-  copy.descriptor_ = descriptor_;
+  if (shared_ != nullptr) shared_->holders.fetch_add(1, std::memory_order_relaxed);
+  copy.shared_ = shared_;
   copy.path_ = path_;
   copy.device_ = device_;
   copy.inode_ = inode_;

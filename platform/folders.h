@@ -4,8 +4,8 @@
 // run works cannot lead it anywhere else.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,8 +21,9 @@
 class folderhandle {
  public:
   folderhandle() = default;
-  folderhandle(folderhandle&& other) noexcept = default;
-  folderhandle& operator=(folderhandle&& other) noexcept = default;
+  ~folderhandle() { letgo(); }
+  folderhandle(folderhandle&& other) noexcept;
+  folderhandle& operator=(folderhandle&& other) noexcept;
   folderhandle(const folderhandle&) = delete;
   folderhandle& operator=(const folderhandle&) = delete;
 
@@ -30,8 +31,8 @@ class folderhandle {
   // when it cannot be opened.
   static folderhandle open(const std::string& path);
 
-  explicit operator bool() const { return descriptor_ != nullptr; }
-  int descriptor() const { return descriptor_ ? descriptor_->number : -1; }
+  explicit operator bool() const { return shared_ != nullptr; }
+  int descriptor() const { return shared_ != nullptr ? shared_->number : -1; }
   // The path it was reached by, for messages: it names the folder only as
   // long as nobody moves it.
   const std::string& path() const { return path_; }
@@ -55,17 +56,20 @@ class folderhandle {
   bool holds(const std::string& name, const folderhandle& folder) const;
 
  private:
-  struct opendescriptor {
-    explicit opendescriptor(int open) : number(open) {}
-    ~opendescriptor();
-    opendescriptor(const opendescriptor&) = delete;
-    opendescriptor& operator=(const opendescriptor&) = delete;
-    const int number;
+  // The descriptor and how many handles hold it. Counted here, not by a
+  // shared_ptr: letting go then makes no virtual call, which the sanitizer
+  // build checks through a pipe it cannot open once the process has no
+  // descriptor left, as a deep search may leave it.
+  struct shareddescriptor {
+    int number;
+    std::atomic<unsigned> holders;
   };
 
   folderhandle(int descriptor, std::string path);
+  // Lets go of the descriptor, closing it when no other handle holds it.
+  void letgo();
 
-  std::shared_ptr<const opendescriptor> descriptor_;
+  shareddescriptor* shared_ = nullptr;
   std::string path_;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;

@@ -494,8 +494,8 @@ TEST_F(TreeChanges, FilesChangedAfterIndexingEndTheRun) {
 }
 
 // A small file is read once, as its copies are found, and coded from what
-// was read: a rewrite after that is not archived, and
-// the copies share the content both had when they were compared.
+// was read: a rewrite after that is not archived, and the copies share the
+// content both had when they were compared.
 TEST_F(TreeChanges, SmallCopiesAreArchivedAsTheyWereRead) {
   auto run = [&](unsigned workers) -> outcome {
     const fs::path root = fresh();

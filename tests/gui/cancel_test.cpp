@@ -6,10 +6,12 @@
 // folder its parent made, named in its environment.
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "archive/createroad.h"
 #include "archive/extraction.h"
@@ -38,8 +40,8 @@ bool unnamedfileopen(const fs::path& root) {
 
 // A host that, once `pauseat` is about to be restored (or at the first
 // pause point when it is empty), pauses the run and clicks Cancel while the
-// run waits. It ends with code 4 when the run has made no file by then
-// (a work file, or a staging file without a name below `root`).
+// run waits. It ends with code 4 when the run makes no file by then (a
+// work file, or a staging file without a name below `root`).
 class cancellinghost : public guihost {
  public:
   cancellinghost(ArchiverSession& session, std::string pauseat, fs::path root)
@@ -54,7 +56,13 @@ class cancellinghost : public guihost {
   void pausepoint() override {
     ProgressDialog* window = session_.g_progressDialog;
     if (armed_ && !window->m_paused.paused()) {
-      if (runfilesnow().empty() && !unnamedfileopen(root_)) std::exit(4);
+      // A worker makes the entry's file as it starts on it, which may come
+      // after the entry's turn; a watchdog, not a timing, ends the wait.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (runfilesnow().empty() && !unnamedfileopen(root_)) {
+        if (std::chrono::steady_clock::now() > deadline) std::exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       window->m_paused.pause();
       QTimer::singleShot(0, [window] { clickbutton(*window, idcancel); });
     }
