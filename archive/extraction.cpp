@@ -117,6 +117,7 @@ bool extractrun::enterfolders(const entrytarget& target) {
       // What the run makes holds only what it puts there.
       for (std::size_t depth = 1; depth <= folders_->depth(); ++depth)
         if (folders_->made(depth)) ownfolders_.try_emplace({folders_->at(depth).device(), folders_->at(depth).inode()});
+      lookahead_->found(target.folders);
       return true;
     case folderfailure::link: skip(status::unsafeentry, currententry.path + currententry.filename); return false;
     case folderfailure::notfolder: break;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 folderhandle::folderhandle(int descriptor, std::string path) : path_(std::move(path)) {
@@ -87,11 +88,20 @@ std::size_t folderchain::keepshared(std::span<const std::string> parts) {
 
 bool folderchain::look(std::span<const std::string> parts) {
   for (std::size_t k = keepshared(parts); k < parts.size(); ++k) {
+    if (k + 1 == missing_.size() && std::equal(missing_.begin(), missing_.end(), parts.begin())) return false;
     folderhandle next = above(k).openfolder(parts[k]);
-    if (!next) return false;
+    if (!next) {
+      missing_.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      return false;
+    }
     levels_.push_back({parts[k], std::move(next), false});
   }
   return true;
+}
+
+void folderchain::found(std::span<const std::string> parts) {
+  if (missing_.size() <= parts.size() && std::equal(missing_.begin(), missing_.end(), parts.begin()))
+    missing_.clear();
 }
 
 folderfailure folderchain::enter(std::span<const std::string> parts, std::size_t& held) {

@@ -100,8 +100,12 @@ class folderchain {
   // and the failure says what stood at that part.
   folderfailure enter(std::span<const std::string> parts, std::size_t& held);
   // A look that makes nothing: holds the folders `parts` as far as they
-  // exist; true when all of them exist.
+  // exist; true when all of them exist. The last folder found missing is
+  // taken as missing, without a look, until found() is told of it.
   bool look(std::span<const std::string> parts);
+  // Tells the look that the folders `parts` are there now (another chain
+  // has entered them).
+  void found(std::span<const std::string> parts);
   // The deepest folder held: the base when none below it is.
   const folderhandle& deepest() const { return levels_.empty() ? base_ : levels_.back().folder; }
   // The folders held below the base, and each by its depth (0 the base).
@@ -131,6 +135,7 @@ class folderchain {
 
   folderhandle base_;
   std::vector<level> levels_;
+  std::vector<std::string> missing_;  // the parts up to the folder found missing, or none
 };
 
 // Opens for reading the regular file `below` of the input `root`: `root`

@@ -57,6 +57,26 @@ TEST(FolderChain, MakesAndEntersEachPartWithoutFollowingALink) {
   EXPECT_FALSE(fs::exists(folder.path() / "base" / "missing"));
 }
 
+// A folder a look found missing stays missing to it, even once made, until
+// it is told the folder is there; a look elsewhere is not held back.
+TEST(FolderChain, ALookTakesTheFolderItFoundMissingAsMissingUntilToldOtherwise) {
+  tempfolder folder;
+  fs::create_directories(folder.path() / "base" / "there");
+  folderchain chain(folderhandle::open(folder / "base"));
+  const std::vector<std::string> later{"there", "later", "deeper"};
+  EXPECT_FALSE(chain.look(later));
+  EXPECT_EQ(chain.depth(), 1u) << "the folders there are held";
+  fs::create_directories(folder.path() / "base" / "there" / "later" / "deeper");
+  EXPECT_FALSE(chain.look(later));
+  EXPECT_FALSE(chain.look(std::vector<std::string>{"there", "later"}));
+  EXPECT_TRUE(chain.look(std::vector<std::string>{"there"}));
+  chain.found(std::vector<std::string>{"there", "other"});
+  EXPECT_FALSE(chain.look(later)) << "told of another folder";
+  chain.found(later);
+  EXPECT_TRUE(chain.look(later));
+  EXPECT_EQ(chain.deepest().path(), folder / "base/there/later/deeper");
+}
+
 TEST(FolderChain, SeesAHeldFolderSwappedAndEntersTheNewOneOnlyWhenItIsAFolder) {
   tempfolder folder;
   fs::create_directories(folder.path() / "outside");
