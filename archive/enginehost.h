@@ -66,6 +66,18 @@ enum class hostpoint {
   extractstart,       // progress: 0, 0
 };
 
+// Why the input of a runfile, notregular, symlink or reachedtwice call is
+// skipped: the same words for every host.
+constexpr const char* skippedreason(hostpoint point) {
+  switch (point) {
+    case hostpoint::runfile: return "a work file of an archiver run";
+    case hostpoint::notregular: return "not a regular file";
+    case hostpoint::symlink: return "a symbolic link, not followed";
+    case hostpoint::reachedtwice: return "met again, archived once";
+    default: return "";
+  }
+}
+
 // The answer to the overwrite question, and a road's answer state: its last
 // answer, Yes before the first. A host always gives one of the four: a
 // prompt closed without an answer is No (that file kept, the next one

@@ -166,16 +166,10 @@ void consolehost::showstatus(hostpoint point, hostvalues values) {
       line = formattext("%s  totalsize %" PRId64 " \n", text, numberat(values, 1));
       break;
     case hostpoint::runfile:
-      line = formattext("Skipped [ %s ]: a work file of an archiver run\n", text);
-      break;
     case hostpoint::notregular:
-      line = formattext("Skipped [ %s ]: not a regular file\n", text);
-      break;
     case hostpoint::symlink:
-      line = formattext("Skipped [ %s ]: a symbolic link, not followed\n", text);
-      break;
     case hostpoint::reachedtwice:
-      line = formattext("Skipped [ %s ]: met again, archived once\n", text);
+      line = formattext("Skipped [ %s ]: %s\n", text, skippedreason(point));
       break;
     case hostpoint::entrystart:
     case hostpoint::xmlentry:

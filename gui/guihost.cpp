@@ -177,16 +177,10 @@ void guihost::showstatus(hostpoint point, hostvalues values) {
       session_.SetFileProgress(100);  // the file is in place
       break;
     case hostpoint::runfile:
-      note(formattext("Skipped [ %s ]: a work file of an archiver run", textat(values, 0).c_str()));
-      break;
     case hostpoint::notregular:
-      note(formattext("Skipped [ %s ]: not a regular file", textat(values, 0).c_str()));
-      break;
     case hostpoint::symlink:
-      note(formattext("Skipped [ %s ]: a symbolic link, not followed", textat(values, 0).c_str()));
-      break;
     case hostpoint::reachedtwice:
-      note(formattext("Skipped [ %s ]: met again, archived once", textat(values, 0).c_str()));
+      note(formattext("Skipped [ %s ]: %s", textat(values, 0).c_str(), skippedreason(point)));
       break;
     case hostpoint::entrykept:
       note(formattext("Skipped [ %s ]: the file there is kept", textat(values, 0).c_str()));
