@@ -155,20 +155,20 @@ workfile workfile::create(const folderhandle& folder, std::string_view prefix, s
 
 workfile workfile::createunnamed(const folderhandle& folder, std::string_view prefix, std::string_view suffix) {
   if (!folder) return {};
-  const int descriptor = openat(folder.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (descriptor >= 0) {
-    workfile made;
-    made.descriptor_ = descriptor;
-    // It is placed by a link to what /proc shows: without /proc, a named file.
-    if (faccessat(AT_FDCWD, made.unnamedpath().c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-      made.unnamed_ = true;
-      made.folder_ = folder.duplicate();
-      made.prefix_ = prefix;
-      made.suffix_ = suffix;
-      return made;
-    }
-  }
-  return create(folder, prefix, suffix);
+  // It is placed by a link to what /proc shows of its descriptor: without
+  // /proc, a named file. Whether /proc shows the process's descriptors is
+  // the same for every file, so it is looked at once.
+  static const bool descriptorsshown = faccessat(AT_FDCWD, "/proc/self/fd", F_OK, 0) == 0;
+  const int descriptor =
+      descriptorsshown ? openat(folder.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  if (descriptor < 0) return create(folder, prefix, suffix);
+  workfile made;
+  made.descriptor_ = descriptor;
+  made.unnamed_ = true;
+  made.folder_ = folder.duplicate();
+  made.prefix_ = prefix;
+  made.suffix_ = suffix;
+  return made;
 }
 
 std::string workfile::unnamedpath() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
